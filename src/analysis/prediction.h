@@ -1,10 +1,10 @@
 #pragma once
 // The panel refresh, the number set and the random choice of the bet digits.
 
-#include <cstdint>
-
 #include "base/text.h"
 #include "window/controls.h"
+
+#include <cstdint>
 
 namespace tessaly::window {
 struct App;

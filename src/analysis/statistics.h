@@ -2,11 +2,11 @@
 // The statistics pass: counts of each digit at the bet position over the newest draws, and
 // the ranking from cold to hot.
 
+#include "base/text.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
-
-#include "base/text.h"
 
 namespace tessaly::window {
 struct App;

@@ -1,10 +1,10 @@
 #pragma once
 // The calibrated screen points of the betting page and the plan tool.
 
-#include <optional>
-
 #include "base/text.h"
 #include "window/form1.h"
+
+#include <optional>
 
 namespace tessaly::window {
 struct App;

@@ -6,8 +6,14 @@
 #include "window/app.h"
 
 namespace tessaly::automation {
-std::optional<window::ScreenPoint> ParseScreenPoint(TextView) { return std::nullopt; }
-std::optional<window::ScreenPoint> ResolveNumberPoint(const window::Form1&, int) { return std::nullopt; }
+std::optional<window::ScreenPoint> ParseScreenPoint(TextView)
+{
+    return std::nullopt;
+}
+std::optional<window::ScreenPoint> ResolveNumberPoint(const window::Form1&, int)
+{
+    return std::nullopt;
+}
 void ClickNumberButton(window::App&, int) {}
 void ClickAnyPoint(window::App&) {}
 void ClickBetButton(window::App&) {}

@@ -225,8 +225,8 @@ Text Decimal::toText() const
 {
     const bool negative = mantissa_ < 0;
     // The magnitude as unsigned, so that the smallest int64 prints too.
-    const std::uint64_t magnitude =
-        negative ? std::uint64_t{0} - static_cast<std::uint64_t>(mantissa_) : static_cast<std::uint64_t>(mantissa_);
+    const std::uint64_t magnitude = negative ? std::uint64_t{0} - static_cast<std::uint64_t>(mantissa_)
+                                             : static_cast<std::uint64_t>(mantissa_);
     std::string digits = std::to_string(magnitude);
     if (scale_ > 0) {
         if (digits.size() <= static_cast<std::size_t>(scale_))
@@ -287,8 +287,17 @@ Text FormatPadded(std::int64_t value, int width)
 }
 } // namespace
 
-Text FormatTwoDigits(std::int64_t value) { return FormatPadded(value, 2); }
-Text FormatFourDigits(std::int64_t value) { return FormatPadded(value, 4); }
-Text FormatInt(std::int64_t value) { return FromAscii(std::to_string(value)); }
+Text FormatTwoDigits(std::int64_t value)
+{
+    return FormatPadded(value, 2);
+}
+Text FormatFourDigits(std::int64_t value)
+{
+    return FormatPadded(value, 4);
+}
+Text FormatInt(std::int64_t value)
+{
+    return FromAscii(std::to_string(value));
+}
 
 } // namespace tessaly

@@ -3,10 +3,10 @@
 // Inputs are texts typed by the user; each is converted at the moment of use and a failed
 // conversion is an empty optional, never an exception.
 
+#include "base/text.h"
+
 #include <cstdint>
 #include <optional>
-
-#include "base/text.h"
 
 namespace tessaly {
 

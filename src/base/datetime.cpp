@@ -31,7 +31,10 @@ Date CivilFromDays(std::int64_t z)
     return Date{static_cast<int>(y), static_cast<int>(m), static_cast<int>(d)};
 }
 
-Date AddDays(const Date& date, int days) { return CivilFromDays(DaysFromCivil(date) + days); }
+Date AddDays(const Date& date, int days)
+{
+    return CivilFromDays(DaysFromCivil(date) + days);
+}
 
 std::int64_t ToEpochMs(const LocalDateTime& t)
 {
@@ -74,6 +77,9 @@ Text FormatShortDate(const Date& d)
     return FromAscii(buffer);
 }
 
-Text FormatDateTime(const LocalDateTime& t) { return FormatShortDate(t.date) + u" " + FormatTimeOfDay(t); }
+Text FormatDateTime(const LocalDateTime& t)
+{
+    return FormatShortDate(t.date) + u" " + FormatTimeOfDay(t);
+}
 
 } // namespace tessaly

@@ -1,9 +1,9 @@
 #pragma once
 // Local calendar time, as the program reads it from the clock seam.
 
-#include <cstdint>
-
 #include "base/text.h"
+
+#include <cstdint>
 
 namespace tessaly {
 

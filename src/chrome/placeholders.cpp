@@ -4,8 +4,14 @@
 #include "window/app.h"
 
 namespace tessaly::chrome {
-char16_t Valitext(window::App&, char16_t keyIn, TextView, bool) { return keyIn; }
+char16_t Valitext(window::App&, char16_t keyIn, TextView, bool)
+{
+    return keyIn;
+}
 void ArmMessageBoxCentring(window::App&) {}
-void MakeTopmost(window::App& app) { app.os.windowing.makeTopmost(); }
+void MakeTopmost(window::App& app)
+{
+    app.os.windowing.makeTopmost();
+}
 void WireChrome(window::App&) {}
 } // namespace tessaly::chrome

@@ -12,5 +12,8 @@ void WireCycle(window::App&) {}
 } // namespace tessaly::cycle
 
 namespace tessaly::window {
-bool Form_Load(App&) { return true; }
+bool Form_Load(App&)
+{
+    return true;
+}
 } // namespace tessaly::window

@@ -1,9 +1,9 @@
 #pragma once
 // The draw history in Ttj: one line per draw, newest first, each ended by CR LF.
 
-#include <cstdint>
-
 #include "base/text.h"
+
+#include <cstdint>
 
 namespace tessaly::window {
 struct App;

@@ -1,8 +1,8 @@
 #include "drawdata/issue_clock.h"
 
-#include <cstdio>
-
 #include "window/app.h"
+
+#include <cstdio>
 
 namespace tessaly::drawdata {
 
@@ -69,15 +69,24 @@ Text PeriodClockMark(const PeriodLength& length, const LocalDateTime& now)
     return FromAscii(buffer);
 }
 
-int PeriodsElapsed(window::App& app) { return PeriodsElapsed(PeriodLengthOf(app.form), app.os.clock.now()); }
+int PeriodsElapsed(window::App& app)
+{
+    return PeriodsElapsed(PeriodLengthOf(app.form), app.os.clock.now());
+}
 
 std::optional<Text> LatestIssueId(window::App& app, int back)
 {
     return LatestIssueId(PeriodLengthOf(app.form), app.os.clock.now(), back);
 }
 
-Text RunningIssueId(window::App& app) { return RunningIssueId(PeriodLengthOf(app.form), app.os.clock.now()); }
+Text RunningIssueId(window::App& app)
+{
+    return RunningIssueId(PeriodLengthOf(app.form), app.os.clock.now());
+}
 
-Text PeriodClockMark(window::App& app) { return PeriodClockMark(PeriodLengthOf(app.form), app.os.clock.now()); }
+Text PeriodClockMark(window::App& app)
+{
+    return PeriodClockMark(PeriodLengthOf(app.form), app.os.clock.now());
+}
 
 } // namespace tessaly::drawdata

@@ -4,11 +4,11 @@
 // at the following midnight but still carries that day's date. Nothing here is stored; each
 // caller computes what it needs at the moment of the call.
 
-#include <cstdint>
-#include <optional>
-
 #include "base/datetime.h"
 #include "base/text.h"
+
+#include <cstdint>
+#include <optional>
 
 namespace tessaly::window {
 class Form1;

@@ -7,13 +7,28 @@
 #include "window/app.h"
 
 namespace tessaly::drawdata {
-Text DownloadText(window::App& app, const Text& url) { return app.os.http.get(url); }
-Text FetchLatestDraw(window::App&) { return Text(kFetchErrorText); }
+Text DownloadText(window::App& app, const Text& url)
+{
+    return app.os.http.get(url);
+}
+Text FetchLatestDraw(window::App&)
+{
+    return Text(kFetchErrorText);
+}
 void WireDrawData(window::App&) {}
-Text FetchHistoryLine(window::App&, std::int16_t) { return Text(kFetchErrorText); }
+Text FetchHistoryLine(window::App&, std::int16_t)
+{
+    return Text(kFetchErrorText);
+}
 void Ctj_Click(window::App&) {}
-Text qucong(Text& text) { return text; }
-int Hangshu(TextView) { return 1; }
+Text qucong(Text& text)
+{
+    return text;
+}
+int Hangshu(TextView)
+{
+    return 1;
+}
 void Timer2_Timer(window::App&) {}
 void Combo2_Click(window::App&) {}
 } // namespace tessaly::drawdata

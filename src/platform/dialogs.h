@@ -1,9 +1,9 @@
 #pragma once
 // Modal message and input boxes, centred on the main window.
 
-#include <optional>
-
 #include "base/text.h"
+
+#include <optional>
 
 namespace tessaly::platform {
 
@@ -22,7 +22,8 @@ public:
     /// Shows the message and returns when the user closed it.
     virtual void messageBox(const Text& prompt, const Text& title, MessageIcon icon) = 0;
     /// Empty when the user cancelled.
-    virtual std::optional<Text> inputBox(const Text& prompt, const Text& title, const Text& defaultAnswer) = 0;
+    virtual std::optional<Text> inputBox(const Text& prompt, const Text& title,
+                                         const Text& defaultAnswer) = 0;
 };
 
 } // namespace tessaly::platform

@@ -1,11 +1,11 @@
 #pragma once
 // Whole-file access. Paths are texts; the adapter converts them at the edge.
 
+#include "base/text.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
-
-#include "base/text.h"
 
 namespace tessaly::platform {
 

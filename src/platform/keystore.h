@@ -3,9 +3,9 @@
 // named by a key path ("Software\Velkor\zhuce") and a value name ("key"); it is stored
 // protected for the user, never as clear text in a file.
 
-#include <optional>
-
 #include "base/text.h"
+
+#include <optional>
 
 namespace tessaly::platform {
 

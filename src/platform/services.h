@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/input.h"
+#include "platform/instance.h"
 #include "platform/keystore.h"
 #include "platform/random.h"
 #include "platform/shell.h"
@@ -30,6 +31,7 @@ struct Services
     Dialogs& dialogs;
     Sound& sound;
     Random& random;
+    InstanceLock& instance;
 };
 
 } // namespace tessaly::platform

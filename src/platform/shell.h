@@ -1,9 +1,9 @@
 #pragma once
 // Opening web pages and starting the program's fixed commands.
 
-#include <vector>
-
 #include "base/text.h"
+
+#include <vector>
 
 namespace tessaly::platform {
 

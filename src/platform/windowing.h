@@ -33,6 +33,9 @@ public:
     /// Hides the window the platform creates as owner of the application's windows; nothing to
     /// do where the platform has no such window.
     virtual void hideOwnerWindow() = 0;
+    /// Paints the tiled picture behind the stake box's text (purely visual); false when the
+    /// platform cannot, and the box then keeps its plain background.
+    virtual bool attachStakeBoxBackdrop() = 0;
 };
 
 } // namespace tessaly::platform

@@ -6,6 +6,9 @@
 namespace tessaly::settings {
 void LoadSettings(window::App&, const Text&) {}
 void CmdSave_Click(window::App&) {}
-Text GetStoredAccessKey(window::App&) { return {}; }
+Text GetStoredAccessKey(window::App&)
+{
+    return {};
+}
 void WireSettings(window::App&) {}
 } // namespace tessaly::settings

@@ -33,7 +33,10 @@ constexpr std::array<LotteryRow, kLotteryCount> kRows{
 
 } // namespace
 
-const std::array<LotteryRow, kLotteryCount>& LotteryCatalogue() { return kRows; }
+const std::array<LotteryRow, kLotteryCount>& LotteryCatalogue()
+{
+    return kRows;
+}
 
 void SelectLottery(Form1& form, const Text& platformBaseUrl, std::int16_t index)
 {

@@ -1,11 +1,11 @@
 #pragma once
 // The twelve lotteries, compiled in. Choosing one applies its row to the window state.
 
+#include "base/text.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
-
-#include "base/text.h"
 
 namespace tessaly::window {
 

@@ -56,8 +56,14 @@ void Control::click()
         Fire(onClick);
 }
 
-void Control::dblClick() { Fire(onDblClick); }
-void Control::mouseMove() { Fire(onMouseMove); }
+void Control::dblClick()
+{
+    Fire(onDblClick);
+}
+void Control::mouseMove()
+{
+    Fire(onMouseMove);
+}
 
 // --- TextBox ---------------------------------------------------------------------------------
 
@@ -173,7 +179,8 @@ void RichTextBox::applyToSelection(const std::function<void(FormatRun&)>& change
     }
     if (cursor < end)
         out.push_back(FormatRun{cursor, end - cursor, foreColor(), false});
-    std::sort(out.begin(), out.end(), [](const FormatRun& a, const FormatRun& b) { return a.start < b.start; });
+    std::sort(out.begin(), out.end(),
+              [](const FormatRun& a, const FormatRun& b) { return a.start < b.start; });
     for (FormatRun& run : out) {
         if (run.start >= begin && run.start + run.length <= end)
             change(run);

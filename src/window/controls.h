@@ -4,11 +4,11 @@
 // input back. Writing a text that changes the content fires Change synchronously, before the
 // write returns; setting a combo box's list index fires its Click.
 
+#include "base/text.h"
+
 #include <cstdint>
 #include <functional>
 #include <vector>
-
-#include "base/text.h"
 
 namespace tessaly::window {
 

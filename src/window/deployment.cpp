@@ -11,7 +11,8 @@ constexpr std::size_t kMaxDeploymentBytes = 64 * 1024;
 
 Text TrimWhite(TextView t)
 {
-    while (!t.empty() && (t.front() == u' ' || t.front() == u'\t' || t.front() == u'\r' || t.front() == 0xFEFF))
+    while (!t.empty() &&
+           (t.front() == u' ' || t.front() == u'\t' || t.front() == u'\r' || t.front() == 0xFEFF))
         t.remove_prefix(1);
     while (!t.empty() && (t.back() == u' ' || t.back() == u'\t' || t.back() == u'\r'))
         t.remove_suffix(1);
@@ -59,15 +60,17 @@ void ApplyDeploymentText(Deployment& settings, std::string_view content)
                 known = true;
             }
         }
-        for (auto [name, member] : {std::pair{TextView(u"connectTimeoutMs"), &Deployment::connectTimeoutMs},
-                                    std::pair{TextView(u"requestTimeoutMs"), &Deployment::requestTimeoutMs}}) {
+        for (auto [name, member] :
+             {std::pair{TextView(u"connectTimeoutMs"), &Deployment::connectTimeoutMs},
+              std::pair{TextView(u"requestTimeoutMs"), &Deployment::requestTimeoutMs}}) {
             if (name != key)
                 continue;
             known = true;
             const auto ms = ToDouble(value);
             if (!ms || *ms < 1 || *ms > 600000 || *ms != static_cast<int>(*ms))
-                settings.problems.push_back(where + key + u" must be a whole number of milliseconds from 1 to "
-                                                          u"600000; the default stays");
+                settings.problems.push_back(where + key +
+                                            u" must be a whole number of milliseconds from 1 to "
+                                            u"600000; the default stays");
             else
                 settings.*member = static_cast<int>(*ms);
         }

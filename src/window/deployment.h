@@ -4,11 +4,11 @@
 // looked up beside the program, then in the per-user configuration folder, then in the
 // system-wide one; the first found wins.
 
+#include "base/text.h"
+
 #include <optional>
 #include <string_view>
 #include <vector>
-
-#include "base/text.h"
 
 namespace tessaly::platform {
 class Files;

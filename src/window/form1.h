@@ -3,20 +3,19 @@
 // its design name, and the window state variables the subsystems share. The texts the user
 // types are the configuration; the labels and rich-text boxes are the output.
 
+#include "base/text.h"
+#include "window/controls.h"
+
 #include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <vector>
 
-#include "base/text.h"
-#include "window/controls.h"
-
 namespace tessaly::window {
 
 /// A control array of the design, indexed from 0 (`Tww(3)` is `Tww[3]`).
-template <typename T, std::size_t N>
-class ControlArray
+template <typename T, std::size_t N> class ControlArray
 {
 public:
     explicit ControlArray(TextView name)
@@ -28,8 +27,7 @@ public:
     const T& operator[](std::size_t i) const { return *items_.at(i); }
     static constexpr std::size_t size() { return N; }
 
-    template <typename F>
-    void forEach(F&& f)
+    template <typename F> void forEach(F&& f)
     {
         for (auto& item : items_)
             f(*item);
@@ -80,8 +78,7 @@ public:
     Form1& operator=(const Form1&) = delete;
 
     /// Calls `f` for every control, arrays included (for the view and for tests).
-    template <typename F>
-    void forEachControl(F&& f);
+    template <typename F> void forEachControl(F&& f);
 
     WindowFrame window{u"Form1"};
 
@@ -133,53 +130,53 @@ public:
     CommandButton Cmdstop{u"Cmdstop"};
 
     // --- Display controls --------------------------------------------------------------------
-    Label Label1{u"Label1"};   // clock and countdown
-    Label Label2{u"Label2"};   // latest draw line
-    Label Label3{u"Label3"};   // prediction header
-    Label Label4{u"Label4"};   // "预测周期："
-    Label Label5{u"Label5"};   // "平台网址"
-    Label Label6{u"Label6"};   // "倍投："
-    Label Label7{u"Label7"};   // "0-6>>"
-    Label Label8{u"Label8"};   // "7-10>>"
-    Label Label9{u"Label9"};   // "倍数>>"
-    Label Label10{u"Label10"}; // "投注>>"
-    Label Label11{u"Label11"}; // "×"
-    Label Label12{u"Label12"}; // "注册地址"
-    Label Label13{u"Label13"}; // "外接复制>>"
-    Label Label14{u"Label14"}; // longest streaks
-    Label Label15{u"Label15"}; // "纵坐标差>"
-    Label Label16{u"Label16"}; // "▼" in Frame1
-    Label Label17{u"Label17"}; // "▲" in Frame2
-    Label Label18{u"Label18"}; // profit
-    Label Label19{u"Label19"}; // money unit
-    Label Label20{u"Label20"}; // hit rate
-    Label Label21{u"Label21"}; // "清"
-    Label Label22{u"Label22"}; // "中后停投"
-    Label Label23{u"Label23"}; // winning bets still to go
-    Label Label24{u"Label24"}; // "同步时间"
-    Label Label25{u"Label25"}; // fetch count
-    Label Label26{u"Label26"}; // "出号间隔:"
-    Label Label27{u"Label27"}; // "刷新频率(毫秒):"
-    Label Label28{u"Label28"}; // version
-    Label Label29{u"Label29"}; // tracked kill digit and rank
-    Label Label30{u"Label30"}; // "位差:"
-    Label Label31{u"Label31"}; // dynamic digit (in Frame4)
-    Label Label32{u"Label32"}; // dynamic digit (beside the panel)
-    Label Label33{u"Label33"}; // "▼" in Frame2
-    Label Label34{u"Label34"}; // "▲" in Frame3
+    Label Label1{u"Label1"};                    // clock and countdown
+    Label Label2{u"Label2"};                    // latest draw line
+    Label Label3{u"Label3"};                    // prediction header
+    Label Label4{u"Label4"};                    // "预测周期："
+    Label Label5{u"Label5"};                    // "平台网址"
+    Label Label6{u"Label6"};                    // "倍投："
+    Label Label7{u"Label7"};                    // "0-6>>"
+    Label Label8{u"Label8"};                    // "7-10>>"
+    Label Label9{u"Label9"};                    // "倍数>>"
+    Label Label10{u"Label10"};                  // "投注>>"
+    Label Label11{u"Label11"};                  // "×"
+    Label Label12{u"Label12"};                  // "注册地址"
+    Label Label13{u"Label13"};                  // "外接复制>>"
+    Label Label14{u"Label14"};                  // longest streaks
+    Label Label15{u"Label15"};                  // "纵坐标差>"
+    Label Label16{u"Label16"};                  // "▼" in Frame1
+    Label Label17{u"Label17"};                  // "▲" in Frame2
+    Label Label18{u"Label18"};                  // profit
+    Label Label19{u"Label19"};                  // money unit
+    Label Label20{u"Label20"};                  // hit rate
+    Label Label21{u"Label21"};                  // "清"
+    Label Label22{u"Label22"};                  // "中后停投"
+    Label Label23{u"Label23"};                  // winning bets still to go
+    Label Label24{u"Label24"};                  // "同步时间"
+    Label Label25{u"Label25"};                  // fetch count
+    Label Label26{u"Label26"};                  // "出号间隔:"
+    Label Label27{u"Label27"};                  // "刷新频率(毫秒):"
+    Label Label28{u"Label28"};                  // version
+    Label Label29{u"Label29"};                  // tracked kill digit and rank
+    Label Label30{u"Label30"};                  // "位差:"
+    Label Label31{u"Label31"};                  // dynamic digit (in Frame4)
+    Label Label32{u"Label32"};                  // dynamic digit (beside the panel)
+    Label Label33{u"Label33"};                  // "▼" in Frame2
+    Label Label34{u"Label34"};                  // "▲" in Frame3
     ControlArray<Label, 2> Label35{u"Label35"}; // the motto and its shadow
-    Label Label36{u"Label36"}; // "清屏行数:"
-    Label Label37{u"Label37"}; // "F"
-    Label Label38{u"Label38"}; // "Key值获取："
-    Label Label39{u"Label39"}; // "Cls"
+    Label Label36{u"Label36"};                  // "清屏行数:"
+    Label Label37{u"Label37"};                  // "F"
+    Label Label38{u"Label38"};                  // "Key值获取："
+    Label Label39{u"Label39"};                  // "Cls"
 
-    RichTextBox Text2{u"Text2"};     // records box, the log
-    RichTextBox Ttj{u"Ttj"};         // draw history, newest first
-    RichTextBox Rlengre{u"Rlengre"}; // digits from cold to hot
-    RichTextBox Rdaxiao{u"Rdaxiao"}; // hidden: the ranking
+    RichTextBox Text2{u"Text2"};       // records box, the log
+    RichTextBox Ttj{u"Ttj"};           // draw history, newest first
+    RichTextBox Rlengre{u"Rlengre"};   // digits from cold to hot
+    RichTextBox Rdaxiao{u"Rdaxiao"};   // hidden: the ranking
     RichTextBox Rshutong{u"Rshutong"}; // hidden: the statistics table
-    RichTextBox Rdandu{u"Rdandu"};   // hidden: the position digit string
-    TextBox Tgua{u"Tgua"};           // hidden: the miss-digit trail
+    RichTextBox Rdandu{u"Rdandu"};     // hidden: the position digit string
+    TextBox Tgua{u"Tgua"};             // hidden: the miss-digit trail
 
     ControlArray<Label, 10> Lb{u"Lb"};         // kill-number panel slots
     ControlArray<Shape, 10> Shape2{u"Shape2"}; // circles behind the slots
@@ -254,21 +251,21 @@ public:
     bool automaticMode() const { return !Cmdzidong.enabled(); }
 };
 
-template <typename F>
-void Form1::forEachControl(F&& f)
+template <typename F> void Form1::forEachControl(F&& f)
 {
     f(window);
     for (Control* c : std::initializer_list<Control*>{
-             &Frame1, &Frame2, &Frame3, &Frame4, &Txtkey, &Combo2, &Tbt, &Tok, &Twj, &Twj1, &Texcha,
-             &Txtcishu, &Texshu, &Tjiange, &Tnew, &Txuanhaojiange, &Tbuju, &txtcls, &Check1, &Check2,
-             &Check3, &Check4, &Text1, &Combo1, &Text6, &Tjiangjin, &Tyczq, &Text4, &Text5, &Tbts,
-             &Textshang, &Textxia, &CmdSave, &Cmdxiugai, &Ctj, &Cshuahao, &cmdtest, &Cmdzidong, &Cmdstop,
-             &Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label7, &Label8, &Label9, &Label10,
-             &Label11, &Label12, &Label13, &Label14, &Label15, &Label16, &Label17, &Label18, &Label19,
-             &Label20, &Label21, &Label22, &Label23, &Label24, &Label25, &Label26, &Label27, &Label28,
-             &Label29, &Label30, &Label31, &Label32, &Label33, &Label34, &Label36, &Label37, &Label38,
-             &Label39, &Text2, &Ttj, &Rlengre, &Rdaxiao, &Rshutong, &Rdandu, &Tgua, &Shape1, &Timer1,
-             &Timer2, &Timer3})
+             &Frame1,  &Frame2,    &Frame3,  &Frame4,   &Txtkey,  &Combo2,    &Tbt,       &Tok,
+             &Twj,     &Twj1,      &Texcha,  &Txtcishu, &Texshu,  &Tjiange,   &Tnew,      &Txuanhaojiange,
+             &Tbuju,   &txtcls,    &Check1,  &Check2,   &Check3,  &Check4,    &Text1,     &Combo1,
+             &Text6,   &Tjiangjin, &Tyczq,   &Text4,    &Text5,   &Tbts,      &Textshang, &Textxia,
+             &CmdSave, &Cmdxiugai, &Ctj,     &Cshuahao, &cmdtest, &Cmdzidong, &Cmdstop,   &Label1,
+             &Label2,  &Label3,    &Label4,  &Label5,   &Label6,  &Label7,    &Label8,    &Label9,
+             &Label10, &Label11,   &Label12, &Label13,  &Label14, &Label15,   &Label16,   &Label17,
+             &Label18, &Label19,   &Label20, &Label21,  &Label22, &Label23,   &Label24,   &Label25,
+             &Label26, &Label27,   &Label28, &Label29,  &Label30, &Label31,   &Label32,   &Label33,
+             &Label34, &Label36,   &Label37, &Label38,  &Label39, &Text2,     &Ttj,       &Rlengre,
+             &Rdaxiao, &Rshutong,  &Rdandu,  &Tgua,     &Shape1,  &Timer1,    &Timer2,    &Timer3})
         f(*c);
     Tww.forEach(f);
     Option1.forEach(f);

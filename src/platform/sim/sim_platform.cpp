@@ -10,14 +10,20 @@ void RecordingInput::moveTo(int x, int y)
     events_.push_back({InputEvent::Kind::Move, clock_.nowMs(), x, y, 0});
 }
 
-void RecordingInput::leftClick() { events_.push_back({InputEvent::Kind::Click, clock_.nowMs(), pointer_.x, pointer_.y, 0}); }
+void RecordingInput::leftClick()
+{
+    events_.push_back({InputEvent::Kind::Click, clock_.nowMs(), pointer_.x, pointer_.y, 0});
+}
 
 void RecordingInput::keyDown(int virtualKey)
 {
     events_.push_back({InputEvent::Kind::KeyDown, clock_.nowMs(), 0, 0, virtualKey});
 }
 
-void RecordingInput::keyUp(int virtualKey) { events_.push_back({InputEvent::Kind::KeyUp, clock_.nowMs(), 0, 0, virtualKey}); }
+void RecordingInput::keyUp(int virtualKey)
+{
+    events_.push_back({InputEvent::Kind::KeyUp, clock_.nowMs(), 0, 0, virtualKey});
+}
 
 std::vector<std::string> RecordingInput::script() const
 {
@@ -55,7 +61,10 @@ Text ScriptedHttp::get(const Text& url)
     return a.body;
 }
 
-void ScriptedHttp::answer(const Text& url, Text body, int latencyMs) { fixed_[url] = Answer{std::move(body), latencyMs}; }
+void ScriptedHttp::answer(const Text& url, Text body, int latencyMs)
+{
+    fixed_[url] = Answer{std::move(body), latencyMs};
+}
 
 bool RecordingShell::openUrl(const Text& url)
 {
@@ -146,7 +155,8 @@ void RecordingDialogs::messageBox(const Text& prompt, const Text& title, Message
         onMessage(messages.back());
 }
 
-std::optional<Text> RecordingDialogs::inputBox(const Text& prompt, const Text& title, const Text& defaultAnswer)
+std::optional<Text> RecordingDialogs::inputBox(const Text& prompt, const Text& title,
+                                               const Text& defaultAnswer)
 {
     inputs.push_back({prompt, title, defaultAnswer});
     if (answers.empty())

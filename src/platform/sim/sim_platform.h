@@ -3,6 +3,9 @@
 // the program did and answering as a test scripts it. Used by the unit and sim tests and by
 // dry runs.
 
+#include "platform/services.h"
+#include "platform/sim/sim_time.h"
+
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -10,9 +13,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/services.h"
-#include "platform/sim/sim_time.h"
 
 namespace tessaly::platform::sim {
 
@@ -99,6 +99,12 @@ public:
     ScreenSize screenSizePx() override { return screen; }
     ScreenRect mainWindowRect() override { return rect; }
     void hideOwnerWindow() override { ++ownerHidden; }
+    bool attachStakeBoxBackdrop() override
+    {
+        ++backdropsAttached;
+        return true;
+    }
+    int backdropsAttached = 0;
 
     int topmostCalls = 0;
     int ownerHidden = 0;
@@ -215,6 +221,15 @@ private:
     std::deque<double> scripted_;
 };
 
+/// Another copy runs while `otherCopyRunning` is set.
+class SimInstanceLock final : public InstanceLock
+{
+public:
+    bool acquire() override { return held = !otherCopyRunning; }
+    bool otherCopyRunning = false;
+    bool held = false;
+};
+
 /// All of the above, wired together, with the Services bundle the program takes.
 class SimPlatform
 {
@@ -233,7 +248,9 @@ public:
     RecordingDialogs dialogs;
     RecordingSound sound;
     SimRandom random{clock};
-    Services services{clock, loop, http, input, windowing, clipboard, shell, keystore, files, dialogs, sound, random};
+    SimInstanceLock instance;
+    Services services{clock,    loop,  http,    input, windowing, clipboard, shell,
+                      keystore, files, dialogs, sound, random,    instance};
 };
 
 } // namespace tessaly::platform::sim

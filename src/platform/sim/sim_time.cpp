@@ -1,9 +1,9 @@
 #include "platform/sim/sim_time.h"
 
+#include "window/controls.h"
+
 #include <algorithm>
 #include <limits>
-
-#include "window/controls.h"
 
 namespace tessaly::platform::sim {
 
@@ -28,7 +28,10 @@ void SimEventLoop::sleep(int ms)
         clock_.advance(ms);
 }
 
-void SimEventLoop::post(std::function<void()> event) { at(clock_.nowMs(), std::move(event)); }
+void SimEventLoop::post(std::function<void()> event)
+{
+    at(clock_.nowMs(), std::move(event));
+}
 
 void SimEventLoop::at(std::int64_t atMs, std::function<void()> event)
 {

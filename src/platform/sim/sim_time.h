@@ -3,14 +3,14 @@
 // deterministically and as fast as the machine allows. A simulated day of a one-minute
 // lottery (86,400 cycle ticks and 172,800 status ticks) runs in a fraction of a second.
 
+#include "base/datetime.h"
+#include "platform/clock.h"
+#include "platform/eventloop.h"
+
 #include <cstdint>
 #include <functional>
 #include <random>
 #include <vector>
-
-#include "base/datetime.h"
-#include "platform/clock.h"
-#include "platform/eventloop.h"
 
 namespace tessaly::window {
 class Timer;
@@ -50,7 +50,10 @@ public:
 
     /// Schedules `event` at the absolute virtual time `atMs` (epoch milliseconds).
     void at(std::int64_t atMs, std::function<void()> event);
-    void after(std::int64_t delayMs, std::function<void()> event) { at(clock_.nowMs() + delayMs, std::move(event)); }
+    void after(std::int64_t delayMs, std::function<void()> event)
+    {
+        at(clock_.nowMs() + delayMs, std::move(event));
+    }
 
     /// Runs the loop until virtual time reaches `untilMs`, delivering everything due before it.
     void runUntil(std::int64_t untilMs);

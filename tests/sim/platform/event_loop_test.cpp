@@ -1,12 +1,15 @@
-#include <gtest/gtest.h>
-
 #include "platform/sim/sim_platform.h"
 #include "window/controls.h"
+
+#include <gtest/gtest.h>
 
 namespace tessaly::platform::sim {
 namespace {
 
-LocalDateTime Noon() { return {Date{2024, 3, 15}, 12, 0, 0, 0}; }
+LocalDateTime Noon()
+{
+    return {Date{2024, 3, 15}, 12, 0, 0, 0};
+}
 
 struct LoopFixture : ::testing::Test
 {

@@ -8,7 +8,10 @@ namespace {
 constexpr PeriodLength kOneMinute{1, 1440};
 constexpr PeriodLength kFiveMinutes{5, 288};
 
-LocalDateTime At(int year, int month, int day, int h, int m, int s) { return {Date{year, month, day}, h, m, s, 0}; }
+LocalDateTime At(int year, int month, int day, int h, int m, int s)
+{
+    return {Date{year, month, day}, h, m, s, 0};
+}
 
 struct ClockCase
 {
@@ -24,13 +27,14 @@ struct ClockCase
 TEST(IssueClock, DerivesIssuesAndMarksFromTheLocalClock)
 {
     const ClockCase cases[] = {
-        {"one-minute mid-morning", kOneMinute, At(2024, 3, 15, 2, 3, 30), 123, u"20240315-0123", u"20240315-0124",
-         u"0:30"},
-        {"one-minute first period", kOneMinute, At(2024, 3, 15, 0, 0, 40), 0, u"20240314-1440", u"20240315-0001",
-         u"0:40"},
+        {"one-minute mid-morning", kOneMinute, At(2024, 3, 15, 2, 3, 30), 123, u"20240315-0123",
+         u"20240315-0124", u"0:30"},
+        {"one-minute first period", kOneMinute, At(2024, 3, 15, 0, 0, 40), 0, u"20240314-1440",
+         u"20240315-0001", u"0:40"},
         {"one-minute last second", kOneMinute, At(2024, 3, 15, 23, 59, 59), 1439, u"20240315-1439",
          u"20240315-1440", u"0:59"},
-        {"five-minute", kFiveMinutes, At(2024, 3, 15, 10, 7, 8), 121, u"20240315-0121", u"20240315-0122", u"2:08"},
+        {"five-minute", kFiveMinutes, At(2024, 3, 15, 10, 7, 8), 121, u"20240315-0121", u"20240315-0122",
+         u"2:08"},
         {"five-minute after midnight", kFiveMinutes, At(2024, 3, 15, 0, 3, 0), 0, u"20240314-0288",
          u"20240315-0001", u"3:00"},
         {"new year", kOneMinute, At(2025, 1, 1, 0, 0, 5), 0, u"20241231-1440", u"20250101-0001", u"0:05"},

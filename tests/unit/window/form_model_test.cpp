@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
-
 #include "platform/sim/sim_platform.h"
 #include "window/catalogue.h"
 #include "window/deployment.h"
 #include "window/form1.h"
 #include "window/streaks.h"
+
+#include <gtest/gtest.h>
 
 namespace tessaly::window {
 namespace {
@@ -194,8 +194,8 @@ TEST(Catalogue, EveryRowHasDistinctMarksAndConsistentPeriods)
 {
     for (const LotteryRow& row : LotteryCatalogue()) {
         EXPECT_EQ(row.periodsPerDay * row.periodMinutes, 1440);
-        const TextView marks[] = {u"0:03", u"0:06", row.drawFetchMark, row.settleMark, u"0:15", u"0:25",
-                                  u"0:26", row.planCopyMark, u"0:47", row.betMark};
+        const TextView marks[] = {u"0:03", u"0:06", row.drawFetchMark, row.settleMark, u"0:15",
+                                  u"0:25", u"0:26", row.planCopyMark,  u"0:47",        row.betMark};
         for (std::size_t i = 0; i < std::size(marks); ++i)
             for (std::size_t j = i + 1; j < std::size(marks); ++j)
                 EXPECT_NE(marks[i], marks[j]);
@@ -209,14 +209,13 @@ TEST(Deployment, FileOverridesDefaultsAndBadLinesAreExplained)
     EXPECT_TRUE(LoadDeployment(files).sourcePath.empty());
 
     files.contents[u"/sim/home/.config/zephrin/zephrin.ini"] = "drawServiceBaseUrl=https://other/\n";
-    files.contents[u"/sim/program/zephrin.ini"] =
-        "\xEF\xBB\xBF# local sandbox\r\n"
-        "drawServiceBaseUrl = https://127.0.0.1:4443/\r\n"
-        "caFile=/tmp/ca.pem\n"
-        "requestTimeoutMs=2500\n"
-        "connectTimeoutMs=soon\n"
-        "colour=blue\n"
-        "just a line\n";
+    files.contents[u"/sim/program/zephrin.ini"] = "\xEF\xBB\xBF# local sandbox\r\n"
+                                                  "drawServiceBaseUrl = https://127.0.0.1:4443/\r\n"
+                                                  "caFile=/tmp/ca.pem\n"
+                                                  "requestTimeoutMs=2500\n"
+                                                  "connectTimeoutMs=soon\n"
+                                                  "colour=blue\n"
+                                                  "just a line\n";
     const Deployment d = LoadDeployment(files);
     EXPECT_EQ(d.sourcePath, u"/sim/program/zephrin.ini"); // beside the program wins
     EXPECT_EQ(d.drawServiceBaseUrl, u"https://127.0.0.1:4443/");
