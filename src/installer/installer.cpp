@@ -7,14 +7,12 @@ namespace {
 constexpr int kAfterCopyMs = 2000;
 constexpr int kAfterRegisterMs = 300;
 
-std::string Quoted(std::string_view path)
+// Appends `parts` to `out` between double quotes.
+template <typename... Parts> void AppendQuoted(std::string& out, const Parts&... parts)
 {
-    std::string out;
-    out.reserve(path.size() + 2);
     out += '"';
-    out += path;
+    (out.append(parts), ...);
     out += '"';
-    return out;
 }
 
 } // namespace
@@ -22,7 +20,7 @@ std::string Quoted(std::string_view path)
 std::string SystemDir(std::string_view windowsFolder, bool runningUnderWow64)
 {
     std::string dir(windowsFolder);
-    dir += runningUnderWow64 ? "\\syswow64\\" : "\\system32\\";
+    dir.append(runningUnderWow64 ? "\\syswow64\\" : "\\system32\\");
     return dir;
 }
 
@@ -43,13 +41,15 @@ std::string FolderOf(std::string_view programPath)
 // program of that name lying beside the installer (say, in a downloads folder) is never run instead.
 Command CopyCommand(std::string_view installerFolder, std::string_view file, std::string_view systemDir)
 {
-    std::string source(installerFolder);
-    source += '\\';
-    source += file;
+    std::string source;
+    source.append(installerFolder).append("\\").append(file);
 
     Command command;
-    command.line = Quoted(std::string(systemDir) + "cmd.exe") + " /v:off /c copy " +
-                   Quoted("%" + std::string(kSourceVariable) + "%") + " " + Quoted(systemDir);
+    AppendQuoted(command.line, systemDir, "cmd.exe");
+    command.line += " /v:off /c copy ";
+    AppendQuoted(command.line, "%", kSourceVariable, "%");
+    command.line += ' ';
+    AppendQuoted(command.line, systemDir);
     command.environment.emplace_back(kSourceVariable, std::move(source));
     return command;
 }
@@ -57,8 +57,9 @@ Command CopyCommand(std::string_view installerFolder, std::string_view file, std
 Command RegisterCommand(std::string_view systemDir, std::string_view file)
 {
     Command command;
-    command.line = Quoted(std::string(systemDir) + "regsvr32.exe") + " /s " +
-                   Quoted(std::string(systemDir) + std::string(file));
+    AppendQuoted(command.line, systemDir, "regsvr32.exe");
+    command.line += " /s ";
+    AppendQuoted(command.line, systemDir, file);
     return command;
 }
 
