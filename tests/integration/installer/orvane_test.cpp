@@ -1,4 +1,4 @@
-// Runs the real Orvane under Wine from a folder whose name holds blanks, "&" and Chinese characters,
+// Runs the real Orvane under Wine from a folder whose name holds blanks, "&", "%PATH%" and Chinese,
 // with our two test components beside it, and checks the outcome the way a user would find it: both
 // files in the system folder of 32-bit programs, and both registrations run from there.
 
@@ -114,7 +114,8 @@ protected:
 
         wchar_t temp[MAX_PATH];
         GetTempPathW(MAX_PATH, temp);
-        folder_ = std::wstring(temp) + L"Tessaly setup & co 安装 (1)";
+        // Blanks, command characters, percent signs around a variable that exists, and Chinese.
+        folder_ = std::wstring(temp) + L"Tessaly setup & co 安装 (100%) %PATH% !OS!";
         RemoveFolder();
         ASSERT_TRUE(CreateDirectoryW(folder_.c_str(), nullptr));
         ASSERT_TRUE(CopyFileW(FromHost(ORVANE_EXE).c_str(), (folder_ + L"\\Orvane.exe").c_str(), FALSE));
