@@ -111,7 +111,17 @@ std::optional<CertificateSet> MakeCertificates(const std::string& stateDir, cons
         std::cerr << "sandbox: cannot make keys\n";
         return std::nullopt;
     }
-    set.caCert = MakeCertificate(set.caKey.get(), "Tessaly sandbox test CA", nullptr, set.caKey.get(), times);
+    // Every run's CA has a name of its own: a store that holds two CAs of one name (a client given
+    // one sandbox's CA file while another's sits in its system folder) would find the first and
+    // reject the other's certificates.
+    unsigned char id[6];
+    if (RAND_bytes(id, sizeof id) != 1) {
+        return std::nullopt;
+    }
+    char caName[64];
+    std::snprintf(caName, sizeof caName, "Tessaly sandbox test CA %02x%02x%02x%02x%02x%02x", id[0], id[1],
+                  id[2], id[3], id[4], id[5]);
+    set.caCert = MakeCertificate(set.caKey.get(), caName, nullptr, set.caKey.get(), times);
     if (set.caCert) {
         set.serverCert =
             MakeCertificate(set.serverKey.get(), "localhost", set.caCert.get(), set.caKey.get(), times);

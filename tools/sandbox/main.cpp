@@ -31,6 +31,7 @@ Stands in, on 127.0.0.1 only, for everything outside Zephrin:
     POST /control/plan?text=1,3,5,7,9           POST /control/publish-delay?ms=N
     GET /bet/record   POST /bet/reset   GET /bet/layout[?format=points]   GET /plan/layout
     GET /test/repeat?text=T&times=N&chunk=B   GET /test/bytes?n=N[&chunked=1]   GET /test/status?code=N
+    GET /test/headers (the request headers as JSON)
 
 On start it makes a test CA and a server certificate for IP 127.0.0.1 and DNS localhost, and
 prints, one per line and flushed: port=N, page_port=N, ca=PATH, state_dir=PATH,

@@ -287,6 +287,13 @@ void Sandbox::addCommonRoutes(httplib::Server& server)
             res.set_content(body, "text/plain");
         }
     });
+    server.Get("/test/headers", [](const httplib::Request& req, httplib::Response& res) {
+        Json headers = Json::object();
+        for (const auto& [name, value] : req.headers) {
+            headers[name] = value;
+        }
+        SendJson(res, headers);
+    });
     server.Get("/test/status", [](const httplib::Request& req, httplib::Response& res) {
         res.status = IntParam(req, "code", 500);
         res.set_content(R"({"issue":"20240315-0123","code":"1,2,3,4,5","opendate":"2024-03-15 02:03:00"})",
