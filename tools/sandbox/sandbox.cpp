@@ -67,6 +67,9 @@ Sandbox::Sandbox(Config config, CertificateSet& certs)
 {
     for (httplib::Server* server : {static_cast<httplib::Server*>(https_.get()), http_.get()}) {
         // Stalled answers hold a worker each: keep enough for a test to go on meanwhile.
+        // Headers and body go out in separate writes: without this, Nagle and delayed ACKs add
+        // 40 ms to every answer.
+        server->set_tcp_nodelay(true);
         server->new_task_queue = [] { return new httplib::ThreadPool(24); };
         addCommonRoutes(*server);
     }
