@@ -59,11 +59,11 @@ SandboxProcess::SandboxProcess(SandboxOptions options)
         argv.push_back(a.data());
     }
     argv.push_back(nullptr);
-    std::vector<std::string> envStrings;
+    // The extra variables first: with a name twice, getenv finds the first.
+    std::vector<std::string> envStrings(options.env);
     for (char** e = environ; *e != nullptr; ++e) {
         envStrings.emplace_back(*e);
     }
-    envStrings.insert(envStrings.end(), options.env.begin(), options.env.end());
     std::vector<char*> envp;
     for (std::string& e : envStrings) {
         envp.push_back(e.data());
