@@ -1,5 +1,6 @@
 #include "support/sandbox_process.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -59,10 +60,15 @@ SandboxProcess::SandboxProcess(SandboxOptions options)
         argv.push_back(a.data());
     }
     argv.push_back(nullptr);
-    // The extra variables first: with a name twice, getenv finds the first.
+    // The extra variables replace inherited ones of the same name.
     std::vector<std::string> envStrings(options.env);
     for (char** e = environ; *e != nullptr; ++e) {
-        envStrings.emplace_back(*e);
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        if (std::none_of(options.env.begin(), options.env.end(),
+                         [&](const std::string& v) { return v.starts_with(name); })) {
+            envStrings.push_back(entry);
+        }
     }
     std::vector<char*> envp;
     for (std::string& e : envStrings) {

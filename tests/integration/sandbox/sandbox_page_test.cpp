@@ -4,6 +4,7 @@
 
 #include "support/sandbox_process.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -41,9 +42,16 @@ public:
             argv.push_back(a.data());
         }
         argv.push_back(nullptr);
+        // An inherited variable of the same name is left out: programs that copy their
+        // environment into a map (Chromium does) would otherwise keep the later one.
         std::vector<std::string> envStrings(env);
         for (char** e = environ; *e != nullptr; ++e) {
-            envStrings.emplace_back(*e);
+            const std::string entry = *e;
+            const std::string name = entry.substr(0, entry.find('=') + 1);
+            if (std::none_of(env.begin(), env.end(),
+                             [&](const std::string& v) { return v.starts_with(name); })) {
+                envStrings.push_back(entry);
+            }
         }
         std::vector<char*> envp;
         for (std::string& e : envStrings) {
