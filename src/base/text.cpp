@@ -70,7 +70,8 @@ Text FromUtf8(std::string_view utf8)
                 break;
             cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + j]) & 0x3F);
         }
-        if (j <= static_cast<std::size_t>(extra) || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) {
+        if (j <= static_cast<std::size_t>(extra) || cp < min || cp > 0x10FFFF ||
+            (cp >= 0xD800 && cp < 0xE000)) {
             AppendUtf16(out, kReplacement);
             i += j; // skip the lead byte and the continuation bytes that belonged to it
             continue;
@@ -87,7 +88,8 @@ std::string ToUtf8(TextView text)
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         } else if (c >= 0xD800 && c < 0xE000) {
@@ -118,7 +120,10 @@ Text Trim(TextView text)
     return Text(text.substr(b, e - b));
 }
 
-bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsAsciiDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 std::vector<Text> Split(TextView text, TextView separator)
 {
@@ -150,11 +155,20 @@ Text Join(const std::vector<Text>& pieces, TextView separator)
     return out;
 }
 
-bool StartsWith(TextView text, TextView prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool StartsWith(TextView text, TextView prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
 
-bool Contains(TextView text, TextView needle) { return text.find(needle) != TextView::npos; }
+bool Contains(TextView text, TextView needle)
+{
+    return text.find(needle) != TextView::npos;
+}
 
-Text Left(TextView text, std::size_t count) { return Text(text.substr(0, count)); }
+Text Left(TextView text, std::size_t count)
+{
+    return Text(text.substr(0, count));
+}
 
 Text Right(TextView text, std::size_t count)
 {

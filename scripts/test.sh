@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: unit, sim, integration, gui and e2e in the dev build,
+# then the core's unit tests cross-built for Windows under Wine.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+
+bash scripts/deps.sh
+jobs=$(nproc)
+cmake --preset dev >/dev/null
+cmake --build --preset dev -j"$jobs"
+bash scripts/with-services.sh ctest --preset dev -j"$jobs" --timeout 300
+
+if [ -f scripts/wine-tests.sh ]; then
+    bash scripts/wine-tests.sh
+fi

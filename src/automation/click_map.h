@@ -1,0 +1,21 @@
+#pragma once
+// The calibrated screen points of the betting page and the plan tool.
+
+#include "base/text.h"
+#include "window/form1.h"
+
+#include <optional>
+
+namespace tessaly::window {
+struct App;
+}
+
+namespace tessaly::automation {
+
+/// "x,y" in screen pixels (blanks around the text allowed); empty when unusable.
+std::optional<window::ScreenPoint> ParseScreenPoint(TextView text);
+
+/// The point of number button i (0 .. 9 or 11) in the row chosen in Combo1; empty when unusable.
+std::optional<window::ScreenPoint> ResolveNumberPoint(const window::Form1& form, int index);
+
+} // namespace tessaly::automation

@@ -1,0 +1,303 @@
+#include "base/convert.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+namespace tessaly {
+
+namespace {
+
+constexpr int kMaxScale = 18;
+
+std::int64_t PowerOfTen(int n)
+{
+    std::int64_t p = 1;
+    while (n-- > 0)
+        p *= 10;
+    return p;
+}
+
+// Blanks around a number are allowed everywhere a box is converted.
+TextView StripBlanks(TextView text)
+{
+    while (!text.empty() && (text.front() == u' ' || text.front() == u'\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == u' ' || text.back() == u'\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+struct NumberParts
+{
+    bool negative = false;
+    TextView whole;    // digits before the point
+    TextView fraction; // digits after the point
+};
+
+// Sign, digits, an optional point and digits; at least one digit in all.
+std::optional<NumberParts> SplitNumber(TextView text)
+{
+    text = StripBlanks(text);
+    NumberParts parts;
+    if (!text.empty() && (text.front() == u'+' || text.front() == u'-')) {
+        parts.negative = text.front() == u'-';
+        text.remove_prefix(1);
+    }
+    std::size_t i = 0;
+    while (i < text.size() && IsAsciiDigit(text[i]))
+        ++i;
+    parts.whole = text.substr(0, i);
+    if (i < text.size() && text[i] == u'.') {
+        const std::size_t start = ++i;
+        while (i < text.size() && IsAsciiDigit(text[i]))
+            ++i;
+        parts.fraction = text.substr(start, i - start);
+    }
+    if (i != text.size() || (parts.whole.empty() && parts.fraction.empty()))
+        return std::nullopt;
+    return parts;
+}
+
+// Which way the dropped fraction rounds: -1 below a half, 0 exactly a half, +1 above.
+int CompareFractionWithHalf(TextView fraction)
+{
+    if (fraction.empty() || fraction[0] < u'5')
+        return -1;
+    if (fraction[0] > u'5')
+        return 1;
+    for (std::size_t i = 1; i < fraction.size(); ++i) {
+        if (fraction[i] != u'0')
+            return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::optional<std::int16_t> ToInt16(TextView text)
+{
+    const auto parts = SplitNumber(text);
+    if (!parts)
+        return std::nullopt;
+    std::int64_t whole = 0;
+    for (char16_t c : parts->whole) {
+        whole = whole * 10 + (c - u'0');
+        if (whole > 100000)
+            return std::nullopt; // far outside the range already
+    }
+    const int half = CompareFractionWithHalf(parts->fraction);
+    if (half > 0 || (half == 0 && whole % 2 == 1))
+        ++whole;
+    const std::int64_t value = parts->negative ? -whole : whole;
+    if (value < std::numeric_limits<std::int16_t>::min() || value > std::numeric_limits<std::int16_t>::max())
+        return std::nullopt;
+    return static_cast<std::int16_t>(value);
+}
+
+std::optional<double> ToDouble(TextView text)
+{
+    text = StripBlanks(text);
+    std::string ascii;
+    ascii.reserve(text.size());
+    for (char16_t c : text) {
+        if (c > 0x7F)
+            return std::nullopt;
+        ascii.push_back(static_cast<char>(c));
+    }
+    std::string_view view = ascii;
+    if (!view.empty() && view.front() == '+')
+        view.remove_prefix(1);
+    if (view.empty() || view.front() == '+' || view.front() == ' ')
+        return std::nullopt;
+    // from_chars accepts "inf" and "nan"; a box holding those is no number to us.
+    for (char c : view) {
+        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == 'e' || c == 'E' ||
+              c == '+'))
+            return std::nullopt;
+    }
+    double value = 0;
+    const auto [end, ec] = std::from_chars(view.data(), view.data() + view.size(), value);
+    if (ec != std::errc() || end != view.data() + view.size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<Decimal> Decimal::Parse(TextView text)
+{
+    const auto parts = SplitNumber(text);
+    if (!parts)
+        return std::nullopt;
+    TextView fraction = parts->fraction;
+    while (!fraction.empty() && fraction.back() == u'0')
+        fraction.remove_suffix(1);
+    if (fraction.size() > static_cast<std::size_t>(kMaxScale))
+        return std::nullopt;
+    std::int64_t mantissa = 0;
+    for (TextView piece : {parts->whole, fraction}) {
+        for (char16_t c : piece) {
+            if (__builtin_mul_overflow(mantissa, std::int64_t{10}, &mantissa) ||
+                __builtin_add_overflow(mantissa, std::int64_t{c - u'0'}, &mantissa))
+                return std::nullopt;
+        }
+    }
+    Decimal d(parts->negative ? -mantissa : mantissa, static_cast<int>(fraction.size()));
+    d.normalise();
+    return d;
+}
+
+void Decimal::normalise()
+{
+    while (scale_ > 0 && mantissa_ % 10 == 0) {
+        mantissa_ /= 10;
+        --scale_;
+    }
+    if (mantissa_ == 0)
+        scale_ = 0;
+}
+
+std::optional<Decimal> Decimal::times(const Decimal& other) const
+{
+    std::int64_t m = 0;
+    if (__builtin_mul_overflow(mantissa_, other.mantissa_, &m))
+        return std::nullopt;
+    Decimal d(m, scale_ + other.scale_);
+    d.normalise();
+    if (d.scale_ > kMaxScale)
+        return std::nullopt;
+    return d;
+}
+
+std::optional<Decimal> Decimal::plus(const Decimal& other) const
+{
+    const int scale = std::max(scale_, other.scale_);
+    std::int64_t a = 0;
+    std::int64_t b = 0;
+    if (__builtin_mul_overflow(mantissa_, PowerOfTen(scale - scale_), &a) ||
+        __builtin_mul_overflow(other.mantissa_, PowerOfTen(scale - other.scale_), &b))
+        return std::nullopt;
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return std::nullopt;
+    Decimal d(sum, scale);
+    d.normalise();
+    return d;
+}
+
+std::optional<Decimal> Decimal::minus(const Decimal& other) const
+{
+    if (other.mantissa_ == std::numeric_limits<std::int64_t>::min())
+        return std::nullopt;
+    return plus(Decimal(-other.mantissa_, other.scale_));
+}
+
+int Decimal::compare(const Decimal& other) const
+{
+    if (const auto diff = minus(other))
+        return diff->mantissa_ < 0 ? -1 : (diff->mantissa_ > 0 ? 1 : 0);
+    // Only values of opposite signs near the int64 range get here.
+    return mantissa_ < other.mantissa_ ? -1 : 1;
+}
+
+double Decimal::toDouble() const
+{
+    return static_cast<double>(mantissa_) / static_cast<double>(PowerOfTen(scale_));
+}
+
+std::optional<std::int32_t> Decimal::roundToInt32() const
+{
+    const std::int64_t unit = PowerOfTen(scale_);
+    std::int64_t whole = mantissa_ / unit;
+    const std::int64_t rest = mantissa_ % unit; // same sign as the mantissa
+    const std::int64_t twice = 2 * (rest < 0 ? -rest : rest);
+    if (twice > unit || (twice == unit && whole % 2 != 0))
+        whole += mantissa_ < 0 ? -1 : 1;
+    if (whole < std::numeric_limits<std::int32_t>::min() || whole > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(whole);
+}
+
+Text Decimal::toText() const
+{
+    const bool negative = mantissa_ < 0;
+    // The magnitude as unsigned, so that the smallest int64 prints too.
+    const std::uint64_t magnitude = negative ? std::uint64_t{0} - static_cast<std::uint64_t>(mantissa_)
+                                             : static_cast<std::uint64_t>(mantissa_);
+    std::string digits = std::to_string(magnitude);
+    if (scale_ > 0) {
+        if (digits.size() <= static_cast<std::size_t>(scale_))
+            digits.insert(0, static_cast<std::size_t>(scale_) + 1 - digits.size(), '0');
+        digits.insert(digits.size() - static_cast<std::size_t>(scale_), 1, '.');
+    }
+    return FromAscii((negative ? "-" : "") + digits);
+}
+
+std::optional<std::int16_t> AddInt16(std::int16_t a, std::int16_t b)
+{
+    std::int16_t r = 0;
+    if (__builtin_add_overflow(a, b, &r))
+        return std::nullopt;
+    return r;
+}
+
+std::optional<std::int16_t> MulInt16(std::int16_t a, std::int16_t b)
+{
+    std::int16_t r = 0;
+    if (__builtin_mul_overflow(a, b, &r))
+        return std::nullopt;
+    return r;
+}
+
+std::optional<std::int16_t> RoundToInt16(double value)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    const double r = std::nearbyint(value); // the default rounding mode: half to even
+    if (r < std::numeric_limits<std::int16_t>::min() || r > std::numeric_limits<std::int16_t>::max())
+        return std::nullopt;
+    return static_cast<std::int16_t>(r);
+}
+
+Text FormatFixed(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return FromAscii(std::isnan(value) ? "NaN" : (value > 0 ? "Infinity" : "-Infinity"));
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    std::string s = buffer;
+    // A value that rounds to zero shows without a sign.
+    if (s.front() == '-' && s.find_first_not_of("-0.") == std::string::npos)
+        s.erase(0, 1);
+    return FromAscii(s);
+}
+
+namespace {
+Text FormatPadded(std::int64_t value, int width)
+{
+    char buffer[32];
+    if (value < 0)
+        std::snprintf(buffer, sizeof buffer, "-%0*lld", width, -static_cast<long long>(value));
+    else
+        std::snprintf(buffer, sizeof buffer, "%0*lld", width, static_cast<long long>(value));
+    return FromAscii(buffer);
+}
+} // namespace
+
+Text FormatTwoDigits(std::int64_t value)
+{
+    return FormatPadded(value, 2);
+}
+Text FormatFourDigits(std::int64_t value)
+{
+    return FormatPadded(value, 4);
+}
+Text FormatInt(std::int64_t value)
+{
+    return FromAscii(std::to_string(value));
+}
+
+} // namespace tessaly

@@ -1,0 +1,29 @@
+#pragma once
+// Modal message and input boxes, centred on the main window.
+
+#include "base/text.h"
+
+#include <optional>
+
+namespace tessaly::platform {
+
+enum class MessageIcon
+{
+    None,
+    Information,
+    Warning,
+    Critical
+};
+
+class Dialogs
+{
+public:
+    virtual ~Dialogs() = default;
+    /// Shows the message and returns when the user closed it.
+    virtual void messageBox(const Text& prompt, const Text& title, MessageIcon icon) = 0;
+    /// Empty when the user cancelled.
+    virtual std::optional<Text> inputBox(const Text& prompt, const Text& title,
+                                         const Text& defaultAnswer) = 0;
+};
+
+} // namespace tessaly::platform

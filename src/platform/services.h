@@ -1,0 +1,37 @@
+#pragma once
+// The platform services the program's rules use, bundled for passing around.
+
+#include "platform/clipboard.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/eventloop.h"
+#include "platform/files.h"
+#include "platform/http.h"
+#include "platform/input.h"
+#include "platform/instance.h"
+#include "platform/keystore.h"
+#include "platform/random.h"
+#include "platform/shell.h"
+#include "platform/sound.h"
+#include "platform/windowing.h"
+
+namespace tessaly::platform {
+
+struct Services
+{
+    Clock& clock;
+    EventLoop& loop;
+    Http& http;
+    Input& input;
+    Windowing& windowing;
+    Clipboard& clipboard;
+    Shell& shell;
+    KeyStore& keystore;
+    Files& files;
+    Dialogs& dialogs;
+    Sound& sound;
+    Random& random;
+    InstanceLock& instance;
+};
+
+} // namespace tessaly::platform

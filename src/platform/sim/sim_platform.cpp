@@ -1,0 +1,191 @@
+#include "platform/sim/sim_platform.h"
+
+#include <algorithm>
+
+namespace tessaly::platform::sim {
+
+void RecordingInput::moveTo(int x, int y)
+{
+    pointer_ = {x, y};
+    events_.push_back({InputEvent::Kind::Move, clock_.nowMs(), x, y, 0});
+}
+
+void RecordingInput::leftClick()
+{
+    events_.push_back({InputEvent::Kind::Click, clock_.nowMs(), pointer_.x, pointer_.y, 0});
+}
+
+void RecordingInput::keyDown(int virtualKey)
+{
+    events_.push_back({InputEvent::Kind::KeyDown, clock_.nowMs(), 0, 0, virtualKey});
+}
+
+void RecordingInput::keyUp(int virtualKey)
+{
+    events_.push_back({InputEvent::Kind::KeyUp, clock_.nowMs(), 0, 0, virtualKey});
+}
+
+std::vector<std::string> RecordingInput::script() const
+{
+    std::vector<std::string> out;
+    for (const InputEvent& e : events_) {
+        switch (e.kind) {
+        case InputEvent::Kind::Move:
+            out.push_back("move " + std::to_string(e.x) + "," + std::to_string(e.y));
+            break;
+        case InputEvent::Kind::Click:
+            out.push_back("click " + std::to_string(e.x) + "," + std::to_string(e.y));
+            break;
+        case InputEvent::Kind::KeyDown:
+            out.push_back("down " + std::to_string(e.key));
+            break;
+        case InputEvent::Kind::KeyUp:
+            out.push_back("up " + std::to_string(e.key));
+            break;
+        }
+    }
+    return out;
+}
+
+Text ScriptedHttp::get(const Text& url)
+{
+    requests_.push_back({url, clock_.nowMs()});
+    Answer a;
+    if (const auto it = fixed_.find(url); it != fixed_.end())
+        a = it->second;
+    else if (responder_)
+        a = responder_(url);
+    // A download blocks the thread: virtual time passes and no event runs.
+    if (a.latencyMs > 0)
+        clock_.advance(a.latencyMs);
+    return a.body;
+}
+
+void ScriptedHttp::answer(const Text& url, Text body, int latencyMs)
+{
+    fixed_[url] = Answer{std::move(body), latencyMs};
+}
+
+bool RecordingShell::openUrl(const Text& url)
+{
+    openedUrls.push_back(url);
+    return succeed;
+}
+
+bool RecordingShell::start(const Text& program, const std::vector<Text>& arguments, WindowShow show)
+{
+    started.push_back({program, arguments, show});
+    return succeed;
+}
+
+bool MemoryKeyStore::createKey(const Text& keyPath)
+{
+    if (!available)
+        return false;
+    keys[keyPath];
+    return true;
+}
+
+bool MemoryKeyStore::setValue(const Text& keyPath, const Text& valueName, const Text& value)
+{
+    if (!available)
+        return false;
+    keys[keyPath][valueName] = value;
+    return true;
+}
+
+std::optional<Text> MemoryKeyStore::value(const Text& keyPath, const Text& valueName)
+{
+    if (!available)
+        return std::nullopt;
+    const auto key = keys.find(keyPath);
+    if (key == keys.end())
+        return std::nullopt;
+    const auto v = key->second.find(valueName);
+    if (v == key->second.end())
+        return std::nullopt;
+    return v->second;
+}
+
+Text MemoryFiles::join(const Text& dir, const Text& name)
+{
+    if (dir.empty())
+        return name;
+    return dir.back() == u'/' ? dir + name : dir + u"/" + name;
+}
+
+bool MemoryFiles::exists(const Text& path)
+{
+    if (contents.count(path) != 0)
+        return true;
+    const Text prefix = path + u"/";
+    return std::any_of(contents.begin(), contents.end(),
+                       [&prefix](const auto& entry) { return StartsWith(entry.first, prefix); });
+}
+
+bool MemoryFiles::isWritableDir(const Text& dir)
+{
+    return std::find(readOnlyDirs.begin(), readOnlyDirs.end(), dir) == readOnlyDirs.end();
+}
+
+std::optional<std::string> MemoryFiles::readAll(const Text& path, std::size_t maxBytes)
+{
+    const auto it = contents.find(path);
+    if (it == contents.end() || it->second.size() > maxBytes)
+        return std::nullopt;
+    return it->second;
+}
+
+bool MemoryFiles::replaceAtomically(const Text& path, const std::string& bytes)
+{
+    const auto slash = path.rfind(u'/');
+    const Text dir = slash == Text::npos ? Text() : path.substr(0, slash);
+    if (failNextWrite || !isWritableDir(dir)) {
+        failNextWrite = false;
+        return false;
+    }
+    contents[path] = bytes;
+    return true;
+}
+
+void RecordingDialogs::messageBox(const Text& prompt, const Text& title, MessageIcon icon)
+{
+    messages.push_back({prompt, title, icon});
+    if (onMessage)
+        onMessage(messages.back());
+}
+
+std::optional<Text> RecordingDialogs::inputBox(const Text& prompt, const Text& title,
+                                               const Text& defaultAnswer)
+{
+    inputs.push_back({prompt, title, defaultAnswer});
+    if (answers.empty())
+        return std::nullopt;
+    auto answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+void SimRandom::reseed()
+{
+    // splitmix64 of the state and the virtual time
+    state_ ^= static_cast<std::uint64_t>(clock_.nowMs()) + 0x9E3779B97F4A7C15ULL;
+}
+
+double SimRandom::next()
+{
+    if (!scripted_.empty()) {
+        const double v = scripted_.front();
+        scripted_.pop_front();
+        return v;
+    }
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    z ^= z >> 31;
+    return static_cast<double>(z >> 11) * (1.0 / 9007199254740992.0);
+}
+
+SimPlatform::SimPlatform(LocalDateTime start) : clock(start) {}
+
+} // namespace tessaly::platform::sim

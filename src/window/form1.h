@@ -1,0 +1,281 @@
+#pragma once
+// Form1, the program's only window and its data model: every control of the window design by
+// its design name, and the window state variables the subsystems share. The texts the user
+// types are the configuration; the labels and rich-text boxes are the output.
+
+#include "base/text.h"
+#include "window/controls.h"
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+namespace tessaly::window {
+
+/// A control array of the design, indexed from 0 (`Tww(3)` is `Tww[3]`).
+template <typename T, std::size_t N> class ControlArray
+{
+public:
+    explicit ControlArray(TextView name)
+    {
+        for (std::size_t i = 0; i < N; ++i)
+            items_[i] = std::make_unique<T>(name, static_cast<int>(i));
+    }
+    T& operator[](std::size_t i) { return *items_.at(i); }
+    const T& operator[](std::size_t i) const { return *items_.at(i); }
+    static constexpr std::size_t size() { return N; }
+
+    template <typename F> void forEach(F&& f)
+    {
+        for (auto& item : items_)
+            f(*item);
+    }
+
+private:
+    std::array<std::unique_ptr<T>, N> items_;
+};
+
+/// The window itself: caption and size in twips (15 twips = 1 pixel at 96 dpi).
+class WindowFrame : public Control
+{
+public:
+    using Control::Control;
+    const Text& caption() const { return caption_; }
+    void setCaption(TextView caption);
+    int widthTwips() const { return width_; }
+    int heightTwips() const { return height_; }
+    void setSize(int widthTwips, int heightTwips);
+    void setHeight(int heightTwips) { setSize(width_, heightTwips); }
+
+private:
+    Text caption_;
+    int width_ = 0;
+    int height_ = 0;
+};
+
+/// A point on the screen in pixels, origin at the top left corner.
+struct ScreenPoint
+{
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    friend bool operator==(const ScreenPoint&, const ScreenPoint&) = default;
+};
+
+/// The three visible sizes of the window, in twips.
+inline constexpr int kWidthOpen = 9580;
+inline constexpr int kHeightOpen = 4970;
+inline constexpr int kWidthClosed = 9550;
+inline constexpr int kHeightClosed = 3050;
+inline constexpr int kHeightHistoryExtra = 5000;
+
+class Form1
+{
+public:
+    Form1();
+    Form1(const Form1&) = delete;
+    Form1& operator=(const Form1&) = delete;
+
+    /// Calls `f` for every control, arrays included (for the view and for tests).
+    template <typename F> void forEachControl(F&& f);
+
+    WindowFrame window{u"Form1"};
+
+    // --- Frames ------------------------------------------------------------------------------
+    Frame Frame1{u"Frame1"}; // lottery frame: caption = the selected lottery's name
+    Frame Frame2{u"Frame2"}; // "设置坐标(万位)"
+    Frame Frame3{u"Frame3"}; // "选号设置"
+    Frame Frame4{u"Frame4"}; // "动态位"
+
+    // --- Configuration inputs ----------------------------------------------------------------
+    TextBox Txtkey{u"Txtkey"};
+    ComboBox Combo2{u"Combo2"};
+    ControlArray<TextBox, 12> Tww{u"Tww"};
+    TextBox Tbt{u"Tbt"};
+    TextBox Tok{u"Tok"};
+    TextBox Twj{u"Twj"};
+    TextBox Twj1{u"Twj1"};
+    TextBox Texcha{u"Texcha"};
+    TextBox Txtcishu{u"Txtcishu"};
+    TextBox Texshu{u"Texshu"};
+    TextBox Tjiange{u"Tjiange"};
+    TextBox Tnew{u"Tnew"};
+    TextBox Txuanhaojiange{u"Txuanhaojiange"};
+    TextBox Tbuju{u"Tbuju"};
+    TextBox txtcls{u"txtcls"};
+    CheckBox Check1{u"Check1"};
+    CheckBox Check2{u"Check2"};
+    CheckBox Check3{u"Check3"};
+    CheckBox Check4{u"Check4"};
+    ControlArray<OptionButton, 5> Option1{u"Option1"};
+    TextBox Text1{u"Text1"};
+    ComboBox Combo1{u"Combo1"};
+    TextBox Text6{u"Text6"};
+    TextBox Tjiangjin{u"Tjiangjin"};
+    TextBox Tyczq{u"Tyczq"};
+    TextBox Text4{u"Text4"};
+    TextBox Text5{u"Text5"};
+    TextBox Tbts{u"Tbts"};
+    TextBox Textshang{u"Textshang"};
+    TextBox Textxia{u"Textxia"};
+
+    // --- Buttons -----------------------------------------------------------------------------
+    CommandButton CmdSave{u"CmdSave"};
+    CommandButton Cmdxiugai{u"Cmdxiugai"};
+    CommandButton Ctj{u"Ctj"};
+    CommandButton Cshuahao{u"Cshuahao"};
+    CommandButton cmdtest{u"cmdtest"};
+    CommandButton Cmdzidong{u"Cmdzidong"};
+    CommandButton Cmdstop{u"Cmdstop"};
+
+    // --- Display controls --------------------------------------------------------------------
+    Label Label1{u"Label1"};                    // clock and countdown
+    Label Label2{u"Label2"};                    // latest draw line
+    Label Label3{u"Label3"};                    // prediction header
+    Label Label4{u"Label4"};                    // "预测周期："
+    Label Label5{u"Label5"};                    // "平台网址"
+    Label Label6{u"Label6"};                    // "倍投："
+    Label Label7{u"Label7"};                    // "0-6>>"
+    Label Label8{u"Label8"};                    // "7-10>>"
+    Label Label9{u"Label9"};                    // "倍数>>"
+    Label Label10{u"Label10"};                  // "投注>>"
+    Label Label11{u"Label11"};                  // "×"
+    Label Label12{u"Label12"};                  // "注册地址"
+    Label Label13{u"Label13"};                  // "外接复制>>"
+    Label Label14{u"Label14"};                  // longest streaks
+    Label Label15{u"Label15"};                  // "纵坐标差>"
+    Label Label16{u"Label16"};                  // "▼" in Frame1
+    Label Label17{u"Label17"};                  // "▲" in Frame2
+    Label Label18{u"Label18"};                  // profit
+    Label Label19{u"Label19"};                  // money unit
+    Label Label20{u"Label20"};                  // hit rate
+    Label Label21{u"Label21"};                  // "清"
+    Label Label22{u"Label22"};                  // "中后停投"
+    Label Label23{u"Label23"};                  // winning bets still to go
+    Label Label24{u"Label24"};                  // "同步时间"
+    Label Label25{u"Label25"};                  // fetch count
+    Label Label26{u"Label26"};                  // "出号间隔:"
+    Label Label27{u"Label27"};                  // "刷新频率(毫秒):"
+    Label Label28{u"Label28"};                  // version
+    Label Label29{u"Label29"};                  // tracked kill digit and rank
+    Label Label30{u"Label30"};                  // "位差:"
+    Label Label31{u"Label31"};                  // dynamic digit (in Frame4)
+    Label Label32{u"Label32"};                  // dynamic digit (beside the panel)
+    Label Label33{u"Label33"};                  // "▼" in Frame2
+    Label Label34{u"Label34"};                  // "▲" in Frame3
+    ControlArray<Label, 2> Label35{u"Label35"}; // the motto and its shadow
+    Label Label36{u"Label36"};                  // "清屏行数:"
+    Label Label37{u"Label37"};                  // "F"
+    Label Label38{u"Label38"};                  // "Key值获取："
+    Label Label39{u"Label39"};                  // "Cls"
+
+    RichTextBox Text2{u"Text2"};       // records box, the log
+    RichTextBox Ttj{u"Ttj"};           // draw history, newest first
+    RichTextBox Rlengre{u"Rlengre"};   // digits from cold to hot
+    RichTextBox Rdaxiao{u"Rdaxiao"};   // hidden: the ranking
+    RichTextBox Rshutong{u"Rshutong"}; // hidden: the statistics table
+    RichTextBox Rdandu{u"Rdandu"};     // hidden: the position digit string
+    TextBox Tgua{u"Tgua"};             // hidden: the miss-digit trail
+
+    ControlArray<Label, 10> Lb{u"Lb"};         // kill-number panel slots
+    ControlArray<Shape, 10> Shape2{u"Shape2"}; // circles behind the slots
+    Shape Shape1{u"Shape1"};                   // hit/miss light
+
+    Timer Timer1{u"Timer1"}; // the cycle loop
+    Timer Timer2{u"Timer2"}; // the status line
+    Timer Timer3{u"Timer3"}; // the automatic bet trigger
+
+    // --- Window state: lottery catalogue ----------------------------------------------------
+    std::int16_t periodMinutes = 0;
+    std::int16_t periodsPerDay = 0;
+    Text feedName;
+    std::int16_t countdownShiftSeconds = 0;
+    Text platformPageUrl;
+    Text betMark;
+    Text planCopyMark;
+    Text drawFetchMark;
+    Text settleMark;
+    Text settingsFileName;
+
+    // --- Window state: draw data -------------------------------------------------------------
+    Text accessKey;
+    bool fetchFailed = false;
+    std::array<Text, 5> latestDigits; // index 0 is the first digit (万位), 4 the last (个位)
+    Text latestCode;
+
+    // --- Window state: screen and pointer ----------------------------------------------------
+    std::int16_t screenWidthPx = 0;
+    std::int16_t screenHeightPx = 0;
+    ScreenPoint cursorPos;
+    ScreenPoint savedCursorPos;
+
+    // --- Window state: analysis --------------------------------------------------------------
+    std::int16_t statWindow = 0; // 0 = no limit
+    std::array<std::int16_t, 10> digitCounts{};
+    std::array<std::int16_t, 10> sortedCounts{};
+    std::array<bool, 10> slotActive{};
+    std::array<Rgb, 10> slotColours{};
+    Text selfSelectSet;
+    Text refreshedSet;
+    std::int16_t killedCount = 0;
+    Text killRank;
+    Text dynamicDigit;
+
+    // --- Window state: stake and ledger ------------------------------------------------------
+    Text stakeSequenceText;
+    std::vector<Text> stakeSequence;
+    std::int16_t stakeSum = 0;
+    std::int16_t stakeMultiple = 0;
+    std::int16_t unitDivisor = 0;
+    std::int16_t hitTotal = 0;
+    std::int16_t missTotal = 0;
+    std::int16_t hitStreak = 0;
+    std::int16_t missStreak = 0;
+    std::int16_t winCount = 0;
+    double profit = 0;
+
+    // --- Window state: cycle and run control -------------------------------------------------
+    std::int16_t fetchCount = 0;
+    std::int16_t betDigitCount = 0;
+    std::int16_t winCountAtStart = 0;
+
+    // --- Window state: bet placement ---------------------------------------------------------
+    bool betPlaced = false;
+
+    // --- Window state: settings --------------------------------------------------------------
+    /// The user has been told that the keyring is unavailable (told once per run).
+    bool keyStoreWarned = false;
+
+    // --- Window state: chrome ----------------------------------------------------------------
+    bool msgBoxHookArmed = false;
+    bool handCursorLoaded = false;
+
+    /// True while automatic mode runs: the start button is disabled exactly then.
+    bool automaticMode() const { return !Cmdzidong.enabled(); }
+};
+
+template <typename F> void Form1::forEachControl(F&& f)
+{
+    f(window);
+    for (Control* c : std::initializer_list<Control*>{
+             &Frame1,  &Frame2,    &Frame3,  &Frame4,   &Txtkey,  &Combo2,    &Tbt,       &Tok,
+             &Twj,     &Twj1,      &Texcha,  &Txtcishu, &Texshu,  &Tjiange,   &Tnew,      &Txuanhaojiange,
+             &Tbuju,   &txtcls,    &Check1,  &Check2,   &Check3,  &Check4,    &Text1,     &Combo1,
+             &Text6,   &Tjiangjin, &Tyczq,   &Text4,    &Text5,   &Tbts,      &Textshang, &Textxia,
+             &CmdSave, &Cmdxiugai, &Ctj,     &Cshuahao, &cmdtest, &Cmdzidong, &Cmdstop,   &Label1,
+             &Label2,  &Label3,    &Label4,  &Label5,   &Label6,  &Label7,    &Label8,    &Label9,
+             &Label10, &Label11,   &Label12, &Label13,  &Label14, &Label15,   &Label16,   &Label17,
+             &Label18, &Label19,   &Label20, &Label21,  &Label22, &Label23,   &Label24,   &Label25,
+             &Label26, &Label27,   &Label28, &Label29,  &Label30, &Label31,   &Label32,   &Label33,
+             &Label34, &Label36,   &Label37, &Label38,  &Label39, &Text2,     &Ttj,       &Rlengre,
+             &Rdaxiao, &Rshutong,  &Rdandu,  &Tgua,     &Shape1,  &Timer1,    &Timer2,    &Timer3})
+        f(*c);
+    Tww.forEach(f);
+    Option1.forEach(f);
+    Label35.forEach(f);
+    Lb.forEach(f);
+    Shape2.forEach(f);
+}
+
+} // namespace tessaly::window

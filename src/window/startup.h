@@ -1,0 +1,13 @@
+#pragma once
+
+namespace tessaly::window {
+struct App;
+
+/// The load of Form1: brings every piece of window state to a working value before any
+/// timer fires. Returns false when this copy must close (another copy runs).
+bool Form_Load(App& app);
+
+/// Connects every control event to its handler and hands the timers to the event loop.
+void WireForm(App& app);
+
+} // namespace tessaly::window

@@ -1,0 +1,28 @@
+#include "analysis/statistics.h"
+#include "automation/bet_entry.h"
+#include "chrome/chrome.h"
+#include "cycle/cycle_loop.h"
+#include "drawdata/draw_client.h"
+#include "settings/settings_file.h"
+#include "stake/stake_sequence.h"
+#include "window/app.h"
+#include "window/startup.h"
+
+namespace tessaly::window {
+
+// The one place where control events meet their handlers. Each subsystem wires its own
+// controls; the timers go to the event loop last, so no tick can run before the handlers exist.
+void WireForm(App& app)
+{
+    drawdata::WireDrawData(app);
+    analysis::WireAnalysis(app);
+    stake::WireStake(app);
+    cycle::WireCycle(app);
+    automation::WireAutomation(app);
+    settings::WireSettings(app);
+    chrome::WireChrome(app);
+    for (Timer* timer : {&app.form.Timer1, &app.form.Timer2, &app.form.Timer3})
+        app.os.loop.addTimer(*timer);
+}
+
+} // namespace tessaly::window

@@ -1,0 +1,96 @@
+#include "base/convert.h"
+
+#include <gtest/gtest.h>
+
+namespace tessaly {
+namespace {
+
+struct Int16Case
+{
+    const char16_t* text;
+    std::optional<std::int16_t> expected;
+};
+
+TEST(ToInt16, RoundsHalvesToEvenAndRejectsWhatIsNoNumber)
+{
+    const Int16Case cases[] = {
+        {u"2.5", 2},          {u"3.5", 4},      {u" 7 ", 7},    {u"-2.5", -2},     {u"0.5", 0},
+        {u"1.5", 2},          {u"2.51", 3},     {u"2.4999", 2}, {u"32767", 32767}, {u"-32768", -32768},
+        {u"32767.4", 32767},  {u"32767.5", {}}, {u"40000", {}}, {u"-32769", {}},   {u"", {}},
+        {u"abc", {}},         {u"  ", {}},      {u"1,2", {}},   {u"1 2", {}},      {u"+12", 12},
+        {u"007", 7},          {u".5", 0},       {u"5.", 5},     {u".", {}},        {u"0000000000012", 12},
+        {u"99999999999", {}}, {u"1e3", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ToInt16(c.text), c.expected) << ToUtf8(c.text);
+}
+
+TEST(ToDouble, ReadsPlainNumbersOnly)
+{
+    EXPECT_EQ(ToDouble(u"19.70"), 19.70);
+    EXPECT_EQ(ToDouble(u" -3 "), -3.0);
+    EXPECT_EQ(ToDouble(u"1e2"), 100.0);
+    EXPECT_FALSE(ToDouble(u""));
+    EXPECT_FALSE(ToDouble(u"inf"));
+    EXPECT_FALSE(ToDouble(u"nan"));
+    EXPECT_FALSE(ToDouble(u"1.2.3"));
+    EXPECT_FALSE(ToDouble(u"十"));
+}
+
+TEST(Decimal, MultipliesExactlyAndPrintsWithoutExponent)
+{
+    const auto product = [](const char16_t* a, const char16_t* b) {
+        return Decimal::Parse(a)->times(*Decimal::Parse(b))->toText();
+    };
+    EXPECT_EQ(product(u"2", u"3"), u"6");
+    EXPECT_EQ(product(u"12", u"10"), u"120");
+    EXPECT_EQ(product(u"0.1", u"3"), u"0.3"); // no binary rounding error
+    EXPECT_EQ(product(u"123456789", u"1000000000"), u"123456789000000000");
+    EXPECT_FALSE(Decimal::Parse(u"9999999999")->times(*Decimal::Parse(u"9999999999")));
+    EXPECT_FALSE(Decimal::Parse(u""));
+    EXPECT_FALSE(Decimal::Parse(u"1e5"));
+    EXPECT_EQ(Decimal::Parse(u"-0.50")->toText(), u"-0.5");
+    EXPECT_EQ(Decimal::Parse(u"000")->toText(), u"0");
+    EXPECT_TRUE(Decimal::Parse(u"0")->isZero());
+    EXPECT_EQ(Decimal::Parse(u"10.5")->compare(*Decimal::Parse(u"10.50")), 0);
+    EXPECT_LT(Decimal::Parse(u"-15")->compare(*Decimal::Parse(u"0.0001")), 0);
+    EXPECT_EQ(Decimal::Parse(u"0.1")->plus(*Decimal::Parse(u"0.2"))->toText(), u"0.3");
+}
+
+TEST(Decimal, RoundsToInt32HalfToEven)
+{
+    EXPECT_EQ(Decimal::Parse(u"2.5")->roundToInt32(), 2);
+    EXPECT_EQ(Decimal::Parse(u"3.5")->roundToInt32(), 4);
+    EXPECT_EQ(Decimal::Parse(u"-2.5")->roundToInt32(), -2);
+    EXPECT_EQ(Decimal::Parse(u"2.500001")->roundToInt32(), 3);
+    EXPECT_EQ(Decimal::Parse(u"2147483647")->roundToInt32(), 2147483647);
+    EXPECT_FALSE(Decimal::Parse(u"2147483648")->roundToInt32());
+}
+
+TEST(Formats, FixedAndPaddedForms)
+{
+    EXPECT_EQ(FormatFixed(9.7, 4), u"9.7000");
+    EXPECT_EQ(FormatFixed(-10, 4), u"-10.0000");
+    EXPECT_EQ(FormatFixed(0.31, 4), u"0.3100");
+    EXPECT_EQ(FormatFixed(-0.00001, 4), u"0.0000");
+    EXPECT_EQ(FormatFixed(75, 2), u"75.00");
+    EXPECT_EQ(FormatTwoDigits(7), u"07");
+    EXPECT_EQ(FormatTwoDigits(100), u"100");
+    EXPECT_EQ(FormatFourDigits(1), u"0001");
+    EXPECT_EQ(FormatFourDigits(12345), u"12345");
+    EXPECT_EQ(FormatInt(-32768), u"-32768");
+}
+
+TEST(Int16Arithmetic, ReportsOverflowInsteadOfWrapping)
+{
+    EXPECT_EQ(AddInt16(32766, 1), 32767);
+    EXPECT_FALSE(AddInt16(32767, 1));
+    EXPECT_FALSE(MulInt16(200, 200));
+    EXPECT_EQ(MulInt16(-4, 40), -160);
+    EXPECT_EQ(RoundToInt16(2.5), 2);
+    EXPECT_EQ(RoundToInt16(-1.5), -2);
+    EXPECT_FALSE(RoundToInt16(32767.6));
+}
+
+} // namespace
+} // namespace tessaly
