@@ -105,6 +105,12 @@ void Tyczq_Change(window::App& app)
         app.form.Tyczq.setText(u"1");
 }
 
+std::int16_t RefreshPeriod(const window::Form1& form)
+{
+    auto period = ToInt16(form.Tyczq.text());
+    return period && *period > 0 ? *period : std::int16_t{1};
+}
+
 MoneyUnit NextMoneyUnit(TextView caption)
 {
     for (std::size_t i = 0; i < kUnits.size(); ++i) {

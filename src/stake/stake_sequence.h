@@ -23,6 +23,11 @@ void Text5_Change(window::App& app);
 void Text6_Change(window::App& app);
 /// The Change of Tyczq: a lone "0" becomes "1".
 void Tyczq_Change(window::App& app);
+/// The prediction refresh period of the "0:15" mark: Tyczq as a 16-bit integer. A text that
+/// gives no positive number ("00", an empty box, a negative value) counts as 1, the value the
+/// Change of Tyczq puts in place of a lone "0": the digits are then renewed after every draw,
+/// and the mark never divides by zero.
+std::int16_t RefreshPeriod(const window::Form1& form);
 /// The DblClick of Label19: the next money unit, the profit label, and the sequence parsed again.
 void Label19_DblClick(window::App& app);
 

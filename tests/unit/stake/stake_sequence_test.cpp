@@ -171,6 +171,19 @@ TEST_F(StakeWindow, TyczqTurnsALoneZeroIntoOne)
     }
 }
 
+TEST_F(StakeWindow, ARefreshPeriodWithoutAPositiveNumberCountsAsOne)
+{
+    const struct
+    {
+        const char16_t* text;
+        std::int16_t period;
+    } cases[] = {{u"7", 7}, {u"12", 12}, {u"00", 1}, {u"", 1}, {u"-3", 1}, {u"x", 1}, {u"0", 1}};
+    for (const auto& c : cases) {
+        f.Tyczq.setText(c.text);
+        EXPECT_EQ(RefreshPeriod(f), c.period) << ToUtf8(c.text);
+    }
+}
+
 TEST_F(StakeWindow, AHitBooksTheNetWinAndAMissCostsTheWholeBetAtYuan)
 {
     setUnit(u"元：", 1);
