@@ -14,3 +14,6 @@ bash scripts/with-services.sh ctest --preset dev -j"$jobs" --timeout 300
 if [ -f scripts/wine-tests.sh ]; then
     bash scripts/wine-tests.sh
 fi
+
+bash scripts/asan-tests.sh
+bash scripts/fuzz.sh

@@ -197,10 +197,18 @@ std::optional<Decimal> Decimal::minus(const Decimal& other) const
 
 int Decimal::compare(const Decimal& other) const
 {
-    if (const auto diff = minus(other))
-        return diff->mantissa_ < 0 ? -1 : (diff->mantissa_ > 0 ? 1 : 0);
-    // Only values of opposite signs near the int64 range get here.
-    return mantissa_ < other.mantissa_ ? -1 : 1;
+    // The whole parts first, then the fractions brought to the largest scale. Exact, and
+    // nothing can overflow: bringing both to a common scale can (10000000000 against
+    // 9.123456789012345678), a fraction below one at scale 18 cannot.
+    const std::int64_t unit = PowerOfTen(scale_);
+    const std::int64_t otherUnit = PowerOfTen(other.scale_);
+    const std::int64_t whole = mantissa_ / unit;
+    const std::int64_t otherWhole = other.mantissa_ / otherUnit;
+    if (whole != otherWhole)
+        return whole < otherWhole ? -1 : 1;
+    const std::int64_t fraction = (mantissa_ % unit) * PowerOfTen(kMaxScale - scale_);
+    const std::int64_t otherFraction = (other.mantissa_ % otherUnit) * PowerOfTen(kMaxScale - other.scale_);
+    return fraction < otherFraction ? -1 : (fraction > otherFraction ? 1 : 0);
 }
 
 double Decimal::toDouble() const

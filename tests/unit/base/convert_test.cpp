@@ -67,6 +67,32 @@ TEST(Decimal, RoundsToInt32HalfToEven)
     EXPECT_FALSE(Decimal::Parse(u"2147483648")->roundToInt32());
 }
 
+// Found by the fuzzer: bringing both values to one scale overflowed, and the fallback compared
+// the mantissas of different scales.
+TEST(Decimal, ComparesValuesWhoseCommonScaleWouldOverflow)
+{
+    struct Case
+    {
+        const char16_t* a;
+        const char16_t* b;
+        int expected;
+    };
+    const Case cases[] = {
+        {u"10000000000", u"9.123456789012345678", 1},
+        {u"-10000000000", u"-9.123456789012345678", -1},
+        {u"9.123456789012345678", u"9.123456789012345679", -1},
+        {u"-0.5", u"0.2", -1},
+        {u"-1.5", u"-1.2", -1},
+        {u"9223372036854775807", u"-9223372036854775807", 1},
+        {u"0.000000000000000001", u"0", 1},
+        {u"5", u"5.000", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Decimal::Parse(c.a)->compare(*Decimal::Parse(c.b)), c.expected) << ToUtf8(c.a);
+        EXPECT_EQ(Decimal::Parse(c.b)->compare(*Decimal::Parse(c.a)), -c.expected) << ToUtf8(c.a);
+    }
+}
+
 TEST(Formats, FixedAndPaddedForms)
 {
     EXPECT_EQ(FormatFixed(9.7, 4), u"9.7000");
