@@ -67,6 +67,19 @@ TEST_F(SwitchFixture, AFailedDownloadLeavesTheErrorTextInTheStatusLineAndTheLog)
     for (const Text& shown : {t.form.Label2.caption(), t.form.Text2.text(), t.form.Label3.caption(),
                               t.form.window.caption(), t.form.Ttj.text()})
         EXPECT_FALSE(Contains(shown, u"Kaaaaaaaaaaaaaa"));
+    for (const auto& message : t.sim.dialogs.messages)
+        EXPECT_FALSE(Contains(message.prompt + message.title, u"Kaaaaaaaaaaaaaa"));
+}
+
+TEST_F(SwitchFixture, TheNewLotterysSettingsFileIsLoaded)
+{
+    t.sim.files.contents[u"/sim/program/shezhi2.ini"] = "812,433\r\n";
+    t.sim.files.contents[u"/sim/program/shezhi.ini"] = "100,200\r\n";
+
+    choose(2);
+    EXPECT_EQ(t.form.Tww[0].text(), u"812,433");
+    choose(0);
+    EXPECT_EQ(t.form.Tww[0].text(), u"100,200");
     EXPECT_TRUE(t.sim.dialogs.messages.empty());
 }
 
