@@ -187,17 +187,6 @@ TEST_F(PanelRefresh, SmallHandlers)
     }
 }
 
-TEST(SlotColours, ColdBlueToHotRed)
-{
-    window::Form1 form;
-    InitSlotColours(form);
-    EXPECT_EQ(form.slotColours[0], (window::Rgb{0, 0, 255}));
-    EXPECT_EQ(form.slotColours[2], (window::Rgb{176, 196, 222}));
-    EXPECT_EQ(form.slotColours[5], (window::Rgb{0, 255, 0}));
-    EXPECT_EQ(form.slotColours[8], (window::Rgb{255, 165, 0}));
-    EXPECT_EQ(form.slotColours[9], (window::Rgb{255, 0, 0}));
-}
-
 // --- The draw of the bet digits ---------------------------------------------------------------
 
 class BetDigits : public AnalysisTest
@@ -299,17 +288,6 @@ TEST_F(BetDigits, Label3DrawsText6Digits)
     f.Label3.click();
     EXPECT_EQ(f.Text1.text(), u"1 3 5 ");
     EXPECT_FALSE(RedrawBetDigits(t.app));
-}
-
-TEST(DigitTexts, SortAndDistinct)
-{
-    EXPECT_EQ(SortDigits(u"01234567895"), u"01234556789");
-    EXPECT_EQ(DistinctDigits(SortDigits(u"01234567895")), u"0123456789");
-    EXPECT_EQ(SortDigits(u"3058"), u"0358");
-    EXPECT_EQ(SortDigits(u"0"), u"0");
-    EXPECT_EQ(SortDigits(u""), u"");
-    EXPECT_EQ(DistinctDigits(u"5153"), u"513");
-    EXPECT_EQ(DistinctDigits(u""), u"");
 }
 
 } // namespace

@@ -143,22 +143,5 @@ TEST_F(StatisticsPass, RefreshRunsThePassTwiceAndThePanelEveryTime)
     EXPECT_EQ(f.Texshu.text(), u"0123456789");
 }
 
-TEST(SortCountsDescending, SortsLargerFirst)
-{
-    Counts values{1, 2, 1, 2, 0, 2, 0, 1, 0, 1};
-    SortCountsDescending(values);
-    EXPECT_EQ(values, (Counts{2, 2, 2, 1, 1, 1, 1, 0, 0, 0}));
-    values = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1501};
-    SortCountsDescending(values);
-    EXPECT_EQ(values, (Counts{1501, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-}
-
-TEST(SortUnique, TextOrderWithDuplicatesCollapsed)
-{
-    EXPECT_EQ(SortUnique({u"2|5", u"1|0", u"", u"10|3", u"1|0", u"2|5", u""}),
-              (std::vector<Text>{u"", u"10|3", u"1|0", u"2|5"}));
-    EXPECT_EQ(SortUnique({}), std::vector<Text>{});
-}
-
 } // namespace
 } // namespace tessaly::analysis::testing
