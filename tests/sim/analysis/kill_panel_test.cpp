@@ -112,6 +112,23 @@ TEST_F(KillPanel, ClickBeforeTheFirstRefreshKillsNothing)
     EXPECT_EQ(f.killRank, u""); // nothing missing any more
 }
 
+TEST_F(KillPanel, NothingMissingTracksNothingOnAShortPanel)
+{
+    machineSelect();
+    f.Rlengre.setText(u"46");
+    TrackKillRank(t.app);
+    EXPECT_EQ(f.killRank, u"");
+    EXPECT_EQ(f.Label29.caption(), u"");
+    // A missing digit beyond the short panel is not found either.
+    f.Texshu.setText(u"012345678");
+    TrackKillRank(t.app);
+    EXPECT_EQ(f.killRank, u"");
+    f.Texshu.setText(u"012356789");
+    TrackKillRank(t.app);
+    EXPECT_EQ(f.killRank, u" 0");
+    EXPECT_EQ(f.Label29.caption(), u"4\r\n 0");
+}
+
 TEST_F(KillPanel, KillsSurviveTheModeSwitch)
 {
     closeGates();
@@ -125,6 +142,18 @@ TEST_F(KillPanel, KillsSurviveTheModeSwitch)
     f.Lb[2].click();
     EXPECT_EQ(f.Shape2[2].fillColor(), f.slotColours[2]);
     EXPECT_EQ(f.killedCount, 0);
+}
+
+TEST_F(KillPanel, ClickRunningInsideARefreshIsKept)
+{
+    machineSelect();
+    f.Ttj.setText(HistoryOfFirstDigits("3155309721"));
+    // The click waits for the next pause: the first highlight of the next pass.
+    t.sim.loop.post([this] { f.Lb[9].click(); });
+    AnalyseHistory(t.app);
+    EXPECT_FALSE(f.slotActive[9]);
+    EXPECT_EQ(f.Shape2[9].fillColor(), window::kWhite);
+    EXPECT_EQ(f.Texshu.text(), u"012346789");
 }
 
 TEST_F(KillPanel, HoverSetsTheTooltipAndTheHandCursor)
