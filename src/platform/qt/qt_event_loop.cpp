@@ -15,6 +15,7 @@ struct QtEventLoop::Slot
     window::Timer* timer = nullptr;
     QTimer* qtimer = nullptr;
     bool running = false;
+    bool missed = false;
 };
 
 QtEventLoop::QtEventLoop() = default;
@@ -61,16 +62,23 @@ void QtEventLoop::schedule(Slot& slot)
 
 void QtEventLoop::fire(Slot& slot)
 {
-    // A handler that lets events run never sees its own timer again until it has returned;
-    // a tick that fell due meanwhile is dropped, and the next comes at the next aligned instant.
-    if (slot.running)
+    // A handler that lets events run never sees its own timer again until it has returned; a
+    // tick that fell due meanwhile is delivered once, right after it returns.
+    if (slot.running) {
+        slot.missed = true;
         return;
+    }
+    // The next tick is planned before the handler runs, as the phase demands: when the handler
+    // holds the thread past it, that one tick arrives late, once, and the phase goes on from there.
+    schedule(slot);
     slot.running = true;
     slot.timer->tick();
     slot.running = false;
-    // After a long block the one late tick has now run; the next is the next aligned instant
-    // after now, so missed ticks arrive once and never in a burst.
-    schedule(slot);
+    if (slot.missed) {
+        slot.missed = false;
+        if (slot.timer->enabled() && slot.timer->interval() > 0)
+            slot.qtimer->start(0);
+    }
 }
 
 void QtEventLoop::sleep(int ms)

@@ -193,6 +193,12 @@ QPixmap MakeBackdropTile()
     return QPixmap::fromImage(image);
 }
 
+/// The widget has the keyboard focus of its window (whether or not the window is active).
+bool HasFocus(const QWidget* widget)
+{
+    return widget->window()->focusWidget() == widget;
+}
+
 Qt::Alignment ToQAlign(window::Align align)
 {
     switch (align) {
@@ -539,7 +545,7 @@ void QtView::sync(Control& control)
         auto* edit = static_cast<QTextEdit*>(widget);
         RenderRich(edit, *rich);
         // The box hides its selection while it has no focus, as the window's boxes do.
-        if (edit->hasFocus()) {
+        if (HasFocus(edit)) {
             QTextCursor c = edit->textCursor();
             c.setPosition(ToWidgetPos(rich->text(), rich->selStart()));
             c.setPosition(ToWidgetPos(rich->text(), rich->selStart() + rich->selLength()),
@@ -547,6 +553,11 @@ void QtView::sync(Control& control)
             edit->setTextCursor(c);
         }
     } else if (auto* box = dynamic_cast<window::TextBox*>(&control)) {
+        auto& seen = focusSeen_[box];
+        if (box->focusRequests() != seen) {
+            seen = box->focusRequests();
+            widget->setFocus(Qt::OtherFocusReason);
+        }
         palette.setColor(QPalette::Text, ToQColor(box->foreColor()));
         palette.setColor(QPalette::Base, ToQColor(box->backColor()));
         const int start = box->multiLine() ? ToWidgetPos(box->text(), box->selStart()) : box->selStart();
@@ -559,7 +570,7 @@ void QtView::sync(Control& control)
             line->setReadOnly(box->locked());
             line->setMaxLength(box->maxLength() > 0 ? box->maxLength() : 32767);
             line->setAlignment(ToQAlign(box->alignment()) | Qt::AlignVCenter);
-            if (box->selLength() > 0 && line->hasFocus())
+            if (box->selLength() > 0 && HasFocus(line))
                 line->setSelection(start, end - start);
             else if (line->cursorPosition() != start && box->selLength() == 0)
                 line->setCursorPosition(start);
@@ -569,15 +580,10 @@ void QtView::sync(Control& control)
             plain->setReadOnly(box->locked());
             QTextCursor c = plain->textCursor();
             c.setPosition(std::min(start, static_cast<int>(plain->document()->characterCount()) - 1));
-            if (end > start && plain->hasFocus())
+            if (end > start && HasFocus(plain))
                 c.setPosition(std::min(end, static_cast<int>(plain->document()->characterCount()) - 1),
                               QTextCursor::KeepAnchor);
             plain->setTextCursor(c);
-        }
-        auto& seen = focusSeen_[box];
-        if (box->focusRequests() != seen) {
-            seen = box->focusRequests();
-            widget->setFocus(Qt::OtherFocusReason);
         }
     } else if (auto* label = dynamic_cast<window::Label*>(&control)) {
         auto* l = static_cast<QLabel*>(widget);
