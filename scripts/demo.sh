@@ -38,7 +38,7 @@ say() { echo "demo: $*"; }
 # --- The sandbox --------------------------------------------------------------------------------
 ini="$bin/zephrin.ini"
 if [ -x "$sandbox_bin" ]; then
-    "$sandbox_bin" --state-dir "$state/sandbox" >"$state/sandbox.out" 2>"$out/sandbox.log" &
+    "$sandbox_bin" --exit-with-parent --state-dir "$state/sandbox" >"$state/sandbox.out" 2>"$out/sandbox.log" &
     pids+=($!)
     for _ in $(seq 200); do grep -qx ready "$state/sandbox.out" 2>/dev/null && break; sleep 0.05; done
     grep -qx ready "$state/sandbox.out" || { say "the sandbox did not start, see $out/sandbox.log"; exit 1; }
@@ -87,7 +87,8 @@ if [ -n "${pages:-}" ] && command -v chromium >/dev/null; then
     mkdir -p "$state/chrome-home" "$state/chrome-tmp"
     flags=(--app="$pages/bet" --window-position=0,0 --window-size=600,460 --user-data-dir="$state/chrome"
            --no-first-run --no-default-browser-check --disable-background-networking
-           --disable-component-update --disable-sync --disable-default-apps --password-store=basic)
+           --disable-component-update --disable-sync --disable-default-apps --password-store=basic
+           --disable-features=Translate --lang=zh-CN)
     [ "$(id -u)" -eq 0 ] && flags+=(--no-sandbox --test-type)
     HOME="$state/chrome-home" TMPDIR="$state/chrome-tmp" chromium "${flags[@]}" >"$state/chromium.log" 2>&1 &
     pids+=($!)
