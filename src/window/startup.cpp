@@ -47,66 +47,73 @@ void WaitForNewDraw(App& app)
 bool Form_Load(App& app)
 {
     Form1& f = app.form;
-    app.os.windowing.hideOwnerWindow();                                  // 1
-    app.os.windowing.attachStakeBoxBackdrop();                           // 2
-    f.Txtkey.setText(settings::GetStoredAccessKey(app));                 // 3
-    f.Shape1.setShape(ShapeKind::Circle);                                // 4
-    f.window.setSize(kWidthOpen, kHeightOpen);                           // 5
-    chrome::MakeTopmost(app);                                            // 6
-    const platform::ScreenSize screen = app.os.windowing.screenSizePx(); // 7
+    // 1 - 2: the owner window and the stake box's backdrop.
+    app.os.windowing.hideOwnerWindow();
+    app.os.windowing.attachStakeBoxBackdrop();
+    // 3 - 9: the stored key, the light, the size, the topmost band, the screen, the unit.
+    f.Txtkey.setText(settings::GetStoredAccessKey(app));
+    f.Shape1.setShape(ShapeKind::Circle);
+    f.window.setSize(kWidthOpen, kHeightOpen);
+    chrome::MakeTopmost(app);
+    const platform::ScreenSize screen = app.os.windowing.screenSizePx();
     f.screenWidthPx = ToScreenPixels(screen.width);
     f.screenHeightPx = ToScreenPixels(screen.height);
-    f.unitDivisor = 1000;          // 8
-    f.Label14.setForeColor(kBlue); // 9
+    f.unitDivisor = 1000;
+    f.Label14.setForeColor(kBlue);
 
-    f.Combo1.clear(); // 10
+    // 10: the bet positions.
+    f.Combo1.clear();
     for (TextView position : {u"万位定胆", u"千位定胆", u"百位定胆", u"十位定胆", u"个位定胆"})
         f.Combo1.addItem(position);
     f.Combo1.setListIndex(0);
 
-    f.Combo2.clear(); // 11: runs the game switch
+    // 11: the lotteries; selecting the first runs the game switch (the Click of Combo2).
+    f.Combo2.clear();
     for (const LotteryRow& row : LotteryCatalogue())
         f.Combo2.addItem(row.displayName);
     f.Combo2.setListIndex(0);
 
-    f.Check2.setCaption(u"自选"); // 12
+    // 12 - 13: self-select mode, the alarm stop, the longest streaks of the log.
+    f.Check2.setCaption(u"自选");
     f.Check3.setValue(1);
+    f.Label14.setCaption(u"最大连中:" + FindMaxStreak(f.Text2.text(), u"中") + u"\r\n" + u" 最大连挂:" +
+                         FindMaxStreak(f.Text2.text(), u"挂"));
 
-    f.Label14.setCaption(u"最大连中:" + FindMaxStreak(f.Text2.text(), u"中") + u"\r\n" + // 13
-                         u" 最大连挂:" + FindMaxStreak(f.Text2.text(), u"挂"));
-
-    WaitForNewDraw(app); // 14
-
-    f.Label2.setCaption(drawdata::FetchLatestDraw(app)); // 15
-    if (StartsWith(f.Label2.caption(), u"20"))           // 16
+    // 14 - 18: wait for the new draw, show it and a first prediction.
+    WaitForNewDraw(app);
+    f.Label2.setCaption(drawdata::FetchLatestDraw(app));
+    if (StartsWith(f.Label2.caption(), u"20"))
         f.Text2.setText(f.Label2.caption() + u"\r\n");
-    f.Text1.setText(analysis::PickBetDigits(app, 6));      // 17
-    f.Label3.setCaption(drawdata::PeriodsElapsed(app) != 0 // 18
+    f.Text1.setText(analysis::PickBetDigits(app, 6));
+    f.Label3.setCaption(drawdata::PeriodsElapsed(app) != 0
                             ? drawdata::RunningIssueId(app) + Text(kPredictionHeader)
                             : Text(kPredictionHeader));
 
-    if (const std::optional<std::int16_t> count = ToInt16(f.Text6.text())) // 19
+    // 19 - 22: each step on its own; one that fails leaves the others to run.
+    if (const std::optional<std::int16_t> count = ToInt16(f.Text6.text()))
         f.Text1.setText(analysis::PickBetDigits(app, *count));
-    stake::Tbts_Change(app);    // 20
-    f.winCountAtStart = 0;      // 21
-    f.Timer1.setInterval(1000); // 22
+    stake::Tbts_Change(app);
+    f.winCountAtStart = 0;
+    f.Timer1.setInterval(1000);
     f.Timer2.setInterval(500);
     f.Timer3.setInterval(500);
     if (f.Timer3.enabled())
         f.Timer3.setEnabled(false);
 
-    if (!app.os.instance.acquire()) { // 23
+    // 23: a second copy closes.
+    if (!app.os.instance.acquire()) {
         for (Timer* timer : {&f.Timer1, &f.Timer2, &f.Timer3})
             timer->setEnabled(false);
         return false;
     }
 
-    f.slotActive.fill(true); // 24
-    f.fetchCount = 0;        // 25
+    // 24 - 28: the panel, the fetch count, the colour table, the self-select set, a pause.
+    f.slotActive.fill(true);
+    f.fetchCount = 0;
     f.Label25.setCaption(u"0");
-    analysis::InitSlotColours(f);    // 26
-    f.selfSelectSet = u"0123456789"; // 27
-    app.os.loop.sleep(300);          // 28
+    analysis::InitSlotColours(f);
+    f.selfSelectSet = u"0123456789";
+    app.os.loop.sleep(300);
     return true;
 }
 
