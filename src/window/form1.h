@@ -248,6 +248,10 @@ public:
     // --- Window state: bet placement ---------------------------------------------------------
     bool betPlaced = false;
 
+    // --- Window state: settings --------------------------------------------------------------
+    /// The user has been told that the keyring is unavailable (told once per run).
+    bool keyStoreWarned = false;
+
     // --- Window state: chrome ----------------------------------------------------------------
     bool msgBoxHookArmed = false;
     bool handCursorLoaded = false;
