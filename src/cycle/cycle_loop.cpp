@@ -16,9 +16,9 @@
 //   catches nothing up, since start-up itself fetched the latest draw.
 // - Tick alignment is the event loop's: the real loop delivers ticks a little after the
 //   wall-clock second. The loop above does not rely on it.
-// - Boxes without a number at "0:15": a Tyczq that gives no positive number renews the digits
-//   at every draw, as the "0" that the box itself turns into "1" does; a Text6 without a number
-//   keeps the digits in Text1. Without a Combo1 selection the result light keeps its colour and
+// - Boxes without a number at "0:15": a Tyczq that gives no positive number counts as 1 (the
+//   stake plan's refresh period), so the digits are renewed at every draw; a Text6 without a
+//   number keeps the digits in Text1. Without a Combo1 selection the result light keeps its colour and
 //   the external hit check clicks nothing; the timed plan copy still runs.
 #include "cycle/cycle_loop.h"
 
@@ -34,9 +34,9 @@
 #include "drawdata/history.h"
 #include "drawdata/issue_clock.h"
 #include "stake/ledger.h"
+#include "stake/stake_sequence.h"
 #include "window/app.h"
 
-#include <cstdlib>
 #include <limits>
 
 namespace tessaly::cycle {
@@ -108,10 +108,7 @@ void PrepareMark(window::App& app)
     f.Text4.setText(FormatInt(f.stakeMultiple));
     if (f.Check1.ticked())
         return;
-    int cycle = 1;
-    if (const std::optional<std::int16_t> n = ToInt16(f.Tyczq.text()); n && *n != 0)
-        cycle = std::abs(static_cast<int>(*n));
-    if (f.missStreak % cycle == 0) {
+    if (f.missStreak % stake::RefreshPeriod(f) == 0) {
         if (const std::optional<std::int16_t> count = ToInt16(f.Text6.text()))
             f.Text1.setText(analysis::PickBetDigits(app, *count));
     }

@@ -81,9 +81,8 @@ void SettleDraw(window::App& app)
         ShowSettlementFailure(app);
         return;
     }
+    // The labels, the highlighting of the records box and its caret at position 1.
     stake::RefreshLedgerLabels(app);
-    f.Text2.setSelStart(1);
-    f.Text2.setSelLength(0);
 }
 
 } // namespace tessaly::cycle
