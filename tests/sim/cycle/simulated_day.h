@@ -1,0 +1,125 @@
+#pragma once
+// A simulated day in automatic mode: the program as it runs (WireForm, the load, the timers)
+// on virtual time against a scripted draw service with latency, late documents, tick jitter
+// and a few held threads, and a user who starts automatic mode again after every stop.
+// Shared by the sim test and the benchmark.
+
+#include "cycle_world.h"
+#include "drawdata/issue_clock.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tessaly::testing {
+
+struct DayOptions
+{
+    int periodMinutes = 1;
+    int jitterMs = 20;
+    bool heldThreads = true;
+    bool faults = true;
+};
+
+/// The stake sequence of the day: long enough that no losing streak runs past its end.
+inline Text DayStakeSequence()
+{
+    Text s;
+    for (int i = 1; i <= 40; ++i)
+        s += (i > 1 ? u"," : u"") + FormatInt(i);
+    return s;
+}
+
+class SimulatedDay
+{
+public:
+    static constexpr std::int64_t kDayMs = 86'400'000;
+
+    explicit SimulatedDay(DayOptions options)
+        : options_(options),
+          world_(std::make_unique<CycleWorld>(LocalDateTime{Date{2024, 3, 15}, 0, 0, 3, 0}))
+    {
+        CycleWorld& w = *world_;
+        const int minutes = options.periodMinutes;
+        if (options.faults) {
+            // Now and then a document comes late: the fetch at the fetch mark fails and the
+            // status line's refetch brings it before the settlement.
+            w.service.fails = [minutes](const Text& issue, std::int64_t nowMs) {
+                const auto n = ToInt16(issue.substr(9, 4));
+                const auto drawn = ScriptedDrawService::DrawMs(issue, minutes);
+                return n && drawn && *n % 29 == 3 && nowMs < *drawn + 9'200;
+            };
+            // Now and then the fetch at the mark is slow and holds the thread across settleMark.
+            w.service.latency = [minutes](const Text& issue, std::int64_t nowMs) {
+                const auto n = ToInt16(issue.substr(9, 4));
+                const auto drawn = ScriptedDrawService::DrawMs(issue, minutes);
+                if (!n || !drawn)
+                    return 5;
+                const std::int64_t since = nowMs - *drawn;
+                if (*n % 53 == 7 && since >= 5'000 && since < 9'000)
+                    return 4'500;
+                return 5 + static_cast<int>(*n % 40);
+            };
+        }
+    }
+
+    /// Runs the day; false when the load closed the window.
+    bool run()
+    {
+        CycleWorld& w = *world_;
+        platform::sim::SimEventLoop& loop = w.t.sim.loop;
+        if (!w.start())
+            return false;
+        window::Form1& f = w.t.form;
+        if (options_.periodMinutes == 5)
+            f.Combo2.setListIndex(2);
+        w.calibrate();
+        f.Tbts.setText(DayStakeSequence());
+        f.Text4.setText(u"1");
+        f.Text5.setText(u"1");
+        f.Textshang.setText(u"100000");
+        f.Textxia.setText(u"100000");
+        f.Txtcishu.setText(u"30");
+        f.txtcls.setText(u"30");
+        watcher_ = std::make_unique<RecordWatcher>(f.Text2, w.t.sim.clock);
+        startMs_ = w.t.sim.clock.nowMs();
+        loop.setTickJitter(options_.jitterMs, 7);
+        f.Cmdzidong.click();
+
+        const std::int64_t dayStart = ToEpochMs(LocalDateTime{Date{2024, 3, 15}, 0, 0, 0, 0});
+        const std::int64_t periodMs = options_.periodMinutes * 60'000LL;
+        // The user looks in once a period and starts automatic mode again after a stop.
+        for (std::int64_t at = dayStart + 40'000; at < dayStart + kDayMs + periodMs; at += periodMs) {
+            loop.at(at, [&f] {
+                if (!f.automaticMode())
+                    f.Cmdzidong.click();
+            });
+        }
+        if (options_.heldThreads) {
+            // A few held threads: a message box or a slow call across the fetch mark, across the
+            // settlement mark, and two ticks squeezed into one second after a hold.
+            const int fetchS = options_.periodMinutes == 5 ? 5 : 8;
+            for (std::int64_t p = 0; p * periodMs < kDayMs; p += 37) {
+                const std::int64_t start = dayStart + p * periodMs;
+                loop.at(start + (fetchS - 1) * 1000 + 600, [&loop] { loop.sleep(2'300); });
+                loop.at(start + 10'000 + 500 + 17 * periodMs, [&loop] { loop.sleep(1'900); });
+                loop.at(start + 10'000 + 930 + 23 * periodMs, [&loop] { loop.sleep(1'000); });
+            }
+        }
+        loop.runUntil(dayStart + kDayMs + 30'000);
+        return true;
+    }
+
+    CycleWorld& world() { return *world_; }
+    const std::vector<RecordWatcher::Line>& lines() const { return watcher_->lines; }
+    std::int64_t startMs() const { return startMs_; }
+    std::int64_t simulatedMs() const { return world_->t.sim.clock.nowMs() - startMs_; }
+
+private:
+    DayOptions options_;
+    std::unique_ptr<CycleWorld> world_;
+    std::unique_ptr<RecordWatcher> watcher_;
+    std::int64_t startMs_ = 0;
+};
+
+} // namespace tessaly::testing
