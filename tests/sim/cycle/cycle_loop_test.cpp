@@ -22,6 +22,7 @@ struct CycleLoop : ::testing::Test
     {
         ASSERT_TRUE(w.start());
         w.calibrate();
+        f.Tbts.setText(u"1,2,4,8,16"); // no settings file in the sim: the sequence by hand
         w.t.sim.dialogs.messages.clear();
     }
     void tickAt(int minute, int second, int ms = 300)

@@ -16,6 +16,7 @@ struct RunControl : ::testing::Test
     {
         ASSERT_TRUE(w.start());
         w.calibrate();
+        f.Tbts.setText(u"1,2,4,8,16");
     }
     /// Bet clicks relative to 12:00:00 of the day, in seconds.
     std::vector<std::int64_t> betSeconds()
