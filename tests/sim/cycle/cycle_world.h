@@ -169,8 +169,9 @@ public:
 
     void controlChanged(window::Control&) override
     {
+        // Writing a line always changes the length; formatting and the caret never do.
         const Text& now = box_.text();
-        if (now.size() == last_.size() && now == last_)
+        if (now.size() == last_.size())
             return;
         // A written line goes on top of the old text.
         if (now.size() > last_.size() && now.compare(now.size() - last_.size(), last_.size(), last_) == 0) {

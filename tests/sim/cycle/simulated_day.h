@@ -7,6 +7,7 @@
 #include "cycle_world.h"
 #include "drawdata/issue_clock.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,23 +89,26 @@ public:
 
         const std::int64_t dayStart = ToEpochMs(LocalDateTime{Date{2024, 3, 15}, 0, 0, 0, 0});
         const std::int64_t periodMs = options_.periodMinutes * 60'000LL;
-        // The user looks in once a period and starts automatic mode again after a stop.
-        for (std::int64_t at = dayStart + 40'000; at < dayStart + kDayMs + periodMs; at += periodMs) {
-            loop.at(at, [&f] {
-                if (!f.automaticMode())
-                    f.Cmdzidong.click();
-            });
-        }
+        // The user looks in once a period and starts automatic mode again after a stop. Each
+        // visit books the next one, so the loop holds only a few pending events at a time.
+        userVisit_ = [this, &f, &loop, periodMs] {
+            if (!f.automaticMode())
+                f.Cmdzidong.click();
+            loop.after(periodMs, userVisit_);
+        };
+        loop.at(dayStart + 40'000, userVisit_);
         if (options_.heldThreads) {
-            // A few held threads: a message box or a slow call across the fetch mark, across the
-            // settlement mark, and two ticks squeezed into one second after a hold.
+            // A few held threads, every 37 periods: a message box or a slow call across the
+            // fetch mark, one across the settlement mark some periods later, and one that
+            // squeezes two ticks into one second.
             const int fetchS = options_.periodMinutes == 5 ? 5 : 8;
-            for (std::int64_t p = 0; p * periodMs < kDayMs; p += 37) {
-                const std::int64_t start = dayStart + p * periodMs;
+            holds_ = [this, &loop, periodMs, fetchS](std::int64_t start) {
                 loop.at(start + (fetchS - 1) * 1000 + 600, [&loop] { loop.sleep(2'300); });
-                loop.at(start + 10'000 + 500 + 17 * periodMs, [&loop] { loop.sleep(1'900); });
-                loop.at(start + 10'000 + 930 + 23 * periodMs, [&loop] { loop.sleep(1'000); });
-            }
+                loop.at(start + 17 * periodMs + 10'500, [&loop] { loop.sleep(1'900); });
+                loop.at(start + 23 * periodMs + 10'930, [&loop] { loop.sleep(1'000); });
+                loop.at(start + 37 * periodMs, [this, start, periodMs] { holds_(start + 37 * periodMs); });
+            };
+            holds_(dayStart);
         }
         loop.runUntil(dayStart + kDayMs + 30'000);
         return true;
@@ -120,6 +124,8 @@ private:
     std::unique_ptr<CycleWorld> world_;
     std::unique_ptr<RecordWatcher> watcher_;
     std::int64_t startMs_ = 0;
+    std::function<void()> userVisit_;
+    std::function<void(std::int64_t)> holds_;
 };
 
 } // namespace tessaly::testing
