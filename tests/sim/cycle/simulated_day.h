@@ -20,6 +20,9 @@ struct DayOptions
     int jitterMs = 20;
     bool heldThreads = true;
     bool faults = true;
+    /// Where in the second Timer1 ticks: 50 ms after it, as the real loop aligns its ticks, or
+    /// 990 ms, the hardest phase, at which the jitter pushes some ticks past the second.
+    int tickPhaseMs = 50;
 };
 
 /// The stake sequence of the day: long enough that no losing streak runs past its end.
@@ -84,6 +87,9 @@ public:
         f.txtcls.setText(u"30");
         watcher_ = std::make_unique<RecordWatcher>(f.Text2, w.t.sim.clock);
         startMs_ = w.t.sim.clock.nowMs();
+        const std::int64_t now = w.t.sim.clock.nowMs();
+        loop.sleep(static_cast<int>((options_.tickPhaseMs - now % 1000 + 1000) % 1000));
+        f.Timer1.setInterval(1000);
         loop.setTickJitter(options_.jitterMs, 7);
         f.Cmdzidong.click();
 
@@ -99,13 +105,19 @@ public:
         loop.at(dayStart + 40'000, userVisit_);
         if (options_.heldThreads) {
             // A few held threads, every 37 periods: a message box or a slow call across the
-            // fetch mark, one across the settlement mark some periods later, and one that
-            // squeezes two ticks into one second.
+            // fetch mark, one across the settlement mark some periods later, and two that end
+            // just after the mark's second began, so that the held tick and the next one both
+            // fall into the mark's second.
             const int fetchS = options_.periodMinutes == 5 ? 5 : 8;
             holds_ = [this, &loop, periodMs, fetchS](std::int64_t start) {
-                loop.at(start + (fetchS - 1) * 1000 + 600, [&loop] { loop.sleep(2'300); });
-                loop.at(start + 17 * periodMs + 10'500, [&loop] { loop.sleep(1'900); });
-                loop.at(start + 23 * periodMs + 10'930, [&loop] { loop.sleep(1'000); });
+                const auto hold = [&loop](std::int64_t at, std::int64_t until) {
+                    loop.at(at, [&loop, at, until] { loop.sleep(static_cast<int>(until - at)); });
+                };
+                hold(start + (fetchS - 1) * 1000 + 600, start + fetchS * 1000 + 1900);
+                hold(start + 17 * periodMs + 10'500, start + 17 * periodMs + 12'400);
+                hold(start + 23 * periodMs + 10'800, start + 23 * periodMs + 11'050);
+                hold(start + 29 * periodMs + (fetchS - 1) * 1000 + 800,
+                     start + 29 * periodMs + fetchS * 1000 + 50);
                 loop.at(start + 37 * periodMs, [this, start, periodMs] { holds_(start + 37 * periodMs); });
             };
             holds_(dayStart);
