@@ -145,7 +145,11 @@ TEST_P(SimulatedDayTest, EveryIssueSettledOnceAndBookedAsBet)
 }
 
 INSTANTIATE_TEST_SUITE_P(Days, SimulatedDayTest,
-                         ::testing::Values(DayCase{1, 50}, DayCase{5, 50}, DayCase{1, 990}, DayCase{5, 990}));
+                         ::testing::Values(DayCase{1, 50}, DayCase{5, 50}, DayCase{1, 990}, DayCase{5, 990}),
+                         [](const ::testing::TestParamInfo<DayCase>& info) {
+                             return std::to_string(info.param.minutes) + "min_phase" +
+                                    std::to_string(info.param.tickPhaseMs) + "ms";
+                         });
 
 } // namespace
 } // namespace tessaly::testing
