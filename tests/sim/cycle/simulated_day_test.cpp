@@ -146,9 +146,9 @@ TEST_P(SimulatedDayTest, EveryIssueSettledOnceAndBookedAsBet)
 
 INSTANTIATE_TEST_SUITE_P(Days, SimulatedDayTest,
                          ::testing::Values(DayCase{1, 50}, DayCase{5, 50}, DayCase{1, 990}, DayCase{5, 990}),
-                         [](const ::testing::TestParamInfo<DayCase>& info) {
-                             return std::to_string(info.param.minutes) + "min_phase" +
-                                    std::to_string(info.param.tickPhaseMs) + "ms";
+                         [](const ::testing::TestParamInfo<DayCase>& c) {
+                             return std::to_string(c.param.minutes) + "min_phase" +
+                                    std::to_string(c.param.tickPhaseMs) + "ms";
                          });
 
 } // namespace
