@@ -122,7 +122,7 @@ int main(int argc, char** argv)
     app::SessionKeyStore keystore;
 #endif
 #if defined(TESSALY_USE_POSIX)
-    platform::posix::InstanceLock instance;
+    platform::posix::PosixInstanceLock instance;
 #else
     app::NoInstanceLock instance;
 #endif
