@@ -3,8 +3,8 @@
 // jittered ticks, a thread held now and then and a user who stops and starts at random.
 //
 // It checks what a user's money depends on:
-//   - every drawn issue is settled at most once, and exactly once where a tick saw its
-//     settlement mark (a second that sees no tick runs no action, and is not caught up);
+//   - every drawn issue is settled exactly once (at its mark, or caught up in its period when
+//     the thread was held across the mark), and no tick books two draws;
 //   - every booked amount is the win or the cost of the bet standing at the settlement (none
 //     while no bet is placed), and the profit is the sum of the booked amounts;
 //   - the bet button is clicked at most once per draw period;
@@ -86,7 +86,6 @@ Text RequestedIssue(const Text& url)
 struct SoakStats
 {
     std::int64_t settlements = 0;
-    std::int64_t periodsWithoutSettleTick = 0;
     std::int64_t bets = 0;
     std::int64_t faults = 0;
     std::int64_t holds = 0;
@@ -123,7 +122,7 @@ public:
             scheduleDisturbances(slice);
             t.sim.loop.runFor(slice);
             checkBets();
-            checkSettlements(false);
+            checkSettlements();
             stats.requests += static_cast<std::int64_t>(t.sim.http.requests().size());
             t.sim.http.clearRequests();
             t.sim.dialogs.messages.clear();
@@ -133,7 +132,7 @@ public:
     void finish()
     {
         checkBets();
-        checkSettlements(true);
+        checkSettlements();
         // The profit is the sum of what the settlements booked, and nothing else moved it.
         EXPECT_NEAR(t.form.profit, booked_, 1e-6) << "lottery " << lottery_;
         EXPECT_TRUE(settlementErrors_.empty())
@@ -218,8 +217,6 @@ private:
             window::Form1& form = t.form;
             const Text issue = drawdata::LatestIssueId(t.app, 0).value_or(Text());
             const auto key = std::make_pair(form.feedName, issue);
-            if (drawdata::PeriodClockMark(t.app) == form.settleMark)
-                settleTickSeen_.insert(key);
             // The ledger's 16-bit totals stop at 32767; the soak counts on its own.
             if (form.hitTotal > 20000 || form.missTotal > 20000)
                 form.hitTotal = form.missTotal = 0;
@@ -248,7 +245,14 @@ private:
                 return;
             }
             stats.settlements += settled;
-            settledCount_[key] += settled;
+            EXPECT_EQ(settled, 1) << "one tick booked " << settled << " draws";
+            EXPECT_EQ(settledCount_[key] += settled, 1)
+                << "lottery " << lottery_ << " issue " << ToUtf8(issue) << " settled again";
+            if (checkedFromMs_ < 0) {
+                // From the period after the first settlement on, every period is checked.
+                const std::int64_t periodMs = std::int64_t{form.periodMinutes} * 60'000;
+                checkedFromMs_ = (t.sim.clock.nowMs() / periodMs + 1) * periodMs;
+            }
             const double amount = form.profit - profitBefore;
             booked_ += amount;
             const bool hit = form.hitTotal > hitsBefore;
@@ -264,28 +268,20 @@ private:
         };
     }
 
-    void checkSettlements(bool all)
+    void checkSettlements()
     {
-        // Issues older than the latest are final: each settled at most once, and once when a
-        // tick saw its settlement mark.
-        const Text latest = drawdata::LatestIssueId(t.app, 0).value_or(Text());
-        for (auto it = settleTickSeen_.begin(); it != settleTickSeen_.end();) {
-            if (!all && it->second >= latest && it->first == t.form.feedName) {
-                ++it;
-                continue;
-            }
-            EXPECT_EQ(settledCount_[*it], 1) << "lottery " << lottery_ << " issue " << ToUtf8(it->second);
-            settledCount_.erase(*it);
-            it = settleTickSeen_.erase(it);
-        }
-        for (auto it = settledCount_.begin(); it != settledCount_.end();) {
-            if (!all && it->first.second >= latest && it->first.first == t.form.feedName) {
-                ++it;
-                continue;
-            }
-            // Settled without a tick at the mark (a caught-up settlement): never twice.
-            EXPECT_LE(it->second, 1) << "lottery " << lottery_ << " issue " << ToUtf8(it->first.second);
-            it = settledCount_.erase(it);
+        // Every period that has ended since the first settlement was settled exactly once: at its
+        // mark, or caught up later in the period when the thread was held across the mark.
+        const window::Form1& f = t.form;
+        const std::int64_t periodMs = std::int64_t{f.periodMinutes} * 60'000;
+        const std::int64_t now = t.sim.clock.nowMs();
+        for (; checkedFromMs_ >= 0 && checkedFromMs_ + periodMs <= now; checkedFromMs_ += periodMs) {
+            const LocalDateTime settleTime = FromEpochMs(checkedFromMs_ + 11'000);
+            const Text issue =
+                drawdata::LatestIssueId(drawdata::PeriodLengthOf(f), settleTime, 0).value_or(Text());
+            const auto key = std::make_pair(f.feedName, issue);
+            EXPECT_EQ(settledCount_[key], 1) << "lottery " << lottery_ << " issue " << ToUtf8(issue);
+            settledCount_.erase(key);
         }
     }
 
@@ -311,7 +307,7 @@ private:
     int lottery_;
     std::mt19937 rng_;
     double booked_ = 0;
-    std::set<std::pair<Text, Text>> settleTickSeen_;
+    std::int64_t checkedFromMs_ = -1;
     std::map<std::pair<Text, Text>, int> settledCount_;
     std::vector<Text> settlementErrors_;
 };
