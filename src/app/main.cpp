@@ -36,6 +36,9 @@
 #include "platform/x11/x11_clipboard.h"
 #include "platform/x11/xtest_input.h"
 #endif
+#if defined(TESSALY_HAVE_TRACE)
+#include "platform/trace/file_trace.h"
+#endif
 #if defined(TESSALY_HAVE_POSIX) && __has_include("platform/posix/instance_lock.h")
 #define TESSALY_USE_POSIX 1
 #include "platform/posix/instance_lock.h"
@@ -99,6 +102,17 @@ int main(int argc, char** argv)
     window::Deployment deploy = window::LoadDeployment(files);
     for (const Text& problem : deploy.problems)
         std::cerr << "zephrin: " << ToUtf8(problem) << "\n";
+#if defined(TESSALY_HAVE_TRACE)
+    // The trace of the cycle's actions, only when zephrin.ini names a file.
+    std::unique_ptr<platform::trace::FileTrace> trace;
+    if (!deploy.traceFile.empty()) {
+        trace = std::make_unique<platform::trace::FileTrace>(ToUtf8(deploy.traceFile));
+        if (trace->ok())
+            platform::SetTrace(trace.get());
+        else
+            std::cerr << "zephrin: the trace file cannot be written: " << ToUtf8(deploy.traceFile) << "\n";
+    }
+#endif
 
 #if defined(TESSALY_HAVE_CURL)
     platform::CurlOptions curlOptions;

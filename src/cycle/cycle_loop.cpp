@@ -33,6 +33,7 @@
 #include "drawdata/draw_client.h"
 #include "drawdata/history.h"
 #include "drawdata/issue_clock.h"
+#include "platform/trace.h"
 #include "stake/ledger.h"
 #include "stake/stake_sequence.h"
 #include "window/app.h"
@@ -216,10 +217,14 @@ void Timer1_Timer(window::App& app)
             const std::int64_t markMs = periodStartMs + *at * 1000LL;
             return previousMs < markMs && nowMs >= markMs + 1000;
         };
-        if (missed(f.drawFetchMark) && RunOncePerPeriod(f, Action::Fetch, period))
+        if (missed(f.drawFetchMark) && RunOncePerPeriod(f, Action::Fetch, period)) {
+            platform::TraceAction(f.drawFetchMark);
             FetchMark(app);
-        if (missed(f.settleMark) && RunOncePerPeriod(f, Action::Settle, period))
+        }
+        if (missed(f.settleMark) && RunOncePerPeriod(f, Action::Settle, period)) {
+            platform::TraceAction(f.settleMark);
             SettleDraw(app);
+        }
     }
 
     struct Entry
@@ -238,8 +243,10 @@ void Timer1_Timer(window::App& app)
     for (const Entry& entry : schedule) {
         if (entry.mark != mark)
             continue;
-        if (RunOncePerPeriod(f, entry.action, period))
+        if (RunOncePerPeriod(f, entry.action, period)) {
+            platform::TraceAction(entry.mark);
             entry.run(app);
+        }
         return;
     }
 }

@@ -52,6 +52,7 @@ void ApplyDeploymentText(Deployment& settings, std::string_view content)
             {u"planSiteUrl", &Deployment::planSiteUrl},
             {u"drawServiceWebUrl", &Deployment::drawServiceWebUrl},
             {u"caFile", &Deployment::caFile},
+            {u"traceFile", &Deployment::traceFile},
         };
         bool known = false;
         for (const TextKey& k : textKeys) {

@@ -35,6 +35,9 @@ struct Deployment
     Text caFile;
     int connectTimeoutMs = 2000;
     int requestTimeoutMs = 3000;
+    /// The trace of the cycle's actions (one line per action: its mark, the wall-clock and the
+    /// monotonic time); empty, the default, for none.
+    Text traceFile;
 
     /// Where the settings came from (empty: the compiled-in defaults) and why any line of the
     /// file was ignored, for display.

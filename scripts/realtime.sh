@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Real-time precision of the cycle: Zephrin (release build) under Xvfb against the sandbox, in
+# automatic mode, for ten minutes, with the trace of zephrin.ini switched on. Reports:
+#   - the lag from each mark's wall-clock second to the start of its action: p50, p99, max;
+#   - marks missed or doubled in the periods the run covered whole;
+#   - the CPU the program used over the run (it is idle between actions) and its peak memory.
+#   bash scripts/realtime.sh            600 s
+#   bash scripts/realtime.sh 120        a shorter run
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+seconds=${1:-600}
+
+bash scripts/deps.sh
+jobs=$(nproc)
+[ "$jobs" -gt 8 ] && jobs=8
+cmake --preset release >/dev/null
+cmake --build --preset release -j"$jobs" --target zephrin tessaly-sandbox >/dev/null
+
+bin=build/release/src/app
+sandbox_bin=build/release/tools/sandbox/tessaly-sandbox
+out=$(mktemp -d "${TMPDIR:-/tmp}/zephrin-realtime.XXXXXX")
+state="$out/state"
+mkdir -m 700 "$state"
+pids=()
+cleanup() {
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[$i]}" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$state"
+    rm -f "$bin/zephrin.ini"
+}
+trap cleanup EXIT
+
+"$sandbox_bin" --exit-with-parent --state-dir "$state/sandbox" >"$state/sandbox.out" 2>"$out/sandbox.log" &
+pids+=($!)
+for _ in $(seq 200); do grep -qx ready "$state/sandbox.out" 2>/dev/null && break; sleep 0.05; done
+grep -qx ready "$state/sandbox.out" || { echo "the sandbox did not start, see $out/sandbox.log" >&2; exit 1; }
+port=$(sed -n 's/^port=//p' "$state/sandbox.out")
+ca=$(sed -n 's/^ca=//p' "$state/sandbox.out")
+cp "$ca" "$out/sandbox-ca.pem"
+trace="$out/trace.txt"
+cat >"$bin/zephrin.ini" <<INI
+drawServiceBaseUrl=https://127.0.0.1:$port/
+caFile=$out/sandbox-ca.pem
+traceFile=$trace
+INI
+
+export XDG_RUNTIME_DIR="$state/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+exec 3>"$state/display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset >"$state/xvfb.log" 2>&1 &
+pids+=($!)
+exec 3>&-
+for _ in $(seq 100); do [ -s "$state/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(head -n1 "$state/display")"
+
+TESSALY_DEMO_AUTO=1 "$bin/zephrin" >"$out/zephrin.log" 2>&1 &
+zpid=$!
+pids+=($zpid)
+echo "Zephrin runs (pid $zpid) for ${seconds}s; trace in $trace"
+ticks=$(getconf CLK_TCK)
+cpu() { awk '{print $14 + $15}' "/proc/$zpid/stat"; }
+sleep 15 # start-up
+cpu0=$(cpu)
+t0=$(date +%s.%N)
+sleep "$seconds"
+kill -0 "$zpid" 2>/dev/null || { echo "Zephrin ended early, see $out/zephrin.log" >&2; exit 1; }
+cpu1=$(cpu)
+t1=$(date +%s.%N)
+peak_kb=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\).*/\1/p' "/proc/$zpid/status")
+rss_kb=$(sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\).*/\1/p' "/proc/$zpid/status")
+
+# Lag: from the mark's wall-clock second (the latest one at or before the action) to the action.
+# Marks are M:SS within a period of the lottery (one minute for lottery 0).
+awk '{ split($1, m, ":"); at = (m[1] * 60 + m[2]) * 1000; w = $3;
+       lag = (w - at) % 60000; if (lag < 0) lag += 60000; print lag }' "$trace" | sort -n >"$out/lags.txt"
+n=$(wc -l <"$out/lags.txt")
+pick() { awk -v q="$1" -v n="$n" 'NR == (int(q * (n - 1)) + 1) { print; exit }' "$out/lags.txt"; }
+# Missed and doubled: every mark once in each whole period (the first and last are partial).
+awk '{ w = $3; period = int(w / 60000); count[period, $1]++; periods[period] = 1; marks[$1] = 1 }
+     END { first = -1; last = -1
+           for (p in periods) { if (first < 0 || p + 0 < first) first = p + 0; if (p + 0 > last) last = p + 0 }
+           missed = 0; doubled = 0; whole = 0
+           for (p = first + 1; p < last; p++) { whole++
+               for (k in marks) { c = count[p, k] + 0; if (c == 0) missed++; if (c > 1) doubled += c - 1 } }
+           nm = 0; for (k in marks) nm++
+           printf "%d whole periods, %d marks each: %d missed, %d doubled\n", whole, nm, missed, doubled }' \
+    "$trace" | tee "$out/marks.txt"
+cpu_pct=$(awk -v a="$cpu0" -v b="$cpu1" -v t="$ticks" -v s="$t0" -v e="$t1" \
+    'BEGIN { printf "%.2f", 100 * (b - a) / t / (e - s) }')
+{
+    echo "actions traced: $n"
+    echo "lag ms: p50 $(pick 0.5), p99 $(pick 0.99), max $(tail -n1 "$out/lags.txt")"
+    echo "CPU over the run: ${cpu_pct}% of one core; memory: peak ${peak_kb} KiB, now ${rss_kb} KiB"
+} | tee "$out/summary.txt"
+echo "trace, lags and logs are in $out"

@@ -1,0 +1,42 @@
+#include "platform/trace/file_trace.h"
+
+#include <chrono>
+#include <ctime>
+
+namespace tessaly::platform::trace {
+
+FileTrace::FileTrace(const std::string& path) : file_(std::fopen(path.c_str(), "w")) {}
+
+FileTrace::~FileTrace()
+{
+    if (detail::TraceSlot() == this)
+        SetTrace(nullptr);
+    if (file_)
+        std::fclose(file_);
+}
+
+void FileTrace::action(TextView mark)
+{
+    if (!file_)
+        return;
+    // Both clocks first, before any formatting.
+    const auto wall = std::chrono::system_clock::now();
+    const auto mono = std::chrono::steady_clock::now();
+    const long long wallMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(wall.time_since_epoch()).count();
+    const long long monoNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(mono.time_since_epoch()).count();
+    const std::time_t seconds = static_cast<std::time_t>(wallMs / 1000);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char when[32];
+    std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%S", &local);
+    // The mark is "M:SS" from the clock; anything else is cut to its printable ASCII.
+    std::string text;
+    for (char16_t c : mark)
+        text.push_back(c > u' ' && c < 0x7F ? static_cast<char>(c) : '?');
+    std::fprintf(file_, "%s %s.%03lld %lld %lld\n", text.c_str(), when, wallMs % 1000, wallMs, monoNs);
+    std::fflush(file_);
+}
+
+} // namespace tessaly::platform::trace
