@@ -4,6 +4,8 @@
 #include "base/text.h"
 #include "stake/stake_sequence.h"
 
+#include <cstdint>
+
 namespace tessaly::window {
 struct App;
 class Form1;
@@ -14,18 +16,40 @@ namespace tessaly::stake {
 /// True when the drawn digit occurs in the bet text; an empty digit never hits.
 bool CheckHit(TextView betText, TextView drawnDigit);
 
+/// The 16-bit counters of the ledger stop at 32767 instead of wrapping to a negative count.
+/// Past that a hit rate stays meaningful and a streak keeps reading as "very long"; missStreak,
+/// also the stake stage, then lies past the end of any sequence, so the stage rule fails until
+/// the next hit, as it does for any stage past the last entry.
+inline constexpr std::int16_t kCounterMax = 32767;
+/// Adds one to a ledger counter, stopping at kCounterMax (also for winCount of the settlement).
+void CountUp(std::int16_t& counter);
+
+/// Hit: hitTotal + 1, hitStreak + 1, missStreak = 0. The money is booked by the settlement
+/// after the stage rule.
 void BookHit(window::Form1& form);
+/// Miss: missTotal + 1, missStreak + 1, hitStreak = 0.
 void BookMiss(window::Form1& form);
 
 /// The record line of a settled draw built from the draw summary (the issue line), the hit or
 /// miss just booked, the stake figures and the amount.
 Text BuildRecordLine(const window::Form1& form, const Text& summary, bool hit, const StakeFigures& figures,
                      double amount);
+/// The record line of a settled draw in either form: after a failed fetch (fetchFailed set
+/// before the settlement asked for the summary again) the new summary as it came, unchanged;
+/// otherwise the line BuildRecordLine makes.
+Text SettledDrawRecordLine(const window::Form1& form, const Text& summary, bool fetchFailedBefore, bool hit,
+                           const StakeFigures& figures, double amount);
 /// Puts the line on top of the records box.
 void WriteRecordLine(window::Form1& form, TextView line);
 
 /// Label14, the colour of Label18, Label20, and the highlighting of the records box.
 void RefreshLedgerLabels(window::App& app);
+/// "中:3,挂:1,75.00%": the counts and the hit rate with two decimals (0.00 before any draw).
+Text HitRateCaption(std::int16_t hitTotal, std::int16_t missTotal);
+
+/// The DblClick of Label21: profit and the two totals back to 0; streaks, winCount, the
+/// records box and the light stay.
+void Label21_DblClick(window::App& app);
 
 /// The records-box limit of the "0:03" mark.
 void ApplyRecordsLimit(window::App& app);

@@ -1,8 +1,11 @@
 #pragma once
 // The stake sequence, the money unit and the money formulas of the settlement.
 
+#include "base/text.h"
+
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace tessaly::window {
 struct App;
@@ -13,6 +16,42 @@ namespace tessaly::stake {
 
 /// The Change of Tbts: parse the sequence, refresh the tooltip and the default stop-loss.
 void Tbts_Change(window::App& app);
+/// The Change of Text5: with a digit count in Text6, the profit label, then the tooltip of Tbts
+/// and Textxia. With Text6 empty it does nothing.
+void Text5_Change(window::App& app);
+/// The Change of Text6: with Text6 not empty, the profit label only.
+void Text6_Change(window::App& app);
+/// The Change of Tyczq: a lone "0" becomes "1".
+void Tyczq_Change(window::App& app);
+/// The prediction refresh period of the "0:15" mark: Tyczq as a 16-bit integer. A text that
+/// gives no positive number ("00", an empty box, a negative value) counts as 1, the value the
+/// Change of Tyczq puts in place of a lone "0": the digits are then renewed after every draw,
+/// and the mark never divides by zero.
+std::int16_t RefreshPeriod(const window::Form1& form);
+/// The DblClick of Label19: the next money unit, the profit label, and the sequence parsed again.
+void Label19_DblClick(window::App& app);
+
+/// The pieces of the sequence text split at every "," (none for an empty text) and the sum of
+/// those that convert to 16-bit integers; a piece that does not convert, or whose addition would
+/// leave the 16-bit range, adds nothing.
+struct ParsedSequence
+{
+    std::vector<Text> entries;
+    std::int16_t sum = 0;
+};
+ParsedSequence ParseStakeSequence(TextView text);
+
+/// The tooltip of Tbts and Textxia from stakeSum, Text6, Text5 and the unit; both stay as they
+/// are when a figure cannot be computed (an empty box, an overflow of Text5 × stakeSum).
+void RefreshSequenceFigures(window::App& app);
+
+/// The money unit after `caption` in the cycle 厘 → 分 → 角 → 元 → 厘, with its divisor.
+struct MoneyUnit
+{
+    TextView caption;
+    std::int16_t divisor;
+};
+MoneyUnit NextMoneyUnit(TextView caption);
 
 /// Whether the draw's bet counts (flag 1 or 0) and the multiple M = Text4 × Text5.
 struct StakeFigures
@@ -26,6 +65,10 @@ std::optional<StakeFigures> CurrentStakeFigures(const window::Form1& form);
 std::optional<double> CostOfBet(const window::Form1& form, std::int16_t digits);
 /// The net win in yuan of a hit with `digits` numbers; empty when it cannot be computed.
 std::optional<double> NetWinOfHit(const window::Form1& form, std::int16_t digits);
+
+/// The profit counted in bets of `digits` numbers at the base multiplier Text5; empty for a
+/// divisor of zero or a Text5 that is no 16-bit number.
+std::optional<double> ProfitEquivalent(const window::Form1& form, double profit, std::int16_t digits);
 
 /// stakeMultiple = entry missStreak of the sequence; false when the stage has no entry or the
 /// entry is no number (stakeMultiple then keeps its value).

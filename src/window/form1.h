@@ -246,6 +246,10 @@ public:
     /// that would move it (a nested entry included) does nothing meanwhile.
     bool betEntryRunning = false;
 
+    // --- Window state: settings --------------------------------------------------------------
+    /// The user has been told that the keyring is unavailable (told once per run).
+    bool keyStoreWarned = false;
+
     // --- Window state: chrome ----------------------------------------------------------------
     bool msgBoxHookArmed = false;
     bool handCursorLoaded = false;

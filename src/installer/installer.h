@@ -1,0 +1,67 @@
+#pragma once
+// Orvane copies the two components that Zephrin's window creates into the Windows system folder of
+// 32-bit programs and registers them there. This is its whole logic, as plain C++: the Windows side
+// (orvane_win32.cpp) only answers the questions below and starts the commands it is handed.
+//
+// Texts are UTF-8 here; the Windows side converts them to UTF-16 at its edge.
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tessaly::installer {
+
+/// The component files, in the order of installation.
+inline constexpr std::array<std::string_view, 2> kComponentFiles{"richtx32.ocx", "SSubTmr6.dll"};
+
+/// The variable through which a copy command receives its source file.
+inline constexpr std::string_view kSourceVariable = "OrvaneSource";
+
+/// One command line to start, with the variables to set for it.
+struct Command
+{
+    std::string line;
+    std::vector<std::pair<std::string, std::string>> environment;
+
+    bool operator==(const Command&) const = default;
+};
+
+/// Starts commands and waits: the installer's only contact with the system.
+class Launcher
+{
+public:
+    virtual ~Launcher() = default;
+    /// Starts the command as a new process whose window is shown minimised and active. Does not wait
+    /// for it and learns nothing about how it went.
+    virtual void StartCommand(const Command& command) = 0;
+    virtual void Sleep(int milliseconds) = 0;
+};
+
+/// What the system tells the installer before it starts.
+struct Place
+{
+    std::string windowsFolder; // as the system reports it, without a trailing backslash
+    bool runningUnderWow64 = false;
+    std::string installerFolder; // the folder of the installer's own program file, no trailing backslash
+};
+
+/// The Windows folder followed by "\syswow64\" for a 32-bit process on 64-bit Windows, by
+/// "\system32\" otherwise. Ends in a backslash.
+std::string SystemDir(std::string_view windowsFolder, bool runningUnderWow64);
+
+/// The folder part of a program's full path, without the trailing backslash.
+std::string FolderOf(std::string_view programPath);
+
+/// The command interpreter's copy of `file` from the installer's folder into `systemDir`.
+Command CopyCommand(std::string_view installerFolder, std::string_view file, std::string_view systemDir);
+
+/// The silent registration of `systemDir` + `file` by regsvr32.
+Command RegisterCommand(std::string_view systemDir, std::string_view file);
+
+/// Copies and registers each component in turn: copy, wait 2000 ms, register, wait 300 ms, copy the
+/// next, wait 2000 ms, register it. Ends once the last command has been started.
+void InstallComponents(Launcher& launcher, const Place& place);
+
+} // namespace tessaly::installer

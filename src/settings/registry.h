@@ -1,0 +1,31 @@
+#pragma once
+// The registry module on the platform's per-user protected store. A value is named by its
+// root, key path and value name; the store keeps it protected for the user.
+
+#include "base/text.h"
+
+namespace tessaly::window {
+struct App;
+}
+
+namespace tessaly::settings {
+
+enum class RegistryRoot
+{
+    CurrentUser
+};
+
+/// Where the access key lives.
+inline constexpr TextView kAccessKeyPath = u"Software\\Velkor\\zhuce";
+inline constexpr TextView kAccessKeyValue = u"key";
+
+/// Creates the key when it does not exist; false when the store is unavailable.
+bool CreateRegistryKey(window::App& app, RegistryRoot root, const Text& keyPath);
+/// Stores a string value; false when the store is unavailable.
+bool SetRegistryValue(window::App& app, RegistryRoot root, const Text& keyPath, const Text& valueName,
+                      const Text& value);
+/// The stored string up to its terminating zero character, if one is stored; empty when the
+/// key or the value is missing or the store is unavailable.
+Text GetRegistryValue(window::App& app, RegistryRoot root, const Text& keyPath, const Text& valueName);
+
+} // namespace tessaly::settings

@@ -1,0 +1,131 @@
+#include "stake/ledger.h"
+
+#include "analysis/prediction.h"
+#include "base/convert.h"
+#include "window/app.h"
+#include "window/streaks.h"
+
+namespace tessaly::stake {
+
+namespace {
+
+constexpr TextView kHitWord = u"中";
+constexpr TextView kMissWord = u"挂";
+
+Text StreakCaption(TextView longestHits, TextView longestMisses)
+{
+    return u"最大连中:" + Text(longestHits) + Text(kCrLf) + u" 最大连挂:" + Text(longestMisses);
+}
+
+// Lines of the records box as the line limit counts them: CR LF pairs plus one, so an empty
+// box has one line.
+int RecordsLineCount(TextView text)
+{
+    int lines = 1;
+    for (std::size_t at = text.find(kCrLf); at != TextView::npos; at = text.find(kCrLf, at + kCrLf.size()))
+        ++lines;
+    return lines;
+}
+
+} // namespace
+
+void CountUp(std::int16_t& counter)
+{
+    if (counter < kCounterMax)
+        ++counter;
+}
+
+bool CheckHit(TextView betText, TextView drawnDigit)
+{
+    return !drawnDigit.empty() && Contains(betText, drawnDigit);
+}
+
+void BookHit(window::Form1& form)
+{
+    CountUp(form.hitTotal);
+    CountUp(form.hitStreak);
+    form.missStreak = 0;
+}
+
+void BookMiss(window::Form1& form)
+{
+    CountUp(form.missTotal);
+    CountUp(form.missStreak);
+    form.hitStreak = 0;
+}
+
+Text BuildRecordLine(const window::Form1& form, const Text& summary, bool hit, const StakeFigures& figures,
+                     double amount)
+{
+    // Dropping "20", the six date digits and "-" of the issue leaves its four-digit period index.
+    Text line = Mid(summary, 9);
+    if (hit)
+        line += u" " + Text(kHitWord) + FormatTwoDigits(form.hitStreak);
+    else
+        line += u" " + Text(kMissWord) + FormatTwoDigits(form.missStreak);
+    line += u" " + ReplaceAll(form.Text1.text(), u" ", u"");
+    line += u" " + Left(form.Combo1.text(), 1);
+    line += u" " + FormatInt(figures.flag);
+    line += u" " + FormatFourDigits(figures.multiple);
+    line += u" " + FormatFixed(amount, 4);
+    return line;
+}
+
+Text SettledDrawRecordLine(const window::Form1& form, const Text& summary, bool fetchFailedBefore, bool hit,
+                           const StakeFigures& figures, double amount)
+{
+    if (fetchFailedBefore)
+        return summary;
+    return BuildRecordLine(form, summary, hit, figures, amount);
+}
+
+void WriteRecordLine(window::Form1& form, TextView line)
+{
+    form.Text2.setText(Text(line) + Text(kCrLf) + form.Text2.text());
+}
+
+Text HitRateCaption(std::int16_t hitTotal, std::int16_t missTotal)
+{
+    // In floating point, so no pair of counters can overflow; before any draw the rate is 0.
+    const double total = static_cast<double>(hitTotal) + missTotal;
+    const double rate = total == 0 ? 0.0 : hitTotal * 100.0 / total;
+    return u"中:" + FormatInt(hitTotal) + u",挂:" + FormatInt(missTotal) + u"," + FormatFixed(rate, 2) + u"%";
+}
+
+void RefreshLedgerLabels(window::App& app)
+{
+    window::Form1& f = app.form;
+    f.Label14.setCaption(StreakCaption(window::FindMaxStreak(f.Text2.text(), kHitWord),
+                                       window::FindMaxStreak(f.Text2.text(), kMissWord)));
+    f.Label18.setForeColor(f.profit > 0 ? window::kRed : window::kBlack);
+    f.Label20.setOpaque(true);
+    f.Label20.setForeColor(window::kRed);
+    f.Label20.setCaption(HitRateCaption(f.hitTotal, f.missTotal));
+    analysis::HighlightText(app, f.Text2, kHitWord, window::kRed, true);
+    analysis::HighlightText(app, f.Text2, kMissWord, window::kBlue, true);
+    f.Text2.setSelStart(1);
+    f.Text2.setSelLength(0);
+}
+
+void Label21_DblClick(window::App& app)
+{
+    window::Form1& f = app.form;
+    f.profit = 0;
+    f.hitTotal = 0;
+    f.missTotal = 0;
+    f.Label18.setCaption(u"盈利：" + FormatFixed(f.profit, 4));
+    f.Label20.setCaption(HitRateCaption(f.hitTotal, f.missTotal));
+    f.Label14.setCaption(StreakCaption(u"0", u"0"));
+}
+
+void ApplyRecordsLimit(window::App& app)
+{
+    window::Form1& f = app.form;
+    auto limit = ToInt16(f.txtcls.text());
+    if (!limit)
+        return;
+    if (RecordsLineCount(f.Text2.text()) >= *limit)
+        f.Text2.setText(u"");
+}
+
+} // namespace tessaly::stake

@@ -1,0 +1,299 @@
+// The betting and plan pages in a real Chromium under Xvfb: the layout they publish is where XTest
+// clicks land, and the record holds every click and key in order. Skipped where the machine has
+// no Xvfb, Chromium or xdotool.
+
+#include "support/sandbox_process.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tessaly::testsupport {
+namespace {
+
+using namespace std::chrono_literals;
+using Json = nlohmann::json;
+
+bool OnPath(const std::string& program)
+{
+    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+/// A child process, ended by its id when the object goes.
+class Child
+{
+public:
+    Child(std::vector<std::string> args, const std::vector<std::string>& env, int fd3 = -1)
+    {
+        std::vector<char*> argv;
+        for (std::string& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        // An inherited variable of the same name is left out: programs that copy their
+        // environment into a map (Chromium does) would otherwise keep the later one.
+        std::vector<std::string> envStrings(env);
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry = *e;
+            const std::string name = entry.substr(0, entry.find('=') + 1);
+            if (std::none_of(env.begin(), env.end(),
+                             [&](const std::string& v) { return v.starts_with(name); })) {
+                envStrings.push_back(entry);
+            }
+        }
+        std::vector<char*> envp;
+        for (std::string& e : envStrings) {
+            envp.push_back(e.data());
+        }
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        posix_spawn_file_actions_adddup2(&actions, devnull, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, devnull, STDERR_FILENO);
+        if (fd3 >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, fd3, 3);
+        }
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        close(devnull);
+    }
+    ~Child()
+    {
+        if (pid_ <= 0) {
+            return;
+        }
+        kill(pid_, SIGTERM);
+        for (int i = 0; i < 300 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+        if (waitpid(pid_, nullptr, WNOHANG) == 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    bool started() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+class SandboxPage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* program : {"Xvfb", "chromium", "xdotool"}) {
+            if (!OnPath(program)) {
+                GTEST_SKIP() << program << " is not installed";
+            }
+        }
+        ASSERT_TRUE(sandbox_.running()) << sandbox_.error();
+        char pattern[] = "/tmp/tessaly-page-test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        std::filesystem::create_directories(dir_ / "home");
+        std::filesystem::create_directories(dir_ / "runtime");
+        std::filesystem::permissions(dir_ / "runtime", std::filesystem::perms::owner_all);
+
+        // -displayfd picks a free display; -noreset keeps the clipboard when clients leave.
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        xvfb_ =
+            std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0",
+                                                             "1280x800x24", "-nolisten", "tcp", "-noreset"},
+                                    std::vector<std::string>{}, fds[1]);
+        close(fds[1]);
+        std::string display;
+        pollfd fd{fds[0], POLLIN, 0};
+        char buffer[32];
+        while (display.find('\n') == std::string::npos && poll(&fd, 1, 5000) > 0) {
+            const ssize_t n = read(fds[0], buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            display.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(fds[0]);
+        ASSERT_NE(display.find('\n'), std::string::npos) << "Xvfb gave no display";
+        display_ = ":" + display.substr(0, display.find('\n'));
+        env_ = {"DISPLAY=" + display_, "HOME=" + (dir_ / "home").string(),
+                "TMPDIR=" + (dir_ / "home").string(), "XDG_RUNTIME_DIR=" + (dir_ / "runtime").string()};
+    }
+
+    void TearDown() override
+    {
+        browser_.reset();
+        xvfb_.reset();
+        if (!dir_.empty()) {
+            std::error_code ec;
+            std::filesystem::remove_all(dir_, ec);
+        }
+    }
+
+    void OpenBrowser(const std::string& path)
+    {
+        std::vector<std::string> args{"chromium",
+                                      "--app=" + sandbox_.pageUrl(path),
+                                      "--window-position=0,0",
+                                      "--window-size=1100,500",
+                                      "--user-data-dir=" + (dir_ / "profile").string(),
+                                      "--no-first-run",
+                                      "--no-default-browser-check",
+                                      "--disable-background-networking",
+                                      "--disable-component-update",
+                                      "--disable-sync",
+                                      "--disable-default-apps",
+                                      "--password-store=basic"};
+        if (geteuid() == 0) {
+            args.insert(args.end(), {"--no-sandbox", "--test-type"});
+        }
+        browser_ = std::make_unique<Child>(args, env_);
+        ASSERT_TRUE(browser_->started());
+    }
+
+    /// The layout a page published, once it is ready.
+    Json WaitForLayout(const std::string& part)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const HttpReply reply = sandbox_.get("/" + part + "/layout");
+            if (reply.ok()) {
+                return Json::parse(reply.body);
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return Json();
+    }
+
+    void Xdotool(const std::string& args)
+    {
+        std::string command = "env";
+        for (const std::string& e : env_) {
+            command += " '" + e + "'";
+        }
+        ASSERT_EQ(std::system((command + " xdotool " + args).c_str()), 0) << args;
+    }
+
+    void ClickAt(int x, int y, int clicks = 1)
+    {
+        Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click --repeat " +
+                std::to_string(clicks) + " --delay 60 1");
+    }
+
+    /// The record, once it holds at least `count` events.
+    std::vector<Json> WaitForEvents(std::size_t count)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        std::vector<Json> events;
+        while (std::chrono::steady_clock::now() < deadline) {
+            events = Json::parse(sandbox_.get("/bet/record").body)["events"].get<std::vector<Json>>();
+            if (events.size() >= count) {
+                break;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return events;
+    }
+
+    SandboxProcess sandbox_;
+    std::filesystem::path dir_;
+    std::string display_;
+    std::vector<std::string> env_;
+    std::unique_ptr<Child> xvfb_;
+    std::unique_ptr<Child> browser_;
+};
+
+TEST_F(SandboxPage, RecordsABetEnteredAtThePublishedPointsWithTheRowDistance)
+{
+    OpenBrowser("/desk");
+    const Json layout = WaitForLayout("bet");
+    ASSERT_TRUE(layout.is_object()) << "the page never published its layout";
+    ASSERT_EQ(layout["rowPitch"], 40);
+    const Json& p = layout["points"];
+    ASSERT_TRUE(sandbox_.post("/bet/reset").ok());
+
+    // Digits 1 3 5 7 9 of the first row, shifted two rows down (百位), as the bet entry clicks them.
+    for (const int d : {1, 3, 5, 7, 9}) {
+        const Json& point = p["r0d" + std::to_string(d)];
+        ClickAt(point["x"], point["y"].get<int>() + 2 * 40);
+    }
+    EXPECT_EQ(p["r2d10"]["y"].get<int>() - p["r0d10"]["y"].get<int>(), 80);
+    ClickAt(p["multiplier"]["x"], p["multiplier"]["y"]);
+    Xdotool("key BackSpace ctrl+a 6");
+    ClickAt(p["bet"]["x"], p["bet"]["y"]);
+
+    const std::vector<Json> events = WaitForEvents(12);
+    ASSERT_EQ(events.size(), 12u);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(events[i]["seq"], i + 1);
+    }
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(events[i]["type"], "click");
+        EXPECT_EQ(events[i]["target"], "digit");
+        EXPECT_EQ(events[i]["row"], 2);
+        EXPECT_EQ(events[i]["digit"], 2 * i + 1);
+        EXPECT_EQ(events[i]["screenX"], p["r2d" + std::to_string(2 * i + 1)]["x"]);
+        EXPECT_EQ(events[i]["trusted"], true);
+    }
+    EXPECT_EQ(events[5]["target"], "multiplier");
+    EXPECT_EQ(events[6]["key"], "Backspace");
+    EXPECT_EQ(events[7]["key"], "Control");
+    EXPECT_EQ(events[8]["code"], "KeyA");
+    EXPECT_EQ(events[8]["ctrl"], true);
+    EXPECT_EQ(events[9]["key"], "6");
+    EXPECT_EQ(events[10]["target"], "bet");
+    EXPECT_EQ(events[11]["type"], "bet");
+    EXPECT_EQ(events[11]["rows"], Json::parse("[[],[],[1,3,5,7,9],[],[]]"));
+    EXPECT_EQ(events[11]["multiplier"], "6");
+}
+
+TEST_F(SandboxPage, ThePlanPageCopiesItsPlanToTheClipboardWhenDoubleClicked)
+{
+    if (!OnPath("xclip")) {
+        GTEST_SKIP() << "xclip is not installed";
+    }
+    ASSERT_TRUE(sandbox_.post("/control/plan?text=0,2,4,6,8").ok());
+    OpenBrowser("/plan");
+    const Json layout = WaitForLayout("plan");
+    ASSERT_TRUE(layout.is_object()) << "the page never published its layout";
+    std::this_thread::sleep_for(700ms); // the page polls its plan twice a second
+    ClickAt(layout["points"]["plan"]["x"], layout["points"]["plan"]["y"], 2);
+
+    const std::vector<Json> events = WaitForEvents(4);
+    ASSERT_FALSE(events.empty());
+    const Json& copy = events.back();
+    EXPECT_EQ(copy["type"], "plan-copy");
+    EXPECT_EQ(copy["ok"], true);
+    EXPECT_EQ(copy["text"], "0,2,4,6,8");
+
+    std::string command = "env";
+    for (const std::string& e : env_) {
+        command += " '" + e + "'";
+    }
+    FILE* pipe = popen((command + " timeout 5 xclip -o -selection clipboard").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[64] = {};
+    const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, pipe);
+    pclose(pipe);
+    EXPECT_EQ(std::string(buffer, n), "0,2,4,6,8");
+}
+
+} // namespace
+} // namespace tessaly::testsupport

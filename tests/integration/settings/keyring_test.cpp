@@ -1,0 +1,108 @@
+// The stored access key in a real keyring: the private D-Bus session with an unlocked
+// gnome-keyring that scripts/with-services.sh starts.
+#include "platform/secret/secret_keystore.h"
+#include "settings/settings_file.h"
+#include "support/sim_app.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+
+namespace tessaly::settings {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+bool HaveSessionBus()
+{
+    return std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr;
+}
+
+std::string RunCommand(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        std::array<char, 256> buffer{};
+        while (std::fgets(buffer.data(), buffer.size(), p))
+            out += buffer.data();
+        ::pclose(p);
+    }
+    return out;
+}
+
+// Every file under `root` that holds `needle` in clear.
+std::vector<std::string> FilesHolding(const stdfs::path& root, const std::string& needle)
+{
+    std::vector<std::string> found;
+    std::error_code ec;
+    if (!stdfs::exists(root, ec))
+        return found;
+    for (auto it =
+             stdfs::recursive_directory_iterator(root, stdfs::directory_options::skip_permission_denied, ec);
+         it != stdfs::recursive_directory_iterator(); it.increment(ec)) {
+        if (ec || !it->is_regular_file(ec))
+            continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.find(needle) != std::string::npos)
+            found.push_back(it->path().string());
+    }
+    return found;
+}
+
+struct KeyringApp
+{
+    platform::secret::SecretKeyStore keystore;
+    testing::SimApp t;
+    platform::Services services{t.sim.clock,     t.sim.loop,   t.sim.http,    t.sim.input, t.sim.windowing,
+                                t.sim.clipboard, t.sim.shell,  keystore,      t.sim.files, t.sim.dialogs,
+                                t.sim.sound,     t.sim.random, t.sim.instance};
+    window::App app{t.form, services, t.deploy};
+};
+
+TEST(Keyring, StoresTheTrimmedKeyAndAnotherProgramReadsItBack)
+{
+    if (!HaveSessionBus())
+        GTEST_SKIP() << "no session bus: run under scripts/with-services.sh";
+    const std::string key = "K" + std::to_string(::getpid()) + "a5b9f0";
+    {
+        KeyringApp z;
+        z.t.selectLottery(0);
+        z.t.form.Txtkey.setText(u" " + FromUtf8(key) + u" ");
+        CmdSave_Click(z.app);
+        EXPECT_TRUE(z.t.sim.dialogs.messages.empty());
+    }
+    {
+        KeyringApp restarted; // a new program start reads what the last one stored
+        EXPECT_EQ(GetStoredAccessKey(restarted.app), FromUtf8(key));
+    }
+    // Another process, through the Secret Service itself.
+    EXPECT_EQ(RunCommand("secret-tool lookup path 'Software\\Velkor\\zhuce' name key"), key);
+    // The key is in no file in clear: not the settings, not the keyring's own storage.
+    if (const char* home = std::getenv("TESSALY_TEST_HOME")) {
+        EXPECT_TRUE(FilesHolding(home, key).empty());
+    }
+}
+
+TEST(Keyring, WithoutASecretServiceTheUserIsToldAndNoFileHoldsTheKey)
+{
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tessaly-no-bus", 1);
+    ::unsetenv("DISPLAY"); // no bus may be launched on a display either
+    KeyringApp z;
+    z.t.selectLottery(0);
+    z.t.form.Txtkey.setText(u"Knosvc000000000");
+    CmdSave_Click(z.app);
+    ASSERT_EQ(z.t.sim.dialogs.messages.size(), 1u);
+    EXPECT_TRUE(Contains(z.t.sim.dialogs.messages[0].prompt, u"密钥环"));
+    EXPECT_EQ(z.t.form.Txtkey.text(), u"Knosvc000000000"); // kept for this run
+    for (const auto& [path, bytes] : z.t.sim.files.contents)
+        EXPECT_EQ(bytes.find("Knosvc000000000"), std::string::npos) << ToUtf8(path);
+    EXPECT_EQ(GetStoredAccessKey(z.app), u"");
+}
+
+} // namespace
+} // namespace tessaly::settings

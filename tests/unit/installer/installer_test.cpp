@@ -1,0 +1,119 @@
+#include "installer/installer.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace tessaly::installer {
+namespace {
+
+struct Started
+{
+    Command command;
+    bool operator==(const Started&) const = default;
+};
+struct Slept
+{
+    int ms;
+    bool operator==(const Slept&) const = default;
+};
+using Step = std::variant<Started, Slept>;
+
+class RecordingLauncher final : public Launcher
+{
+public:
+    void StartCommand(const Command& command) override { steps.emplace_back(Started{command}); }
+    void Sleep(int milliseconds) override { steps.emplace_back(Slept{milliseconds}); }
+    std::vector<Step> steps;
+};
+
+Command Copy(std::string line, std::string source)
+{
+    return Command{std::move(line), {{"OrvaneSource", source}}};
+}
+Command Register(std::string line)
+{
+    return Command{std::move(line), {}};
+}
+
+TEST(InstallComponents, CopiesAndRegistersBothFilesInOrderWithTheWaitsBetween)
+{
+    RecordingLauncher launcher;
+    InstallComponents(launcher, Place{"C:\\Windows", true, "D:\\Setup"});
+
+    const std::vector<Step> expected{
+        Started{
+            Copy(R"("C:\Windows\syswow64\cmd.exe" /v:off /c copy "%OrvaneSource%" "C:\Windows\syswow64\")",
+                 R"(D:\Setup\richtx32.ocx)")},
+        Slept{2000},
+        Started{Register(R"("C:\Windows\syswow64\regsvr32.exe" /s "C:\Windows\syswow64\richtx32.ocx")")},
+        Slept{300},
+        Started{
+            Copy(R"("C:\Windows\syswow64\cmd.exe" /v:off /c copy "%OrvaneSource%" "C:\Windows\syswow64\")",
+                 R"(D:\Setup\SSubTmr6.dll)")},
+        Slept{2000},
+        Started{Register(R"("C:\Windows\syswow64\regsvr32.exe" /s "C:\Windows\syswow64\SSubTmr6.dll")")},
+    };
+    EXPECT_EQ(launcher.steps, expected); // and nothing after the last start: no wait for it
+}
+
+TEST(InstallComponents, Uses32BitSystemFolderWithoutWow64)
+{
+    RecordingLauncher launcher;
+    InstallComponents(launcher, Place{"C:\\WINNT", false, "C:\\Orvane"});
+
+    ASSERT_EQ(launcher.steps.size(), 7u);
+    for (const Step& step : launcher.steps) {
+        if (const auto* started = std::get_if<Started>(&step)) {
+            EXPECT_NE(started->command.line.find(R"("C:\WINNT\system32\)"), std::string::npos)
+                << started->command.line;
+            EXPECT_EQ(started->command.line.find("syswow64"), std::string::npos) << started->command.line;
+        }
+    }
+    EXPECT_EQ(std::get<Started>(launcher.steps[6]).command,
+              Register(R"("C:\WINNT\system32\regsvr32.exe" /s "C:\WINNT\system32\SSubTmr6.dll")"));
+}
+
+TEST(SystemDir, AppendsTheFolderOf32BitProgramsWithATrailingBackslash)
+{
+    EXPECT_EQ(SystemDir("C:\\Windows", true), "C:\\Windows\\syswow64\\");
+    EXPECT_EQ(SystemDir("C:\\Windows", false), "C:\\Windows\\system32\\");
+}
+
+TEST(FolderOf, CutsTheFileNameAndTheBackslash)
+{
+    EXPECT_EQ(FolderOf(R"(C:\Program Files\Tessaly\Orvane.exe)"), R"(C:\Program Files\Tessaly)");
+    EXPECT_EQ(FolderOf(R"(C:\Orvane.exe)"), "C:");
+    EXPECT_EQ(FolderOf("Orvane.exe"), "");
+}
+
+// A folder name is outside input to the command interpreter. Blanks and command characters must
+// neither split nor change the command: the folder never enters the command line, and reaches the
+// copy unchanged through the variable, which the interpreter expands once inside quotes.
+TEST(CopyCommand, KeepsAnyFolderNameOutOfTheCommandLine)
+{
+    const std::string systemDir = "C:\\Windows\\syswow64\\";
+    const std::string expectedLine =
+        R"("C:\Windows\syswow64\cmd.exe" /v:off /c copy "%OrvaneSource%" "C:\Windows\syswow64\")";
+    for (const std::string& folder : std::vector<std::string>{
+             R"(C:\Users\Ann Lee\Downloads\Tessaly & Co)", R"(C:\a" & del /q C:\*.* & ")",
+             R"(C:\100%\%PATH%\x)", R"(C:\Hey!(1)^ | <2> ;,=)",
+             "C:\\\xE5\xAE\x89\xE8\xA3\x85 \xE7\xA8\x8B\xE5\xBA\x8F", // a Chinese folder name
+         }) {
+        const Command command = CopyCommand(folder, "richtx32.ocx", systemDir);
+        EXPECT_EQ(command.line, expectedLine) << folder;
+        ASSERT_EQ(command.environment.size(), 1u);
+        EXPECT_EQ(command.environment[0].first, "OrvaneSource");
+        EXPECT_EQ(command.environment[0].second, folder + "\\richtx32.ocx");
+    }
+}
+
+TEST(RegisterCommand, QuotesTheToolAndTheFile)
+{
+    EXPECT_EQ(RegisterCommand(R"(C:\My Windows\system32\)", "SSubTmr6.dll"),
+              Register(R"("C:\My Windows\system32\regsvr32.exe" /s "C:\My Windows\system32\SSubTmr6.dll")"));
+}
+
+} // namespace
+} // namespace tessaly::installer
