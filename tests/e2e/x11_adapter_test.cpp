@@ -88,6 +88,8 @@ public:
             XEvent e;
             XNextEvent(display_, &e);
             if (e.type == ButtonPress || e.type == ButtonRelease) {
+                if (e.type == ButtonPress)
+                    pressTimes.push_back(e.xbutton.time);
                 out.push_back(std::string(e.type == ButtonPress ? "press " : "release ") +
                               std::to_string(e.xbutton.button) + " at " + std::to_string(e.xbutton.x_root) +
                               "," + std::to_string(e.xbutton.y_root));
@@ -98,6 +100,8 @@ public:
         }
         return out;
     }
+
+    std::vector<Time> pressTimes; // the server's stamps of the presses seen
 
 private:
     Display* display_ = nullptr;
@@ -122,6 +126,20 @@ TEST_F(X11Adapters, ClicksAndKeysArriveAsTheServersEvents)
                                               "key BackSpace", "unkey BackSpace", "key Control_L",
                                               "unkey Control_L", "key a", "unkey a", "key 6", "unkey 6"));
     EXPECT_EQ(input.failures(), 0);
+}
+
+TEST_F(X11Adapters, TwoClicksInARowAreTwoStampsApart)
+{
+    auto opened = XTestInput::Open();
+    ASSERT_NE(opened.input, nullptr) << opened.error;
+    ProbeWindow probe;
+    opened.input->moveTo(70, 80);
+    opened.input->leftClick();
+    opened.input->leftClick();
+    EXPECT_EQ(probe.Events(4).size(), 4u);
+    ASSERT_EQ(probe.pressTimes.size(), 2u);
+    // Presses of one millisecond would be one repeated event to a browser, not a double click.
+    EXPECT_GT(probe.pressTimes[1], probe.pressTimes[0]);
 }
 
 TEST_F(X11Adapters, KeysItCannotMapSendNothing)

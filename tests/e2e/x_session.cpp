@@ -1,5 +1,6 @@
 #include "x_session.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -26,10 +27,15 @@ ChildProcess::ChildProcess(std::vector<std::string> args, const std::vector<std:
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    // The extra entries come first, so they win over inherited ones of the same name.
+    // The extra entries replace inherited ones of the same name (programs differ in which of
+    // two entries they take).
     std::vector<std::string> entries(env);
-    for (char** e = environ; *e != nullptr; ++e)
-        entries.emplace_back(*e);
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        if (std::none_of(env.begin(), env.end(), [&](const std::string& v) { return v.starts_with(name); }))
+            entries.push_back(entry);
+    }
     std::vector<char*> envp;
     for (std::string& e : entries)
         envp.push_back(e.data());

@@ -6,6 +6,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <cstdlib>
+#include <thread>
 
 namespace tessaly::platform::x11 {
 namespace {
@@ -64,15 +65,20 @@ void XTestInput::moveTo(int x, int y)
     XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
     if (trap.failed())
         ++failures_;
+    movedSinceClick_ = true;
 }
 
 void XTestInput::leftClick()
 {
+    if (!movedSinceClick_)
+        std::this_thread::sleep_until(lastRelease_ + kDoubleClickGap);
     ErrorTrap trap(display_);
     XTestFakeButtonEvent(display_, Button1, True, CurrentTime);
     XTestFakeButtonEvent(display_, Button1, False, CurrentTime);
     if (trap.failed())
         ++failures_;
+    lastRelease_ = std::chrono::steady_clock::now();
+    movedSinceClick_ = false;
 }
 
 void XTestInput::keyDown(int virtualKey)

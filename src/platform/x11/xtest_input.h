@@ -5,6 +5,7 @@
 
 #include "platform/input.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -28,12 +29,18 @@ public:
     XTestInput& operator=(const XTestInput&) = delete;
 
     void moveTo(int x, int y) override;
+    /// Two clicks in a row without a move between them make a double click. The server stamps
+    /// events in whole milliseconds, and a browser takes two presses with the same stamp for one
+    /// repeated event, not for a second click: the second press follows the first click's
+    /// release by at least kDoubleClickGap.
     void leftClick() override;
     /// Backspace, Ctrl, the letters A .. Z and the digits 0 .. 9 of the main keyboard; a key the
     /// keyboard map does not have, or any other code, sends nothing.
     void keyDown(int virtualKey) override;
     void keyUp(int virtualKey) override;
     PointerPosition pointer() override;
+
+    static constexpr std::chrono::microseconds kDoubleClickGap{2000};
 
     /// Requests the server refused, or keys that had no keycode, since the connection opened.
     int failures() const { return failures_; }
@@ -44,6 +51,8 @@ private:
 
     _XDisplay* display_;
     int failures_ = 0;
+    bool movedSinceClick_ = true;
+    std::chrono::steady_clock::time_point lastRelease_;
 };
 
 } // namespace tessaly::platform::x11
