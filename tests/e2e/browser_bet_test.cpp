@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <thread>
 
 namespace tessaly::e2e {
@@ -114,31 +115,31 @@ protected:
         return Json::parse(sandbox_.get("/bet/record").body)["events"].get<std::vector<Json>>();
     }
 
-    /// One line per event: "click digit 2/1 at 149,115", "key Backspace", "bet [..] x6".
+    /// One line per event: "click digit 2/1 at 149,115", "key Backspace in multiplier",
+    /// "bet [[],[],[1,3,5,7,9],[],[]] x6".
     static std::vector<std::string> Lines(const std::vector<Json>& events)
     {
         std::vector<std::string> out;
         for (const Json& e : events) {
             const std::string type = e["type"];
-            std::string line = type;
+            std::ostringstream line;
+            line << type;
             if (type == "click" || type == "dblclick") {
-                line += " " + e["target"].get<std::string>();
+                line << ' ' << e["target"].get<std::string>();
                 if (e["target"] == "digit")
-                    line += " " + std::to_string(e["row"].get<int>()) + "/" +
-                            std::to_string(e["digit"].get<int>());
-                line += " at " + std::to_string(e["screenX"].get<int>()) + "," +
-                        std::to_string(e["screenY"].get<int>());
+                    line << ' ' << e["row"].get<int>() << '/' << e["digit"].get<int>();
+                line << " at " << e["screenX"].get<int>() << ',' << e["screenY"].get<int>();
                 if (e["trusted"] != true)
-                    line += " untrusted";
+                    line << " untrusted";
             } else if (type == "key") {
-                line += std::string(e["ctrl"] == true && e["key"] != "Control" ? " ctrl+" : " ") +
-                        e["key"].get<std::string>() + " in " + e["target"].get<std::string>();
+                line << (e["ctrl"] == true && e["key"] != "Control" ? " ctrl+" : " ")
+                     << e["key"].get<std::string>() << " in " << e["target"].get<std::string>();
             } else if (type == "bet") {
-                line += " " + e["rows"].dump() + " x" + e["multiplier"].get<std::string>();
+                line << ' ' << e["rows"].dump() << " x" << e["multiplier"].get<std::string>();
             } else if (type == "plan-copy") {
-                line += " " + e["text"].get<std::string>() + (e["ok"] == true ? " ok" : " failed");
+                line << ' ' << e["text"].get<std::string>() << (e["ok"] == true ? " ok" : " failed");
             }
-            out.push_back(line);
+            out.push_back(line.str());
         }
         return out;
     }

@@ -118,7 +118,7 @@ TestDisplay::TestDisplay()
         xvfb_.reset();
         return;
     }
-    name_ = ":" + number.substr(0, number.find('\n'));
+    name_ = std::string(":").append(number, 0, number.find('\n'));
     setenv("DISPLAY", name_.c_str(), 1); // for the adapters opened with the default display
 }
 
