@@ -10,7 +10,8 @@
 
 namespace tessaly::window {
 struct App;
-}
+class Form1;
+} // namespace tessaly::window
 
 namespace tessaly::analysis {
 
@@ -19,7 +20,13 @@ void AnalyseHistory(window::App& app);
 /// The Click of Cshuahao: rewrites Ttj twice so the pass runs on the same history.
 void RefreshStatistics(window::App& app);
 
+/// Sorts in place, larger values first.
 void SortCountsDescending(std::array<std::int16_t, 10>& values);
+/// "count|digit," for every pair of sortedCounts and digitCounts with equal counts, larger
+/// counts first; tied digits repeat.
+Text BuildRankingEntries(const window::Form1& form);
+/// Sorted by text order on UTF-16 code units (so "10|3" stands before "2|5"), one of each run of
+/// equal items kept.
 std::vector<Text> SortUnique(std::vector<Text> items);
 
 void WireAnalysis(window::App& app);

@@ -1,17 +1,40 @@
 #pragma once
 // The cycle loop (the tick of Timer1), the settlement, the stop rules and run control.
 
+#include "base/text.h"
+
+#include <optional>
+
 namespace tessaly::window {
 struct App;
 }
 
 namespace tessaly::cycle {
 
+/// One tick of Timer1: the action of the period clock mark, once per period.
 void Timer1_Timer(window::App& app);
+/// Settles the bet against the draw just fetched: hit test, ledger, stake stage, record line,
+/// stop rules. A step that fails ends the settlement with the settlement's message.
 void SettleDraw(window::App& app);
+
 /// The stop procedure (the Click of Cmdstop), also run by the stop rules.
 void Cmdstop_Click(window::App& app);
+/// Starts automatic mode.
+void Cmdzidong_Click(window::App& app);
+/// One tick of Timer3, the automatic bet trigger: the bet entry at betMark.
+void Timer3_Timer(window::App& app);
+/// The manual bet entry.
+void cmdtest_Click(window::App& app);
 
 void WireCycle(window::App& app);
+
+/// The shown text of the settlement's failure message, with the moment it failed.
+inline constexpr TextView kSettlementFailureText = u"网络有问题或配置未知错误，请检查!";
+/// The caption of that message box.
+inline constexpr TextView kSettlementFailureTitle = u"提示";
+
+/// Seconds from the start of the period of a mark "M:SS" ("0:35" gives 35, "1:11" gives 71);
+/// empty when the text is no mark.
+std::optional<int> MarkSeconds(TextView mark);
 
 } // namespace tessaly::cycle

@@ -169,6 +169,7 @@ Form1::Form1()
         hidden->setVisible(false);
     Tgua.setVisible(false);
     Shape1.setFillStyle(FillStyle::Transparent);
+    Shape2.forEach([](Shape& slot) { slot.setShape(ShapeKind::Circle); }); // the panel's circles
 
     // Key filters of the numeric boxes.
     Tbts.setKeyFilter(kDigitsComma);

@@ -239,6 +239,11 @@ public:
     std::int16_t fetchCount = 0;
     std::int16_t betDigitCount = 0;
     std::int16_t winCountAtStart = 0;
+    /// The period (lottery feed and latest drawn issue) each action of the cycle loop and the
+    /// bet trigger last ran in: no action runs twice in one period.
+    std::array<Text, 10> cycleActionPeriods;
+    /// The clock reading (epoch ms) at the previous tick of Timer1; -1 before the first tick.
+    std::int64_t previousCycleTickMs = -1;
 
     // --- Window state: bet placement ---------------------------------------------------------
     bool betPlaced = false;

@@ -1,0 +1,153 @@
+// Zephrin: the main window on Qt with the real platform services. It builds the services, the
+// window and the deployment settings, wires the events, runs the window's load, shows the
+// window and hands over to the event loop. The program has no command line.
+
+#include "app/fallbacks.h"
+#include "base/text.h"
+#include "chrome/chrome.h"
+#include "platform/fs/disk_files.h"
+#include "platform/qt/qt_convert.h"
+#include "platform/qt/qt_event_loop.h"
+#include "platform/qt/qt_services.h"
+#include "platform/qt/qt_view.h"
+#include "platform/services.h"
+#include "window/app.h"
+#include "window/deployment.h"
+#include "window/form1.h"
+#include "window/startup.h"
+
+#include <QApplication>
+#include <QSaveFile>
+#include <QTimer>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#if defined(TESSALY_HAVE_CURL)
+#include "platform/curl/curl_http.h"
+#endif
+#if defined(TESSALY_HAVE_SECRET)
+#include "platform/secret/secret_keystore.h"
+#endif
+#if defined(TESSALY_HAVE_X11) && __has_include("platform/x11/xtest_input.h") &&                              \
+                                               __has_include("platform/x11/x11_clipboard.h")
+#define TESSALY_USE_X11 1
+#include "platform/x11/x11_clipboard.h"
+#include "platform/x11/xtest_input.h"
+#endif
+#if defined(TESSALY_HAVE_POSIX) && __has_include("platform/posix/instance_lock.h")
+#define TESSALY_USE_POSIX 1
+#include "platform/posix/instance_lock.h"
+#endif
+
+namespace {
+
+using namespace tessaly;
+
+/// The demo's only switch: with TESSALY_DEMO_AUTO=1 in the environment the start button is
+/// pressed a moment after the window shows, as the demo's user would press it.
+bool DemoAutoRequested()
+{
+    const char* value = std::getenv("TESSALY_DEMO_AUTO");
+    return value && std::strcmp(value, "1") == 0;
+}
+
+/// The demo's records: with TESSALY_DEMO_RECORDS=PATH the text of the records box is kept in
+/// that file (UTF-8, replaced whole), so the demo can leave it beside its screenshots.
+void KeepRecordsForDemo(window::Form1& form)
+{
+    const char* path = std::getenv("TESSALY_DEMO_RECORDS");
+    if (!path || !*path)
+        return;
+    auto* timer = new QTimer(qApp);
+    const QString file = QString::fromLocal8Bit(path);
+    auto last = std::make_shared<Text>();
+    QObject::connect(timer, &QTimer::timeout, [&form, file, last] {
+        if (form.Text2.text() == *last)
+            return;
+        *last = form.Text2.text();
+        QSaveFile out(file);
+        if (out.open(QIODevice::WriteOnly)) {
+            out.write(QByteArray::fromStdString(ToUtf8(*last)));
+            out.commit();
+        }
+    });
+    timer->start(1000);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const auto started = std::chrono::steady_clock::now();
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("zephrin"));
+
+    window::Form1 form;
+    platform::qt::QtView view(form);
+
+    platform::qt::QtEventLoop loop;
+    platform::qt::QtClock clock;
+    platform::qt::QtRandom random;
+    platform::qt::QtSound sound;
+    platform::qt::QtShell shell;
+    platform::qt::QtDialogs dialogs(view.mainWindow());
+    platform::qt::QtWindowing windowing(view);
+    platform::fs::DiskFiles files(platform::qt::FromQString(QCoreApplication::applicationDirPath()));
+
+    window::Deployment deploy = window::LoadDeployment(files);
+    for (const Text& problem : deploy.problems)
+        std::cerr << "zephrin: " << ToUtf8(problem) << "\n";
+
+#if defined(TESSALY_HAVE_CURL)
+    platform::CurlOptions curlOptions;
+    curlOptions.caFile = ToUtf8(deploy.caFile);
+    curlOptions.connectTimeoutMs = deploy.connectTimeoutMs;
+    curlOptions.requestTimeoutMs = deploy.requestTimeoutMs;
+    platform::CurlHttp http(curlOptions);
+#else
+    app::NoHttp http;
+#endif
+#if defined(TESSALY_USE_X11)
+    platform::x11::XTestInput input;
+    platform::x11::X11Clipboard clipboard;
+#else
+    app::PointerOnlyInput input;
+    platform::qt::QtClipboard clipboard;
+#endif
+#if defined(TESSALY_HAVE_SECRET)
+    platform::secret::SecretKeyStore keystore;
+#else
+    app::SessionKeyStore keystore;
+#endif
+#if defined(TESSALY_USE_POSIX)
+    platform::posix::PosixInstanceLock instance;
+#else
+    app::NoInstanceLock instance;
+#endif
+
+    platform::Services services{clock,    loop,  http,    input, windowing, clipboard, shell,
+                                keystore, files, dialogs, sound, random,    instance};
+    window::App app{form, services, deploy};
+    dialogs.setCentring(
+        [&app](int width, int height) { return chrome::CentreMessageBoxProc(app, width, height); });
+
+    window::WireForm(app);
+    if (!window::Form_Load(app))
+        return 0; // another copy runs: this one closes at the end of its start-up
+
+    view.flush();
+    view.mainWindow()->show();
+    QTimer::singleShot(0, [&] {
+        const auto shownMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+                .count();
+        std::cerr << "zephrin: window shown " << shownMs << " ms after start, " << loop.sleptMs()
+                  << " ms of it in the start-up's waits\n";
+    });
+    KeepRecordsForDemo(form);
+    if (DemoAutoRequested())
+        QTimer::singleShot(1500, [&form] { form.Cmdzidong.click(); });
+    return application.exec();
+}

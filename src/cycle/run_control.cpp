@@ -1,0 +1,64 @@
+// Run control: the start and stop buttons of automatic mode, the bet trigger of Timer3 and the
+// manual bet entry. Automatic mode is on exactly while Cmdzidong is disabled; Cmdstop and
+// Timer3 always change with it.
+#include "automation/bet_entry.h"
+#include "chrome/chrome.h"
+#include "cycle/actions.h"
+#include "cycle/cycle_loop.h"
+#include "drawdata/issue_clock.h"
+#include "window/app.h"
+
+namespace tessaly::cycle {
+
+void Cmdzidong_Click(window::App& app)
+{
+    window::Form1& f = app.form;
+    f.Timer3.setEnabled(true);
+    f.Cmdstop.setEnabled(true);
+    f.Cmdzidong.setEnabled(false);
+    f.winCountAtStart = f.winCount;
+}
+
+void Cmdstop_Click(window::App& app)
+{
+    window::Form1& f = app.form;
+    f.Timer3.setEnabled(false);
+    f.betPlaced = false;
+    f.Cmdzidong.setEnabled(true);
+    f.Cmdstop.setEnabled(false);
+    // Back into the topmost band only while the user works in this window: a stop must not
+    // pull the window over the page the user is looking at.
+    if (app.os.windowing.isForeground())
+        chrome::MakeTopmost(app);
+}
+
+void Timer3_Timer(window::App& app)
+{
+    window::Form1& f = app.form;
+    const LocalDateTime now = app.os.clock.now();
+    if (drawdata::PeriodClockMark(drawdata::PeriodLengthOf(f), now) != f.betMark)
+        return;
+    // The entry holds the thread for seconds, so the next tick lies past the mark; the period
+    // memory also keeps an entry that returned early from being made twice.
+    if (!RunOncePerPeriod(f, Action::BetTrigger, PeriodKey(f, now)))
+        return;
+    chrome::MakeTopmost(app);
+    automation::EnterBet(app);
+}
+
+void cmdtest_Click(window::App& app)
+{
+    automation::EnterBet(app);
+}
+
+void WireCycle(window::App& app)
+{
+    window::Form1& f = app.form;
+    f.Timer1.onTimer = [&app] { Timer1_Timer(app); };
+    f.Timer3.onTimer = [&app] { Timer3_Timer(app); };
+    f.Cmdzidong.onClick = [&app] { Cmdzidong_Click(app); };
+    f.Cmdstop.onClick = [&app] { Cmdstop_Click(app); };
+    f.cmdtest.onClick = [&app] { cmdtest_Click(app); };
+}
+
+} // namespace tessaly::cycle

@@ -1,0 +1,29 @@
+#pragma once
+// The stop rules, run inside the settlement while bets are being entered.
+
+#include "base/text.h"
+
+namespace tessaly::window {
+struct App;
+}
+
+namespace tessaly::cycle {
+
+inline constexpr TextView kStopUpperLimit = u" 达到上限已停止投注 ";
+inline constexpr TextView kStopPlannedCount = u" 达到计划次数已停止自动投注,请重新开始.";
+inline constexpr TextView kStopLowerLimit = u" 达到下限已停止投注 ";
+inline constexpr TextView kTwoRepeatsStakeBack = u" 2连挂号,倍投退回. ";
+inline constexpr TextView kStopThreeRepeats = u" 3连挂连号强停,不怕危险可继续,请重新开始. ";
+inline constexpr TextView kStopTwoTwoPattern = u" 2-2连挂连号强停,不怕危险可继续,请重新开始. ";
+
+/// The rules after a hit (winCount already counted). False when a limit box holds no number:
+/// the settlement then fails at that rule and the rules after it do not run.
+bool StopRulesAfterHit(window::App& app);
+/// The rules after a miss; false as above.
+bool StopRulesAfterMiss(window::App& app);
+
+/// A stop record line on top of the records box: the time of day, the message and, unless
+/// `withDate` is false, the date and time.
+void WriteStopLine(window::App& app, TextView message, bool withDate);
+
+} // namespace tessaly::cycle

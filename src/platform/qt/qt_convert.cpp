@@ -1,0 +1,12 @@
+#include "platform/qt/qt_convert.h"
+
+namespace tessaly::platform::qt {
+
+QString CaptionText(TextView caption)
+{
+    QString text = ToQString(caption);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+
+} // namespace tessaly::platform::qt

@@ -1,0 +1,102 @@
+#include "platform/qt/qt_event_loop.h"
+
+#include "window/controls.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QTimer>
+#include <chrono>
+#include <thread>
+
+namespace tessaly::platform::qt {
+
+struct QtEventLoop::Slot
+{
+    window::Timer* timer = nullptr;
+    QTimer* qtimer = nullptr;
+    bool running = false;
+    bool missed = false;
+};
+
+QtEventLoop::QtEventLoop() = default;
+
+QtEventLoop::~QtEventLoop()
+{
+    for (auto& slot : slots_)
+        slot->timer->onRestart = nullptr;
+}
+
+std::int64_t QtEventLoop::NextDue(std::int64_t nowMs, int intervalMs)
+{
+    const std::int64_t interval = intervalMs;
+    std::int64_t base = nowMs - kPhaseMs;
+    std::int64_t k = base / interval;
+    if (base < 0 && base % interval != 0)
+        --k;
+    return (k + 1) * interval + kPhaseMs;
+}
+
+void QtEventLoop::addTimer(window::Timer& timer)
+{
+    auto slot = std::make_unique<Slot>();
+    slot->timer = &timer;
+    slot->qtimer = new QTimer(&context_);
+    slot->qtimer->setTimerType(Qt::PreciseTimer);
+    slot->qtimer->setSingleShot(true);
+    Slot* raw = slot.get();
+    QObject::connect(slot->qtimer, &QTimer::timeout, &context_, [this, raw] { fire(*raw); });
+    timer.onRestart = [this, raw] { schedule(*raw); };
+    slots_.push_back(std::move(slot));
+    schedule(*raw);
+}
+
+void QtEventLoop::schedule(Slot& slot)
+{
+    slot.qtimer->stop();
+    if (!slot.timer->enabled() || slot.timer->interval() <= 0)
+        return;
+    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    const std::int64_t due = NextDue(now, slot.timer->interval());
+    slot.qtimer->start(static_cast<int>(due - now));
+}
+
+void QtEventLoop::fire(Slot& slot)
+{
+    // A handler that lets events run never sees its own timer again until it has returned; a
+    // tick that fell due meanwhile is delivered once, right after it returns.
+    if (slot.running) {
+        slot.missed = true;
+        return;
+    }
+    // The next tick is planned before the handler runs, as the phase demands: when the handler
+    // holds the thread past it, that one tick arrives late, once, and the phase goes on from there.
+    schedule(slot);
+    slot.running = true;
+    slot.timer->tick();
+    slot.running = false;
+    if (slot.missed) {
+        slot.missed = false;
+        if (slot.timer->enabled() && slot.timer->interval() > 0)
+            slot.qtimer->start(0);
+    }
+}
+
+void QtEventLoop::sleep(int ms)
+{
+    if (ms <= 0)
+        return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    sleptMs_ += ms;
+}
+
+void QtEventLoop::pumpEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void QtEventLoop::post(std::function<void()> event)
+{
+    QMetaObject::invokeMethod(&context_, std::move(event), Qt::QueuedConnection);
+}
+
+} // namespace tessaly::platform::qt

@@ -1,0 +1,51 @@
+#pragma once
+// The window's thread on Qt: the model's timers on precise toolkit timers, phase-aligned a
+// little after the wall-clock second; waits that block without running events; the toolkit's
+// own event processing.
+
+#include "platform/eventloop.h"
+
+#include <QObject>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QTimer;
+
+namespace tessaly::platform::qt {
+
+class QtEventLoop final : public EventLoop
+{
+public:
+    /// Ticks fall this many milliseconds after the wall-clock second (and after every multiple
+    /// of the interval from there), so that a tick's jitter never moves it into the previous
+    /// second nor skips one.
+    static constexpr int kPhaseMs = 20;
+
+    QtEventLoop();
+    ~QtEventLoop() override;
+
+    void addTimer(window::Timer& timer) override;
+    /// Blocks the thread; no event runs meanwhile.
+    void sleep(int ms) override;
+    void pumpEvents() override;
+    void post(std::function<void()> event) override;
+
+    /// The next due time, in epoch milliseconds, of a timer with `intervalMs` at `nowMs`:
+    /// the first instant strictly after now that lies kPhaseMs after a multiple of the interval.
+    static std::int64_t NextDue(std::int64_t nowMs, int intervalMs);
+
+    /// The milliseconds spent in sleep so far (for the start-up figure).
+    std::int64_t sleptMs() const { return sleptMs_; }
+
+private:
+    struct Slot;
+    void schedule(Slot& slot);
+    void fire(Slot& slot);
+
+    QObject context_;
+    std::vector<std::unique_ptr<Slot>> slots_;
+    std::int64_t sleptMs_ = 0;
+};
+
+} // namespace tessaly::platform::qt

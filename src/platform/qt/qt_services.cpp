@@ -1,0 +1,168 @@
+#include "platform/qt/qt_services.h"
+
+#include "platform/qt/qt_convert.h"
+#include "platform/qt/qt_view.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QProcess>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
+
+namespace tessaly::platform::qt {
+
+LocalDateTime QtClock::now()
+{
+    const QDateTime t = QDateTime::currentDateTime();
+    const QDate d = t.date();
+    const QTime h = t.time();
+    return LocalDateTime{Date{d.year(), d.month(), d.day()}, h.hour(), h.minute(), h.second(), h.msec()};
+}
+
+QtRandom::QtRandom()
+{
+    reseed();
+}
+
+void QtRandom::reseed()
+{
+    const auto ms = static_cast<std::uint64_t>(QDateTime::currentMSecsSinceEpoch());
+    std::seed_seq seed{static_cast<std::uint32_t>(ms), static_cast<std::uint32_t>(ms >> 32), ++reseeds_};
+    engine_.seed(seed);
+}
+
+double QtRandom::next()
+{
+    return std::uniform_real_distribution<double>(0.0, 1.0)(engine_);
+}
+
+void QtSound::beep(int, int)
+{
+    // The desktop's bell has no pitch or length of its own choosing.
+    ++beeps_;
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return;
+    QApplication::beep();
+}
+
+bool QtShell::openUrl(const Text& url)
+{
+    const QUrl address(ToQString(url), QUrl::StrictMode);
+    if (!address.isValid())
+        return false;
+    return QDesktopServices::openUrl(address);
+}
+
+bool QtShell::start(const Text& program, const std::vector<Text>& arguments, WindowShow)
+{
+    QProcess process;
+    process.setProgram(ToQString(program));
+    QStringList args;
+    for (const Text& a : arguments)
+        args << ToQString(a);
+    process.setArguments(args);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    return process.startDetached();
+}
+
+void QtDialogs::place(QWidget& box)
+{
+    box.adjustSize();
+    if (!centring_)
+        return;
+    if (const auto at = centring_(box.width(), box.height()))
+        box.move(at->left, at->top); // a moved box keeps its place when the toolkit shows it
+}
+
+void QtDialogs::messageBox(const Text& prompt, const Text& title, MessageIcon icon)
+{
+    QMessageBox::Icon qicon = QMessageBox::NoIcon;
+    switch (icon) {
+    case MessageIcon::Information:
+        qicon = QMessageBox::Information;
+        break;
+    case MessageIcon::Warning:
+        qicon = QMessageBox::Warning;
+        break;
+    case MessageIcon::Critical:
+        qicon = QMessageBox::Critical;
+        break;
+    case MessageIcon::None:
+        break;
+    }
+    QMessageBox box(qicon, ToQString(title), CaptionText(prompt), QMessageBox::Ok, main_);
+    place(box);
+    if (onShown)
+        QTimer::singleShot(0, &box, [this, &box] { onShown(box); });
+    box.exec();
+}
+
+std::optional<Text> QtDialogs::inputBox(const Text& prompt, const Text& title, const Text& defaultAnswer)
+{
+    QInputDialog box(main_);
+    box.setWindowTitle(ToQString(title));
+    box.setLabelText(CaptionText(prompt));
+    box.setTextValue(ToQString(defaultAnswer));
+    place(box);
+    if (onShown)
+        QTimer::singleShot(0, &box, [this, &box] { onShown(box); });
+    if (box.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return FromQString(box.textValue());
+}
+
+void QtWindowing::makeTopmost()
+{
+    QWidget* w = view_.mainWindow();
+    if (!(w->windowFlags() & Qt::WindowStaysOnTopHint)) {
+        const bool shown = w->isVisible();
+        w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        if (shown)
+            w->show(); // changing a window's flags hides it
+    }
+    if (w->isVisible())
+        w->raise();
+}
+
+bool QtWindowing::isForeground()
+{
+    return view_.mainWindow()->isActiveWindow();
+}
+
+ScreenSize QtWindowing::screenSizePx()
+{
+    // In device pixels, the same units as the synthetic input.
+    const QScreen* screen = view_.mainWindow()->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    const QSize size = screen->geometry().size() * screen->devicePixelRatio();
+    return ScreenSize{size.width(), size.height()};
+}
+
+ScreenRect QtWindowing::mainWindowRect()
+{
+    const QRect r = view_.mainWindow()->frameGeometry();
+    return ScreenRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+bool QtWindowing::attachStakeBoxBackdrop()
+{
+    return view_.attachStakeBoxBackdrop();
+}
+
+Text QtClipboard::text()
+{
+    return FromQString(QGuiApplication::clipboard()->text());
+}
+
+} // namespace tessaly::platform::qt

@@ -1,0 +1,120 @@
+// The load of Form1: runs once before any timer fires and brings the window state to working
+// values. Steps 1 to 18 run in order; from step 19 on a step that fails is skipped alone.
+//
+// Platform mappings: the owner window of step 1 exists only on Windows (elsewhere hiding it
+// does nothing), and the second-copy check of step 23 is a per-user lock that the running copy
+// holds for its life. It stays at step 23: a second copy fetches and loads like the first, then
+// closes, and stops its timers so that nothing of it runs on.
+#include "window/startup.h"
+
+#include "analysis/prediction.h"
+#include "base/convert.h"
+#include "chrome/chrome.h"
+#include "drawdata/draw_client.h"
+#include "drawdata/issue_clock.h"
+#include "settings/settings_file.h"
+#include "stake/stake_sequence.h"
+#include "window/app.h"
+#include "window/catalogue.h"
+#include "window/streaks.h"
+
+#include <limits>
+
+namespace tessaly::window {
+
+namespace {
+
+constexpr TextView kPredictionHeader = u"预测号码：";
+
+std::int16_t ToScreenPixels(int pixels)
+{
+    return RoundToInt16(static_cast<double>(pixels)).value_or(std::numeric_limits<std::int16_t>::max());
+}
+
+/// Step 14: a start before drawFetchMark's second waits until the new draw can be expected.
+/// Only the seconds are compared, not the minute.
+void WaitForNewDraw(App& app)
+{
+    const Form1& f = app.form;
+    const int s = app.os.clock.now().second;
+    const std::optional<std::int16_t> m = ToInt16(Right(f.drawFetchMark, 2));
+    if (m && s < *m)
+        app.os.loop.sleep((*m - s) * 1000);
+}
+
+} // namespace
+
+bool Form_Load(App& app)
+{
+    Form1& f = app.form;
+    // 1 - 2: the owner window and the stake box's backdrop.
+    app.os.windowing.hideOwnerWindow();
+    app.os.windowing.attachStakeBoxBackdrop();
+    // 3 - 9: the stored key, the light, the size, the topmost band, the screen, the unit.
+    f.Txtkey.setText(settings::GetStoredAccessKey(app));
+    f.Shape1.setShape(ShapeKind::Circle);
+    f.window.setSize(kWidthOpen, kHeightOpen);
+    chrome::MakeTopmost(app);
+    const platform::ScreenSize screen = app.os.windowing.screenSizePx();
+    f.screenWidthPx = ToScreenPixels(screen.width);
+    f.screenHeightPx = ToScreenPixels(screen.height);
+    f.unitDivisor = 1000;
+    f.Label14.setForeColor(kBlue);
+
+    // 10: the bet positions.
+    f.Combo1.clear();
+    for (TextView position : {u"万位定胆", u"千位定胆", u"百位定胆", u"十位定胆", u"个位定胆"})
+        f.Combo1.addItem(position);
+    f.Combo1.setListIndex(0);
+
+    // 11: the lotteries; selecting the first runs the game switch (the Click of Combo2).
+    f.Combo2.clear();
+    for (const LotteryRow& row : LotteryCatalogue())
+        f.Combo2.addItem(row.displayName);
+    f.Combo2.setListIndex(0);
+
+    // 12 - 13: self-select mode, the alarm stop, the longest streaks of the log.
+    f.Check2.setCaption(u"自选");
+    f.Check3.setValue(1);
+    f.Label14.setCaption(u"最大连中:" + FindMaxStreak(f.Text2.text(), u"中") + u"\r\n" + u" 最大连挂:" +
+                         FindMaxStreak(f.Text2.text(), u"挂"));
+
+    // 14 - 18: wait for the new draw, show it and a first prediction.
+    WaitForNewDraw(app);
+    f.Label2.setCaption(drawdata::FetchLatestDraw(app));
+    if (StartsWith(f.Label2.caption(), u"20"))
+        f.Text2.setText(f.Label2.caption() + u"\r\n");
+    f.Text1.setText(analysis::PickBetDigits(app, 6));
+    f.Label3.setCaption(drawdata::PeriodsElapsed(app) != 0
+                            ? drawdata::RunningIssueId(app) + Text(kPredictionHeader)
+                            : Text(kPredictionHeader));
+
+    // 19 - 22: each step on its own; one that fails leaves the others to run.
+    if (const std::optional<std::int16_t> count = ToInt16(f.Text6.text()))
+        f.Text1.setText(analysis::PickBetDigits(app, *count));
+    stake::Tbts_Change(app);
+    f.winCountAtStart = 0;
+    f.Timer1.setInterval(1000);
+    f.Timer2.setInterval(500);
+    f.Timer3.setInterval(500);
+    if (f.Timer3.enabled())
+        f.Timer3.setEnabled(false);
+
+    // 23: a second copy closes.
+    if (!app.os.instance.acquire()) {
+        for (Timer* timer : {&f.Timer1, &f.Timer2, &f.Timer3})
+            timer->setEnabled(false);
+        return false;
+    }
+
+    // 24 - 28: the panel, the fetch count, the colour table, the self-select set, a pause.
+    f.slotActive.fill(true);
+    f.fetchCount = 0;
+    f.Label25.setCaption(u"0");
+    analysis::InitSlotColours(f);
+    f.selfSelectSet = u"0123456789";
+    app.os.loop.sleep(300);
+    return true;
+}
+
+} // namespace tessaly::window

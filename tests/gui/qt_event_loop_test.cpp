@@ -1,0 +1,85 @@
+#include "gui_support.h"
+#include "platform/qt/qt_event_loop.h"
+#include "window/controls.h"
+
+#include <QDateTime>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace tessaly::platform::qt {
+namespace {
+
+TEST(QtEventLoopSchedule, NextDueIsAlignedAfterTheWallClockSecond)
+{
+    EXPECT_EQ(QtEventLoop::NextDue(1'000'000, 1000), 1'000'020);
+    EXPECT_EQ(QtEventLoop::NextDue(1'000'019, 1000), 1'000'020);
+    EXPECT_EQ(QtEventLoop::NextDue(1'000'020, 1000), 1'001'020) << "strictly after now";
+    EXPECT_EQ(QtEventLoop::NextDue(1'000'600, 500), 1'001'020);
+    EXPECT_EQ(QtEventLoop::NextDue(1'000'100, 500), 1'000'520);
+}
+
+TEST(QtEventLoopRun, TicksAlignedNeverReenteredAndMissedTicksArriveOnce)
+{
+    TESSALY_REQUIRE_DISPLAY();
+    QtEventLoop loop;
+    window::Timer timer{u"Timer2"};
+    std::vector<std::int64_t> at;
+    int depth = 0, maxDepth = 0;
+    std::int64_t blockEnd = 0;
+    std::size_t blockAt = 0;
+    std::int64_t ownHoldEnd = 0;
+    timer.onTimer = [&] {
+        ++depth;
+        maxDepth = std::max(maxDepth, depth);
+        at.push_back(QDateTime::currentMSecsSinceEpoch());
+        if (at.size() == 2) {
+            QTest::qWait(700); // lets events run for more than an interval: no re-entry
+            ownHoldEnd = QDateTime::currentMSecsSinceEpoch();
+        }
+        --depth;
+    };
+    // Another timer holds the thread for more than three of the first one's intervals.
+    window::Timer holder{u"Timer1"};
+    holder.onTimer = [&] {
+        if (at.size() >= 3 && blockEnd == 0) {
+            loop.sleep(1700);
+            blockEnd = QDateTime::currentMSecsSinceEpoch();
+            blockAt = at.size();
+        }
+    };
+    timer.setInterval(500);
+    timer.setEnabled(true);
+    holder.setInterval(1000);
+    holder.setEnabled(true);
+    loop.addTimer(timer);
+    loop.addTimer(holder);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blockEnd != 0 && at.size() >= blockAt + 3; }, 10000));
+    timer.setEnabled(false);
+    holder.setEnabled(false);
+
+    EXPECT_EQ(maxDepth, 1);
+    // Ticks on schedule fall a little after the half second; the tick after a hold comes late.
+    for (std::size_t i : {std::size_t{0}, std::size_t{1}, blockAt + 2})
+        EXPECT_GE(at[i] % 500, QtEventLoop::kPhaseMs - 1) << i;
+    EXPECT_LT(at[blockAt] - blockEnd, 100) << "the missed tick arrives at once";
+    EXPECT_LT(at[2] - ownHoldEnd, 100) << "a tick that fell due during the handler comes right after it";
+    int afterBlock = 0;
+    for (std::int64_t ms : at)
+        afterBlock += ms >= blockEnd && ms < blockEnd + 500;
+    EXPECT_LE(afterBlock, 2) << "once, and then the schedule: no burst of the missed ones";
+}
+
+TEST(QtEventLoopRun, SleepRunsNoEvents)
+{
+    TESSALY_REQUIRE_DISPLAY();
+    QtEventLoop loop;
+    bool ran = false;
+    loop.post([&ran] { ran = true; });
+    loop.sleep(50);
+    EXPECT_FALSE(ran);
+    loop.pumpEvents();
+    EXPECT_TRUE(ran);
+}
+
+} // namespace
+} // namespace tessaly::platform::qt

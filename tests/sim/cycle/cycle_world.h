@@ -1,0 +1,198 @@
+#pragma once
+// The outside world of the cycle tests: a scripted draw-results service that publishes every
+// issue a few seconds after its draw with digits fixed by the issue, and a window wired with
+// the real handlers on the deterministic platform.
+
+#include "base/convert.h"
+#include "drawdata/issue_clock.h"
+#include "support/sim_app.h"
+#include "window/startup.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessaly::testing {
+
+/// The draw-results service, by the address the client builds: base + key + "/" + issue + feed.
+class ScriptedDrawService
+{
+public:
+    explicit ScriptedDrawService(SimApp& t) : t_(t)
+    {
+        t.sim.http.setResponder([this](const Text& url) { return answer(url); });
+    }
+
+    /// Milliseconds after the draw at which the service has the document.
+    int publishDelayMs = 2000;
+    /// Latency of a request for `issue` made at `nowMs`; 0 when unset.
+    std::function<int(const Text& issue, std::int64_t nowMs)> latency;
+    /// An empty answer (a failed download) for a request for `issue` made at `nowMs`.
+    std::function<bool(const Text& issue, std::int64_t nowMs)> fails;
+    /// The digits of an issue; by default fixed by a hash of the feed and the issue.
+    std::function<std::string(const Text& feed, const Text& issue)> digitsOf = DefaultDigits;
+
+    static std::string DefaultDigits(const Text& feed, const Text& issue)
+    {
+        std::uint64_t h = 1469598103934665603ULL;
+        for (char16_t c : feed + issue)
+            h = (h ^ c) * 1099511628211ULL;
+        std::string digits;
+        for (int i = 0; i < 5; ++i) {
+            h = h * 6364136223846793005ULL + 1442695040888963407ULL;
+            digits.push_back(static_cast<char>('0' + (h >> 33) % 10));
+        }
+        return digits;
+    }
+
+    /// The moment the issue is drawn (epoch ms): period k of the day ends k periods after midnight.
+    static std::optional<std::int64_t> DrawMs(const Text& issue, int periodMinutes)
+    {
+        if (issue.size() != 13 || issue[8] != u'-')
+            return std::nullopt;
+        const auto y = ToInt16(issue.substr(0, 4));
+        const auto m = ToInt16(issue.substr(4, 2));
+        const auto d = ToInt16(issue.substr(6, 2));
+        const auto n = ToInt16(issue.substr(9, 4));
+        if (!y || !m || !d || !n)
+            return std::nullopt;
+        const LocalDateTime midnight{Date{*y, *m, *d}, 0, 0, 0, 0};
+        return ToEpochMs(midnight) + static_cast<std::int64_t>(*n) * periodMinutes * 60'000;
+    }
+
+    int requestsFor(const Text& issue) const
+    {
+        int count = 0;
+        for (const auto& r : t_.sim.http.requests())
+            count += Contains(r.url, issue) ? 1 : 0;
+        return count;
+    }
+
+private:
+    platform::sim::ScriptedHttp::Answer answer(const Text& url)
+    {
+        const std::size_t feedAt = url.rfind(u'/');
+        if (feedAt == Text::npos || feedAt < 13)
+            return {};
+        const Text feed = url.substr(feedAt);
+        const Text issue = url.substr(feedAt - 13, 13);
+        const int minutes = Contains(feed, u"300") ? 5 : 1;
+        const std::int64_t now = t_.sim.clock.nowMs();
+        const int delay = latency ? latency(issue, now) : 0;
+        if (fails && fails(issue, now))
+            return {Text(), delay};
+        const std::optional<std::int64_t> drawn = DrawMs(issue, minutes);
+        // The document is looked up when the request arrives, after its latency.
+        if (!drawn || now + delay < *drawn + publishDelayMs)
+            return {u"{\"msg\":\"not yet\",\"data\":[]}", delay};
+        const std::string digits = digitsOf(feed, issue);
+        const LocalDateTime at = FromEpochMs(*drawn);
+        char when[32];
+        std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", at.date.year, at.date.month,
+                      at.date.day, at.hour, at.minute, at.second);
+        std::string code;
+        for (char c : digits) {
+            if (!code.empty())
+                code += ',';
+            code += c;
+        }
+        const std::string body = "{\"opendate\":\"" + std::string(when) + "\",\"issue\":\"" + ToUtf8(issue) +
+                                 "\",\"rows\":1,\"code\":\"" + code + "\"}";
+        return {FromUtf8(body), delay};
+    }
+
+    SimApp& t_;
+};
+
+/// The window wired with the real handlers, as the program runs it.
+struct CycleWorld
+{
+    explicit CycleWorld(LocalDateTime start) : t(start), service(t) {}
+
+    /// WireForm, then the load of the window.
+    bool start()
+    {
+        window::WireForm(t.app);
+        return window::Form_Load(t.app);
+    }
+
+    /// The calibrated points of the betting page, so every click lands somewhere known.
+    void calibrate()
+    {
+        for (int i = 0; i < 12; ++i)
+            t.form.Tww[static_cast<std::size_t>(i)].setText(FromAscii(std::to_string(100 + 40 * i) + ",300"));
+        t.form.Texcha.setText(u"40");
+        t.form.Tbt.setText(u"700,500");
+        t.form.Tok.setText(u"800,600");
+    }
+
+    /// Clicks on the bet button (Tok) with their virtual times.
+    std::vector<std::int64_t> betClicks() const
+    {
+        std::vector<std::int64_t> at;
+        for (const auto& e : t.sim.input.events()) {
+            if (e.kind == platform::sim::InputEvent::Kind::Click && e.x == 800 && e.y == 600)
+                at.push_back(e.atMs);
+        }
+        return at;
+    }
+
+    std::int64_t msAt(int hour, int minute, int second, int ms = 0)
+    {
+        LocalDateTime at = t.sim.clock.now();
+        at.hour = hour, at.minute = minute, at.second = second, at.millisecond = ms;
+        return ToEpochMs(at);
+    }
+
+    SimApp t;
+    ScriptedDrawService service;
+};
+
+/// Every new top line of the records box, with the virtual time it was written at.
+class RecordWatcher final : public window::ControlObserver
+{
+public:
+    struct Line
+    {
+        Text text;
+        std::int64_t atMs = 0;
+    };
+
+    RecordWatcher(window::RichTextBox& box, platform::sim::SimClock& clock) : box_(box), clock_(clock)
+    {
+        box.setObserver(this);
+        last_ = box.text();
+    }
+    ~RecordWatcher() override { box_.setObserver(nullptr); }
+
+    void controlChanged(window::Control&) override
+    {
+        // Writing a line always changes the length; formatting and the caret never do.
+        const Text& now = box_.text();
+        if (now.size() == last_.size())
+            return;
+        // A written line goes on top of the old text.
+        if (now.size() > last_.size() && now.compare(now.size() - last_.size(), last_.size(), last_) == 0) {
+            Text added = now.substr(0, now.size() - last_.size());
+            if (EndsWithCrLf(added))
+                added.resize(added.size() - 2);
+            lines.push_back({added, clock_.nowMs()});
+        }
+        last_ = now;
+    }
+
+    std::vector<Line> lines;
+
+private:
+    static bool EndsWithCrLf(const Text& s)
+    {
+        return s.size() >= 2 && s[s.size() - 2] == u'\r' && s.back() == u'\n';
+    }
+    window::RichTextBox& box_;
+    platform::sim::SimClock& clock_;
+    Text last_;
+};
+
+} // namespace tessaly::testing

@@ -1,0 +1,155 @@
+// A whole day of one-minute and of five-minute draws in automatic mode: every issue settled
+// exactly once, the money and the stakes as booked, no bet entered twice in a period.
+#include "cycle/stop_rules.h"
+#include "simulated_day.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+
+namespace tessaly::testing {
+namespace {
+
+bool IsStopLine(const Text& line)
+{
+    for (TextView m : {cycle::kStopUpperLimit, cycle::kStopPlannedCount, cycle::kStopLowerLimit,
+                       cycle::kTwoRepeatsStakeBack, cycle::kStopThreeRepeats, cycle::kStopTwoTwoPattern}) {
+        if (Contains(line, m))
+            return true;
+    }
+    return false;
+}
+
+/// The fields of a built record line: "0755 12:35:00 30915 中01 13579 万 1 0001 9.7000".
+struct RecordFields
+{
+    bool hit = false;
+    int streak = 0;
+    Text bet;
+    int flag = 0;
+    int multiple = 0;
+    double amount = 0;
+};
+
+std::optional<RecordFields> ParseRecord(const Text& line)
+{
+    const std::vector<Text> parts = Split(line, u" ");
+    if (parts.size() != 9 || (!StartsWith(parts[3], u"中") && !StartsWith(parts[3], u"挂")))
+        return std::nullopt;
+    RecordFields r;
+    r.hit = StartsWith(parts[3], u"中");
+    r.streak = ToInt16(parts[3].substr(1)).value_or(-1);
+    r.bet = parts[4];
+    r.flag = ToInt16(parts[6]).value_or(-1);
+    r.multiple = ToInt16(parts[7]).value_or(-1);
+    r.amount = ToDouble(parts[8]).value_or(NAN);
+    return r;
+}
+
+struct DayCase
+{
+    int minutes;
+    int tickPhaseMs;
+};
+
+class SimulatedDayTest : public ::testing::TestWithParam<DayCase>
+{};
+
+TEST_P(SimulatedDayTest, EveryIssueSettledOnceAndBookedAsBet)
+{
+    const int minutes = GetParam().minutes;
+    const bool aligned = GetParam().tickPhaseMs < 500;
+    DayOptions options;
+    options.periodMinutes = minutes;
+    options.tickPhaseMs = GetParam().tickPhaseMs;
+    SimulatedDay day(options);
+    ASSERT_TRUE(day.run());
+    window::Form1& f = day.world().t.form;
+    const drawdata::PeriodLength length{minutes, 1440 / minutes};
+
+    // Every issue from yesterday's last to today's last: one settlement line each.
+    std::map<Text, int> settlementsOf;
+    std::vector<RecordFields> records;
+    std::vector<bool> stakeBackAfter; // per record: a 2连 line followed it
+    int stops = 0;
+    int summaryLines = 0;
+    for (const auto& line : day.lines()) {
+        if (IsStopLine(line.text)) {
+            ++stops;
+            if (Contains(line.text, cycle::kTwoRepeatsStakeBack) && !stakeBackAfter.empty())
+                stakeBackAfter.back() = true;
+            continue;
+        }
+        const Text issue = *drawdata::LatestIssueId(length, FromEpochMs(line.atMs), 0);
+        ++settlementsOf[issue];
+        if (const auto r = ParseRecord(line.text)) {
+            records.push_back(*r);
+            stakeBackAfter.push_back(false);
+        } else {
+            ++summaryLines;
+            ADD_FAILURE() << "not a built record line: " << ToUtf8(line.text);
+        }
+    }
+    std::set<Text> expected{drawdata::IssueId(Date{2024, 3, 14}, length.periodsPerDay)};
+    for (int n = 1; n <= length.periodsPerDay; ++n)
+        expected.insert(drawdata::IssueId(Date{2024, 3, 15}, n));
+    int missing = 0;
+    int doubled = 0;
+    for (const Text& issue : expected) {
+        const int count = settlementsOf.count(issue) ? settlementsOf[issue] : 0;
+        missing += count == 0;
+        doubled += count > 1;
+    }
+    EXPECT_EQ(settlementsOf.size(), expected.size());
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(doubled, 0);
+    EXPECT_EQ(summaryLines, 0);
+    EXPECT_EQ(f.hitTotal + f.missTotal, static_cast<int>(expected.size()));
+    EXPECT_GT(stops, 0) << "the day should see stop rules fire";
+
+    // The profit is the sum of the booked amounts, each as the money formulas give it
+    // (厘 unit, prize 19.70).
+    double sum = 0;
+    for (const RecordFields& r : records) {
+        const double d = static_cast<double>(r.bet.size());
+        const double want = r.flag * r.multiple * (r.hit ? 19.70 / 1000 - d * 0.002 : d * 0.002);
+        EXPECT_NEAR(r.amount, want, 0.00005);
+        sum += r.hit ? r.amount : -r.amount;
+    }
+    EXPECT_NEAR(f.profit, sum, 0.0001 * static_cast<double>(records.size()));
+
+    // The stake multiples follow the sequence 1, 2, 3 ...: one step per miss, back to the first
+    // entry after a hit and after the 2连 rule.
+    int stage = 0;
+    int stakeMismatches = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        stakeMismatches += records[i].multiple != stage + 1;
+        stage = records[i].hit || stakeBackAfter[i] ? 0 : records[i].streak;
+    }
+    // With ticks at the end of the second a "0:15" that sees no tick is not caught up, and the
+    // next bet keeps the previous multiple; with aligned ticks that never happens.
+    if (aligned) {
+        EXPECT_EQ(stakeMismatches, 0);
+    }
+
+    // No bet entered twice in a period, and most periods bet.
+    std::map<Text, int> betsOn;
+    for (std::int64_t at : day.world().betClicks())
+        ++betsOn[drawdata::RunningIssueId(length, FromEpochMs(at))];
+    int twice = 0;
+    for (const auto& [issue, count] : betsOn)
+        twice += count > 1;
+    EXPECT_EQ(twice, 0);
+    EXPECT_GT(betsOn.size(), expected.size() * 3 / 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Days, SimulatedDayTest,
+                         ::testing::Values(DayCase{1, 50}, DayCase{5, 50}, DayCase{1, 990}, DayCase{5, 990}),
+                         [](const ::testing::TestParamInfo<DayCase>& c) {
+                             return std::to_string(c.param.minutes) + "min_phase" +
+                                    std::to_string(c.param.tickPhaseMs) + "ms";
+                         });
+
+} // namespace
+} // namespace tessaly::testing

@@ -1,0 +1,164 @@
+#include "drawdata/draw_client.h"
+#include "support/sim_app.h"
+
+#include <gtest/gtest.h>
+
+namespace tessaly::drawdata {
+namespace {
+
+using testing::SimApp;
+
+constexpr TextView kIssueUrl = u"https://localhost:47443/K0c4f1b7e3a5b9f/20240315-0123/HN60.json";
+
+// Lottery 0 at 02:03:30 on 15 March 2024: the latest drawn issue is 20240315-0123. The window
+// holds the digits 4,4,4,4,4 of an earlier draw.
+struct ClientFixture : ::testing::Test
+{
+    SimApp t;
+    void SetUp() override
+    {
+        t.selectLottery(0);
+        t.setTime(2, 3, 30);
+        t.form.latestDigits = {u"4", u"4", u"4", u"4", u"4"};
+        t.form.latestCode = u"44444";
+    }
+};
+
+struct DocumentCase
+{
+    const char* name;
+    Text body;
+    Text line;
+    std::array<Text, 5> digits;
+    bool failed;
+};
+
+const std::array<Text, 5> kOld{u"4", u"4", u"4", u"4", u"4"};
+const std::array<Text, 5> kDrawn{u"3", u"0", u"9", u"1", u"5"};
+
+class DocumentRules : public ClientFixture, public ::testing::WithParamInterface<DocumentCase>
+{};
+
+TEST_P(DocumentRules, LineDigitsAndFailureFlag)
+{
+    const DocumentCase& c = GetParam();
+    t.form.fetchFailed = !c.failed;
+    t.sim.http.answer(Text(kIssueUrl), c.body);
+
+    const Text line = FetchLatestDraw(t.app);
+
+    EXPECT_EQ(line, c.line);
+    EXPECT_EQ(t.form.latestDigits, c.digits);
+    Text code;
+    for (const Text& d : c.digits)
+        code += d;
+    EXPECT_EQ(t.form.latestCode, code);
+    EXPECT_EQ(t.form.fetchFailed, c.failed);
+    ASSERT_EQ(t.sim.http.requests().size(), 1u);
+    EXPECT_EQ(t.sim.http.requests()[0].url, kIssueUrl);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Client, DocumentRules,
+    ::testing::Values(
+        DocumentCase{
+            "members_in_the_service_order",
+            u"{\"issue\":\"20240315-0123\",\"code\":\"3,0,9,1,5\",\"opendate\":\"2024-03-15 02:03:00\"}",
+            u"20240315-0123 02:03:00 30915", kDrawn, false},
+        DocumentCase{"members_in_another_order_with_others_between",
+                     u"{\"opendate\":\"2024-03-15 02:03:00\",\"lotteryId\":7,\"code\":\"3,0,9,1,5\","
+                     u"\"weekday\":5,\"issue\":\"20240315-0123\"}",
+                     u"20240315-0123 02:03:00 30915", kDrawn, false},
+        // The first occurrence wins, even inside another member: the digits come from there.
+        DocumentCase{"code_first_inside_another_member",
+                     u"{\"barcode\":\"7,2,4,6,8\",\"issue\":\"20240315-0123\",\"opendate\":\"2024-03-15 "
+                     u"02:03:00\",\"code\":\"3,0,9,1,5\"}",
+                     u"20240315-0123 02:03:00 72468",
+                     {u"7", u"2", u"4", u"6", u"8"},
+                     false},
+        DocumentCase{"fewer_than_five_digits_keep_the_old_ones",
+                     u"{\"code\":\"1,2,3\",\"issue\":\"20240315-0123\",\"opendate\":\"2024-03-15 02:03:00\"}",
+                     u"20240315-0123 02:03:00 12344",
+                     {u"1", u"2", u"3", u"4", u"4"},
+                     false},
+        DocumentCase{
+            "an_item_that_is_no_digit_keeps_the_old_one",
+            u"{\"code\":\"1,x,3,,5\",\"issue\":\"20240315-0123\",\"opendate\":\"2024-03-15 02:03:00\"}",
+            u"20240315-0123 02:03:00 14345",
+            {u"1", u"4", u"3", u"4", u"5"},
+            false},
+        // Without issue and opendate the line keeps its columns and shows placeholders there.
+        DocumentCase{"code_without_issue_or_opendate", u"{\"code\":\"3,0,9,1,5\"}",
+                     u"------------- -------- 30915", kDrawn, false},
+        DocumentCase{"a_document_that_ends_inside_a_piece",
+                     u"{\"code\":\"3,0,9,1,5\",\"opendate\":\"2024-03-15 02:0",
+                     u"------------- 02:0---- 30915", kDrawn, false},
+        DocumentCase{"empty_body", u"", Text(kFetchErrorText), kOld, true},
+        DocumentCase{"rejected_key_answer_without_code", u"{\"error\":\"invalid key\"}",
+                     Text(kFetchErrorText), kOld, true},
+        DocumentCase{"the_word_is_case_sensitive", u"{\"CODE\":\"3,0,9,1,5\"}", Text(kFetchErrorText), kOld,
+                     true}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+struct KeyCase
+{
+    const char* name;
+    Text typed;
+    Text accessKey;
+    Text url;
+};
+
+class KeyChoice : public ClientFixture, public ::testing::WithParamInterface<KeyCase>
+{};
+
+TEST_P(KeyChoice, AccessKeyAndAddress)
+{
+    const KeyCase& c = GetParam();
+    t.form.Txtkey.setText(c.typed);
+
+    FetchLatestDraw(t.app);
+
+    EXPECT_EQ(t.form.accessKey, c.accessKey);
+    ASSERT_EQ(t.sim.http.requests().size(), 1u);
+    EXPECT_EQ(t.sim.http.requests()[0].url, c.url);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Client, KeyChoice,
+    ::testing::Values(KeyCase{"empty_box_takes_the_default_key", u"", u"K0c4f1b7e3a5b9f", Text(kIssueUrl)},
+                      // Emptiness is tested before trimming, so blanks only give an empty key.
+                      KeyCase{"blanks_only_give_an_empty_key", u"   ", u"",
+                              u"https://localhost:47443//20240315-0123/HN60.json"},
+                      KeyCase{"blanks_around_the_key_are_trimmed", u"  K11112222333344  ", u"K11112222333344",
+                              u"https://localhost:47443/K11112222333344/20240315-0123/HN60.json"},
+                      // A character that would change the path is sent as data, not as structure.
+                      KeyCase{"path_characters_in_the_key_are_escaped", u"K1/../x?y#z", u"K1/../x?y#z",
+                              u"https://localhost:47443/K1%2F..%2Fx%3Fy%23z/20240315-0123/HN60.json"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(ClientFixture, AsksForYesterdaysLastIssueRightAfterMidnightOnTheLotterysFeed)
+{
+    t.selectLottery(2); // five-minute lottery
+    t.setTime(0, 3, 0);
+    FetchLatestDraw(t.app);
+    ASSERT_EQ(t.sim.http.requests().size(), 1u);
+    EXPECT_EQ(t.sim.http.requests()[0].url,
+              u"https://localhost:47443/K0c4f1b7e3a5b9f/20240314-0288/HN300.json");
+}
+
+TEST_F(ClientFixture, DoubleClickOnTheStatusLineFetchesAgain)
+{
+    WireDrawData(t.app);
+    t.sim.http.answer(
+        Text(kIssueUrl),
+        u"{\"issue\":\"20240315-0123\",\"code\":\"3,0,9,1,5\",\"opendate\":\"2024-03-15 02:03:00\"}");
+    t.form.Label2.setCaption(u"开奖中→");
+
+    t.form.Label2.dblClick();
+
+    EXPECT_EQ(t.form.Label2.caption(), u"20240315-0123 02:03:00 30915");
+    EXPECT_EQ(t.sim.http.requests().size(), 1u);
+}
+
+} // namespace
+} // namespace tessaly::drawdata

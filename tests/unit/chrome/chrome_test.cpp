@@ -1,0 +1,185 @@
+#include "chrome/chrome.h"
+#include "support/sim_app.h"
+
+#include <gtest/gtest.h>
+
+namespace tessaly::chrome {
+namespace {
+
+using testing::SimApp;
+
+struct KeyCase
+{
+    const char* box;
+    char16_t key;
+    bool kept;
+};
+
+class KeyFilterTest : public ::testing::TestWithParam<KeyCase>
+{};
+
+window::TextBox& BoxNamed(window::Form1& f, std::string_view name)
+{
+    window::TextBox* found = nullptr;
+    f.forEachControl([&](window::Control& c) {
+        if (ToUtf8(c.name()) == name && c.index() <= 0)
+            if (auto* box = dynamic_cast<window::TextBox*>(&c))
+                found = box;
+    });
+    return *found;
+}
+
+TEST_P(KeyFilterTest, WiredBoxKeepsOrDropsTheKeyAndBeepsOnlyWhenDropping)
+{
+    SimApp t;
+    WireChrome(t.app);
+    const KeyCase c = GetParam();
+    window::TextBox& box = BoxNamed(t.form, c.box);
+    EXPECT_EQ(box.keyPress(c.key), c.kept ? c.key : char16_t{0});
+    if (c.kept) {
+        EXPECT_TRUE(t.sim.sound.beeps.empty());
+    } else {
+        ASSERT_EQ(t.sim.sound.beeps.size(), 1u);
+        EXPECT_EQ(t.sim.sound.beeps[0], (std::pair{2500, 100}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, KeyFilterTest,
+                         ::testing::Values(KeyCase{"Text4", u'a', false}, KeyCase{"Text4", u'-', false},
+                                           KeyCase{"Text4", u'.', false}, KeyCase{"Text4", u'7', true},
+                                           KeyCase{"Text4", 8, true}, KeyCase{"Text4", 22, false},
+                                           KeyCase{"Text4", u' ', false}, KeyCase{"Text4", u',', false},
+                                           KeyCase{"Text1", u',', false}, KeyCase{"Text1", u' ', true},
+                                           KeyCase{"Txtcishu", u' ', true}, KeyCase{"Tbts", u',', true},
+                                           KeyCase{"Tbts", 13, false}, KeyCase{"Tww", u',', true},
+                                           KeyCase{"Textshang", u'.', true}, KeyCase{"Textxia", u',', false},
+                                           KeyCase{"Tjiangjin", u'a', true}, KeyCase{"Txtkey", 22, true}));
+
+TEST(Valitext, EditableRefusesBackspaceAndCaseIsIgnored)
+{
+    SimApp t;
+    EXPECT_EQ(Valitext(t.app, 8, u"0123456789", true), 0);
+    EXPECT_EQ(Valitext(t.app, 8, u"0123456789", false), 8);
+    EXPECT_EQ(Valitext(t.app, u'b', u"ABC", false), u'b');
+    EXPECT_EQ(Valitext(t.app, u'B', u"abc", false), u'B');
+    EXPECT_EQ(t.sim.sound.beeps.size(), 1u);
+}
+
+TEST(MessageBoxCentring, CentresOnTheMainWindowWithHalvesToEven)
+{
+    // (641 / 2 + 100 - 150) = 270.5 goes to 270; (332 / 2 + 100 - 75) = 191.
+    const auto at = CentreOn({100, 100, 741, 432}, 300, 150);
+    EXPECT_EQ(at.left, 270);
+    EXPECT_EQ(at.top, 191);
+    EXPECT_EQ(at.right, 570);
+    EXPECT_EQ(at.bottom, 341);
+    EXPECT_EQ(CentreOn({0, 0, 101, 100}, 0, 0).left, 50); // 50.5 -> 50
+    EXPECT_EQ(CentreOn({0, 0, 103, 100}, 0, 0).left, 52); // 51.5 -> 52
+    EXPECT_EQ(CentreOn({0, 0, 100, 100}, 1, 0).left, 50); // 49.5 -> 50
+}
+
+TEST(MessageBoxCentring, ManyTicksArmOneHookWhichTheNextBoxConsumes)
+{
+    SimApp t;
+    EXPECT_FALSE(CentreMessageBoxProc(t.app, 300, 150)) << "nothing armed, the box stays put";
+    for (int tick = 0; tick < 100; ++tick)
+        ArmMessageBoxCentring(t.app);
+    const auto first = CentreMessageBoxProc(t.app, 300, 150);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->left, 270);
+    EXPECT_EQ(first->top, 191);
+    EXPECT_FALSE(CentreMessageBoxProc(t.app, 300, 150)) << "one hook, consumed by the first box";
+    ArmMessageBoxCentring(t.app);
+    EXPECT_TRUE(CentreMessageBoxProc(t.app, 300, 150)) << "the next tick arms it again";
+}
+
+class SizeRecorder : public window::ControlObserver
+{
+public:
+    void controlChanged(window::Control& c) override
+    {
+        auto& w = static_cast<window::WindowFrame&>(c);
+        sizes.emplace_back(w.widthTwips(), w.heightTwips());
+    }
+    std::vector<std::pair<int, int>> sizes;
+};
+
+TEST(WindowSizes, ArrowLabelsSetTheThreeSizes)
+{
+    SimApp t;
+    WireChrome(t.app);
+    SizeRecorder seen;
+    t.form.window.setObserver(&seen);
+
+    t.form.Label17.click();
+    EXPECT_EQ(seen.sizes, (std::vector<std::pair<int, int>>{{15168, 3050}, {9550, 3050}}))
+        << "folding sets the height before the width";
+    t.form.Label16.click();
+    EXPECT_EQ(seen.sizes.back(), (std::pair{9580, 4970}));
+    t.form.Label17.click();
+    t.form.Label33.click();
+    EXPECT_EQ(seen.sizes.back(), (std::pair{9550, 7172})) << "the width stays";
+    t.form.Label34.click();
+    EXPECT_EQ(seen.sizes.back(), (std::pair{9580, 4970}));
+    t.form.window.setObserver(nullptr);
+}
+
+TEST(LinkLabels, OpenTheirPagesInOrderAndOnlyWebAddresses)
+{
+    SimApp t;
+    WireChrome(t.app);
+    t.selectLottery(0);
+    t.deploy.drawServiceWebUrl = u"https://draws.example:8443/";
+    t.form.Label5.click();
+    t.form.Label12.click();
+    t.form.Label13.click();
+    t.form.Label38.click();
+    const std::vector<Text> expected{t.deploy.platformHomeUrl,
+                                     t.form.platformPageUrl,
+                                     t.deploy.infoPageUrl,
+                                     t.deploy.signUpUrl,
+                                     t.deploy.infoPageUrl,
+                                     t.deploy.planSiteUrl,
+                                     u"https://draws.example:8443/user/userinfo"};
+    EXPECT_EQ(t.sim.shell.openedUrls, expected);
+
+    t.sim.shell.openedUrls.clear();
+    t.deploy.planSiteUrl = u"file:///etc/passwd";
+    t.form.Label13.click();
+    t.deploy.planSiteUrl = u"/usr/bin/xterm";
+    t.form.Label13.click();
+    EXPECT_TRUE(t.sim.shell.openedUrls.empty());
+}
+
+TEST(ClockLabel, EachDoubleClickStartsTwoHiddenCommandsWithSeparateArguments)
+{
+    SimApp t;
+    WireChrome(t.app);
+    t.form.Label24.click();
+    EXPECT_TRUE(t.sim.shell.started.empty()) << "a single click does nothing";
+    t.form.Label24.dblClick();
+    t.form.Label24.dblClick();
+    ASSERT_EQ(t.sim.shell.started.size(), 4u);
+    for (std::size_t i = 0; i < 4; i += 2) {
+        EXPECT_EQ(t.sim.shell.started[i].program, u"/usr/bin/timedatectl");
+        EXPECT_EQ(t.sim.shell.started[i].arguments, (std::vector<Text>{u"set-ntp", u"true"}));
+        EXPECT_EQ(t.sim.shell.started[i + 1].program, u"/usr/bin/systemctl");
+        EXPECT_EQ(t.sim.shell.started[i + 1].arguments,
+                  (std::vector<Text>{u"try-restart", u"systemd-timesyncd.service"}));
+    }
+    for (const auto& s : t.sim.shell.started)
+        EXPECT_EQ(s.show, platform::WindowShow::Hidden);
+}
+
+TEST(HoverLabels, TheHandCursorCoversTheHoverLabelsTheBackgroundAndTheSlots)
+{
+    SimApp t;
+    const auto controls = HandCursorControls(t.form);
+    EXPECT_EQ(controls.size(), 7u + 10u);
+    EXPECT_EQ(controls.front(), &t.form.window);
+    EXPECT_NE(std::find(controls.begin(), controls.end(), &t.form.Label39), controls.end());
+    EXPECT_EQ(std::find(controls.begin(), controls.end(), &t.form.Label16), controls.end());
+}
+
+} // namespace
+} // namespace tessaly::chrome
