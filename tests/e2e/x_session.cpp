@@ -122,6 +122,12 @@ TestDisplay::TestDisplay()
     setenv("DISPLAY", name_.c_str(), 1); // for the adapters opened with the default display
 }
 
+TestDisplay::~TestDisplay()
+{
+    if (xvfb_)
+        unsetenv("DISPLAY");
+}
+
 Browser::Browser(const std::string& display, const std::string& url, int width, int height)
 {
     const std::filesystem::path home = dir_.path() / "home";

@@ -49,6 +49,10 @@ class TestDisplay
 {
 public:
     TestDisplay();
+    /// An own Xvfb is stopped, and DISPLAY unset again for the next test of the same process.
+    ~TestDisplay();
+    TestDisplay(const TestDisplay&) = delete;
+    TestDisplay& operator=(const TestDisplay&) = delete;
     /// ":N", or empty when no display could be had (error() says why).
     const std::string& name() const { return name_; }
     const std::string& error() const { return error_; }
