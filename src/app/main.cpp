@@ -124,8 +124,18 @@ int main(int argc, char** argv)
     app::NoHttp http;
 #endif
 #if defined(TESSALY_USE_X11)
-    platform::x11::XTestInput input;
-    platform::x11::X11Clipboard clipboard;
+    // Without a usable X display (or without XTest) the fallbacks stand in, and the reason is told.
+    auto xtest = platform::x11::XTestInput::Open();
+    auto xclipboard = platform::x11::X11Clipboard::Open();
+    app::PointerOnlyInput pointerOnly;
+    platform::qt::QtClipboard qtClipboard;
+    for (const std::string* error : {&xtest.error, &xclipboard.error}) {
+        if (!error->empty())
+            std::cerr << "zephrin: " << *error << "\n";
+    }
+    platform::Input& input = xtest.input ? static_cast<platform::Input&>(*xtest.input) : pointerOnly;
+    platform::Clipboard& clipboard =
+        xclipboard.clipboard ? static_cast<platform::Clipboard&>(*xclipboard.clipboard) : qtClipboard;
 #else
     app::PointerOnlyInput input;
     platform::qt::QtClipboard clipboard;

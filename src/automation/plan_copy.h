@@ -13,5 +13,7 @@ void CopyExternalPlan(window::App& app);
 void ClickExternalFront(window::App& app);
 /// The timed copy of the cycle loop: the copy, then Text1 selected and focused.
 void TimedPlanCopy(window::App& app);
+/// The manual copy: the copy when Check1 is now ticked, and the pointer back where it was.
+void Check1_Click(window::App& app);
 
 } // namespace tessaly::automation

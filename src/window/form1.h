@@ -247,6 +247,9 @@ public:
 
     // --- Window state: bet placement ---------------------------------------------------------
     bool betPlaced = false;
+    /// True while EnterBet runs: the pointer belongs to the entry, and every other operation
+    /// that would move it (a nested entry included) does nothing meanwhile.
+    bool betEntryRunning = false;
 
     // --- Window state: settings --------------------------------------------------------------
     /// The user has been told that the keyring is unavailable (told once per run).

@@ -84,7 +84,7 @@ TEST_F(RunControl, StartAtSecondFortyBetsFirstAtTheNextBetMark)
 TEST_F(RunControl, StopBeforeTheMarkEntersNothingAndTheNextSettlementBooksNoMoney)
 {
     f.Cmdzidong.click();
-    w.t.sim.loop.runUntil(w.msAt(12, 35, 20));
+    w.t.sim.loop.runUntil(w.msAt(12, 34, 30)); // the stop comes before the mark 12:34:35
     ASSERT_EQ(betSeconds().size(), 0u);
     f.betPlaced = true;
     w.t.sim.loop.post([this] { f.Cmdstop.click(); });
@@ -99,6 +99,7 @@ TEST_F(RunControl, ManualEntryInAutomaticModeAddsOneBet)
 {
     f.Cmdzidong.click();
     w.t.sim.loop.runUntil(w.msAt(12, 35, 20));
+    w.t.sim.input.clear(); // the trigger's own entry of 12:34:35 is not the one counted here
     w.t.sim.loop.post([this] { f.cmdtest.click(); });
     w.t.sim.loop.runUntil(w.msAt(12, 35, 50));
     const std::vector<std::int64_t> bets = betSeconds();

@@ -1,0 +1,66 @@
+#include "automation/plan_copy.h"
+
+#include "automation/click_map.h"
+#include "automation/pointer_actions.h"
+#include "window/app.h"
+
+namespace tessaly::automation {
+namespace {
+
+// The plan tool fills the clipboard within this time of the double click.
+constexpr int kPlanToolMs = 300;
+
+void CopyPlan(window::App& app)
+{
+    const auto point = ParseScreenPoint(app.form.Twj.text());
+    if (!point)
+        return;
+    detail::ClickAt(app, point, 2);
+    app.os.loop.sleep(kPlanToolMs);
+    // Used as the tool wrote it, commas made blanks: not trimmed, not filtered. Characters that
+    // are no digit make no click in the bet entry. No text on the clipboard empties Text1.
+    app.form.Text1.setText(ReplaceAll(app.os.clipboard.text(), u",", u" "));
+}
+
+} // namespace
+
+void CopyExternalPlan(window::App& app)
+{
+    if (!app.form.betEntryRunning)
+        CopyPlan(app);
+}
+
+void ClickExternalFront(window::App& app)
+{
+    if (!app.form.betEntryRunning)
+        detail::ClickAt(app, ParseScreenPoint(app.form.Twj1.text()), 2);
+}
+
+void TimedPlanCopy(window::App& app)
+{
+    if (app.form.betEntryRunning)
+        return;
+    CopyPlan(app);
+    window::TextBox& text1 = app.form.Text1;
+    text1.setSelStart(0);
+    text1.setSelLength(static_cast<int>(text1.text().size()));
+    text1.setFocus();
+    // The pointer stays on the plan tool.
+}
+
+void Check1_Click(window::App& app)
+{
+    window::Form1& f = app.form;
+    if (f.betEntryRunning)
+        return;
+    const platform::PointerPosition at = app.os.input.pointer();
+    f.cursorPos = {at.x, at.y};
+    f.savedCursorPos = f.cursorPos;
+    if (f.Check1.ticked())
+        CopyPlan(app);
+    // Nothing runs between the read-out and here (the copy lets no event run), so the saved
+    // position is still the user's.
+    app.os.input.moveTo(f.savedCursorPos.x, f.savedCursorPos.y);
+}
+
+} // namespace tessaly::automation

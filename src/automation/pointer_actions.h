@@ -1,0 +1,19 @@
+#pragma once
+// The one way this subsystem touches the pointer: store the point in cursorPos, move there,
+// press the left button. Shared by the bet entry and the plan copy.
+
+#include "window/form1.h"
+
+#include <optional>
+
+namespace tessaly::window {
+struct App;
+}
+
+namespace tessaly::automation::detail {
+
+/// Stores `point` in cursorPos, moves the pointer there and clicks `clicks` times in a row (two
+/// make a double click). No point: nothing moves, nothing is pressed, cursorPos keeps its value.
+void ClickAt(window::App& app, const std::optional<window::ScreenPoint>& point, int clicks = 1);
+
+} // namespace tessaly::automation::detail

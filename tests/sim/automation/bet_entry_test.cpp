@@ -1,0 +1,246 @@
+// The bet entry as the page receives it: every move, click and key with its virtual time, the
+// waits between them, and the steps a failing box skips.
+
+#include "automation/bet_entry.h"
+#include "automation/plan_copy.h"
+#include "base/convert.h"
+#include "support/sim_app.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace tessaly::automation {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+/// A calibrated window: digit d of the first row at (100 + 42 d, 35), the further "10" button
+/// at (520, 35), rows 40 px apart, row "百位定胆" chosen.
+class BetEntry : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char16_t* row : {u"万位定胆", u"千位定胆", u"百位定胆", u"十位定胆", u"个位定胆"})
+            f.Combo1.addItem(row);
+        f.Combo1.setListIndex(2);
+        for (int d = 0; d <= 9; ++d)
+            f.Tww[static_cast<std::size_t>(d)].setText(FormatInt(100 + 42 * d) + u",35");
+        f.Tww[10].setText(u"261,317");
+        f.Tww[11].setText(u"520,35");
+        f.Tbt.setText(u"139,253");
+        f.Tok.setText(u"265,251");
+        f.Texcha.setText(u"40");
+        start = t.sim.clock.nowMs();
+    }
+
+    /// The recorded actions, each after its time in ms from the start of the entry.
+    std::vector<std::string> Timed() const
+    {
+        std::vector<std::string> out;
+        const auto lines = t.sim.input.script();
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            out.push_back(std::to_string(t.sim.input.events()[i].atMs - start) + " " + lines[i]);
+        return out;
+    }
+    /// The clicks only.
+    std::vector<std::string> Clicks() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& line : t.sim.input.script()) {
+            if (line.starts_with("click"))
+                out.push_back(line);
+        }
+        return out;
+    }
+    std::vector<int> Keys() const
+    {
+        std::vector<int> out;
+        for (const auto& e : t.sim.input.events()) {
+            if (e.kind == platform::sim::InputEvent::Kind::KeyDown)
+                out.push_back(e.key);
+        }
+        return out;
+    }
+
+    testing::SimApp t;
+    window::Form1& f = t.form;
+    std::int64_t start = 0;
+};
+
+TEST_F(BetEntry, EntersFiveDigitsTheMultiplierAndTheBetWithItsWaits)
+{
+    f.Text1.setText(u"1 3 5 7 9");
+    f.Text4.setText(u"2");
+    f.Text5.setText(u"3");
+    EnterBet(t.app);
+
+    EXPECT_THAT(Timed(), ElementsAre("1500 move 142,115", "1500 click 142,115", //
+                                     "1800 move 226,115", "1800 click 226,115", //
+                                     "2100 move 310,115", "2100 click 310,115", //
+                                     "2400 move 394,115", "2400 click 394,115", //
+                                     "2700 move 478,115", "2700 click 478,115", //
+                                     "3000 move 139,253", "3000 click 139,253", // into the field
+                                     "3000 down 8", "3000 up 8",                // Backspace
+                                     "3100 down 17", "3100 down 65", "3100 up 65", "3100 up 17", // Ctrl+A
+                                     "3200 down 54", "3200 up 54",                               // 6
+                                     "4300 move 265,251", "4300 click 265,251"));
+    EXPECT_THAT(t.sim.loop.sleeps(), ElementsAre(1000, 500, 300, 300, 300, 300, 300, 100, 100, 100, 1000));
+    EXPECT_EQ(t.sim.clock.nowMs() - start, 4300);
+    EXPECT_TRUE(f.betPlaced);
+    EXPECT_FALSE(f.betEntryRunning);
+    EXPECT_EQ(f.cursorPos, (window::ScreenPoint{265, 251})); // the pointer stays on the bet button
+    EXPECT_EQ(t.sim.windowing.topmostCalls, 0);              // only the free point's click raises the window
+}
+
+struct CodeCase
+{
+    const char16_t* text;
+    std::vector<std::string> digitClicks; // before the click into the field
+    int waits;                            // one 300 ms wait per code character
+};
+
+void PrintTo(const CodeCase& c, std::ostream* os)
+{
+    *os << '"' << ToUtf8(ReplaceAll(ReplaceAll(c.text, u"\r", u"\\r"), u"\n", u"\\n")) << '"';
+}
+
+class Codes : public BetEntry, public ::testing::WithParamInterface<CodeCase>
+{};
+
+TEST_P(Codes, EachCodeMakesItsClick)
+{
+    f.Text1.setText(GetParam().text);
+    EnterBet(t.app);
+    std::vector<std::string> expected = GetParam().digitClicks;
+    expected.insert(expected.end(), {"click 139,253", "click 265,251"});
+    EXPECT_THAT(Clicks(), ElementsAreArray(expected));
+    EXPECT_EQ(std::count(t.sim.loop.sleeps().begin(), t.sim.loop.sleeps().end(), 300), GetParam().waits);
+    EXPECT_TRUE(f.betPlaced);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Codes,
+    ::testing::Values(CodeCase{u"0 10", {"click 100,115", "click 261,317"}, 2},    // 0, then the free point
+                      CodeCase{u"110", {"click 142,115", "click 261,317"}, 2},     // 1 and A
+                      CodeCase{u"11", {"click 520,115"}, 1},                       // B, row offset applied
+                      CodeCase{u"1 1", {"click 142,115", "click 142,115"}, 2},     // two clicks on Tww(1)
+                      CodeCase{u" 9 ", {"click 478,115"}, 1},                      // trimmed
+                      CodeCase{u"1a2\r\n", {"click 142,115", "click 184,115"}, 5}, // no codes, still waits
+                      CodeCase{u"", {}, 0}));                                      // multiplier and bet only
+
+TEST_F(BetEntry, FreePointCodeRaisesTheWindow)
+{
+    f.Text1.setText(u"10");
+    EnterBet(t.app);
+    EXPECT_EQ(t.sim.windowing.topmostCalls, 1);
+}
+
+TEST_F(BetEntry, ZeroStakeEntersNothing)
+{
+    f.Text1.setText(u"1 3 5");
+    for (const char16_t* zero : {u"0", u"00", u" 0 "}) {
+        f.Text4.setText(zero);
+        EnterBet(t.app);
+    }
+    EXPECT_THAT(t.sim.input.events(), IsEmpty());
+    EXPECT_FALSE(f.betPlaced);
+    EXPECT_THAT(t.sim.loop.sleeps(), ElementsAre(1000, 500, 1000, 500, 1000, 500));
+}
+
+TEST_F(BetEntry, EmptyStakeIsNoZeroAndTypesNoMultiplier)
+{
+    f.Text1.setText(u"1");
+    f.Text4.setText(u"");
+    EnterBet(t.app);
+    EXPECT_THAT(Clicks(), ElementsAre("click 142,115", "click 139,253", "click 265,251"));
+    EXPECT_THAT(Keys(), ElementsAre(8, 17, 65)); // Backspace, Ctrl+A, no digit
+    EXPECT_TRUE(f.betPlaced);
+}
+
+TEST_F(BetEntry, MultiplierIsTheExactProductAsDigitKeys)
+{
+    f.Text4.setText(u"12");
+    f.Text5.setText(u"10");
+    EnterBet(t.app);
+    EXPECT_THAT(Keys(), ElementsAre(8, 17, 65, 49, 50, 48));
+}
+
+TEST_F(BetEntry, FailingStepsAreSkippedAndTheEntryGoesOn)
+{
+    f.Text1.setText(u"1 2 3");
+    f.Tww[2].setText(u"");
+    f.Tbt.setText(u"x");
+    f.Tok.setText(u"");
+    f.Text5.setText(u"");
+    EnterBet(t.app);
+    EXPECT_THAT(Clicks(), ElementsAre("click 142,115", "click 226,115"));
+    EXPECT_THAT(Keys(), ElementsAre(8, 17, 65)); // the keys go out without the click into the field
+    EXPECT_TRUE(f.betPlaced);                    // set even without the bet button's click
+}
+
+/// Input that calls back into the program at its first click, as a platform that let events
+/// run in the middle of an entry would.
+class IntrudingInput final : public platform::Input
+{
+public:
+    explicit IntrudingInput(platform::Input& inner) : inner_(inner) {}
+    void moveTo(int x, int y) override { inner_.moveTo(x, y); }
+    void leftClick() override
+    {
+        inner_.leftClick();
+        if (intrude && !intruded_) {
+            intruded_ = true;
+            intrude();
+        }
+    }
+    void keyDown(int key) override { inner_.keyDown(key); }
+    void keyUp(int key) override { inner_.keyUp(key); }
+    platform::PointerPosition pointer() override { return inner_.pointer(); }
+    std::function<void()> intrude;
+
+private:
+    platform::Input& inner_;
+    bool intruded_ = false;
+};
+
+TEST_F(BetEntry, NothingElseMovesThePointerWhileAnEntryRuns)
+{
+    f.Text1.setText(u"1 3");
+    EnterBet(t.app);
+    const std::vector<std::string> alone = t.sim.input.script();
+    t.sim.input.clear();
+
+    IntrudingInput input(t.sim.input);
+    platform::Services os = t.sim.services;
+    platform::Services services{os.clock,     os.loop,   os.http,     input,    os.windowing,
+                                os.clipboard, os.shell,  os.keystore, os.files, os.dialogs,
+                                os.sound,     os.random, os.instance};
+    window::App app{f, services, t.deploy};
+    WireAutomation(app);
+    f.Twj.setText(u"700,40");
+    f.Twj1.setText(u"800,40");
+    input.intrude = [&] {
+        EnterBet(app);
+        ClickAnyPoint(app);
+        ClickNumberButton(app, 5);
+        ClickBetButton(app);
+        ClickByCode(app, u'7');
+        CopyExternalPlan(app);
+        ClickExternalFront(app);
+        TimedPlanCopy(app);
+        f.Check1.click(); // the manual copy
+    };
+    EnterBet(app);
+    EXPECT_THAT(t.sim.input.script(), ElementsAreArray(alone));
+
+    // Once the entry is over, the pointer is free again.
+    t.sim.input.clear();
+    ClickExternalFront(app);
+    EXPECT_THAT(t.sim.input.script(), ElementsAre("move 800,40", "click 800,40", "click 800,40"));
+}
+
+} // namespace
+} // namespace tessaly::automation
