@@ -69,8 +69,14 @@ void Control::mouseMove()
 
 void TextBox::setText(TextView text)
 {
-    if (maxLength_ > 0 && text.size() > static_cast<std::size_t>(maxLength_))
-        text = text.substr(0, static_cast<std::size_t>(maxLength_));
+    if (maxLength_ > 0 && text.size() > static_cast<std::size_t>(maxLength_)) {
+        std::size_t keep = static_cast<std::size_t>(maxLength_);
+        // A character outside the basic plane is two UTF-16 units; the limit never keeps half
+        // of one, which would save as U+FFFD and make the settings file unreadable.
+        if (text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF)
+            --keep;
+        text = text.substr(0, keep);
+    }
     if (text_ == text)
         return;
     text_ = Text(text);

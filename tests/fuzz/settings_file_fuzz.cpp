@@ -73,9 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Text expected = before[i];
         if (i < lines.size()) {
             expected = lines[i];
-            // A box with a character limit keeps the first characters (Text6 holds two).
-            if (boxes[i]->maxLength() > 0)
-                expected = Left(expected, static_cast<std::size_t>(boxes[i]->maxLength()));
+            // A box with a character limit keeps the first characters (Text6 holds two), and
+            // never half of a character outside the basic plane.
+            const auto limit = static_cast<std::size_t>(boxes[i]->maxLength());
+            if (limit > 0 && expected.size() > limit) {
+                const bool split = expected[limit - 1] >= 0xD800 && expected[limit - 1] <= 0xDBFF;
+                expected = Left(expected, split ? limit - 1 : limit);
+            }
         }
         FUZZ_CHECK(loaded[i] == expected,
                    "box " + std::to_string(i) + " holds \"" + ToUtf8(loaded[i]) + "\"");

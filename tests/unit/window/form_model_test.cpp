@@ -160,6 +160,21 @@ TEST(RichTextBox, CharacterLimitKeepsTheFirstCharacters)
     EXPECT_EQ(box.text(), u"12345678");
 }
 
+// Found by the fuzzer: a settings file whose Text6 line began with one character and a
+// character outside the basic plane kept half of the pair; the next save wrote U+FFFD and the
+// file could not be loaded again.
+TEST(RichTextBox, CharacterLimitNeverKeepsHalfACharacter)
+{
+    TextBox box(u"Text6");
+    box.setMaxLength(2);
+    box.setText(u"5\U0001F600");
+    EXPECT_EQ(box.text(), u"5");
+    box.setText(u"\U0001F600");
+    EXPECT_EQ(box.text(), u"\U0001F600");
+    box.setText(u"56\U0001F600");
+    EXPECT_EQ(box.text(), u"56");
+}
+
 TEST(Catalogue, SelectLotteryAppliesTheRow)
 {
     Form1 f;
