@@ -26,10 +26,17 @@ pids=()
 cleanup() {
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[$i]}" 2>/dev/null || true; done
     wait 2>/dev/null || true
+    # The files this run wrote beside the program go; the ones that were there come back.
+    for f in zephrin.ini shezhi.ini; do
+        rm -f "$bin/$f"
+        [ -f "$state/saved-$f" ] && mv "$state/saved-$f" "$bin/$f"
+    done
     rm -rf "$state"
-    rm -f "$bin/zephrin.ini"
 }
 trap cleanup EXIT
+for f in zephrin.ini shezhi.ini; do
+    [ -f "$bin/$f" ] && cp "$bin/$f" "$state/saved-$f"
+done
 
 "$sandbox_bin" --exit-with-parent --state-dir "$state/sandbox" >"$state/sandbox.out" 2>"$out/sandbox.log" &
 pids+=($!)
@@ -44,6 +51,15 @@ drawServiceBaseUrl=https://127.0.0.1:$port/
 caFile=$out/sandbox-ca.pem
 traceFile=$trace
 INI
+
+# The settings file of lottery 0: points far from Zephrin's window (the clicks land on the empty
+# root window), a stake sequence long enough for any losing streak of ten minutes, five digits.
+# A settlement that fails opens a modal box, and the cycle waits for it: nobody is here to close it.
+{
+    for d in 0 1 2 3 4 5 6 7 8 9; do printf '%s\r\n' "$((900 + 20 * d)),700"; done
+    printf '%s\r\n' "900,740" "1100,740" "0,0" "1,2,4,8,16,32,64,128,256,512,1024,2048,4096,8192" "5" \
+        "1200,780" "1120,700" "0" "0,0"
+} >"$bin/shezhi.ini"
 
 export XDG_RUNTIME_DIR="$state/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
