@@ -41,17 +41,17 @@ std::optional<FaultKind> ParseFaultKind(std::string_view name)
     return std::nullopt;
 }
 
-std::optional<Fault> ParseFaultSpec(std::string_view spec)
+std::optional<Fault> ParseFaultFlag(std::string_view text)
 {
-    const auto colon = spec.find(':');
-    const auto kind = ParseFaultKind(spec.substr(0, colon));
+    const auto colon = text.find(':');
+    const auto kind = ParseFaultKind(text.substr(0, colon));
     if (!kind) {
         return std::nullopt;
     }
     Fault fault;
     fault.kind = *kind;
     if (colon != std::string_view::npos) {
-        const std::string_view ms = spec.substr(colon + 1);
+        const std::string_view ms = text.substr(colon + 1);
         const auto [end, ec] = std::from_chars(ms.data(), ms.data() + ms.size(), fault.ms);
         if (ec != std::errc() || end != ms.data() + ms.size() || fault.ms < 0) {
             return std::nullopt;

@@ -31,7 +31,7 @@ std::string_view FaultName(FaultKind kind);
 std::optional<FaultKind> ParseFaultKind(std::string_view name);
 
 /// "kind" or "kind:ms", as given on the command line.
-std::optional<Fault> ParseFaultSpec(std::string_view spec);
+std::optional<Fault> ParseFaultFlag(std::string_view text);
 
 /// Every kind's name, for --help and error messages.
 std::string FaultNames();

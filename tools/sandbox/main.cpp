@@ -123,7 +123,7 @@ int main(int argc, char** argv)
         } else if (arg == "--publish-delay-ms") {
             config.publishDelayMs = static_cast<int>(number(0, 86'400'000));
         } else if (arg == "--fault") {
-            const auto fault = sb::ParseFaultSpec(value());
+            const auto fault = sb::ParseFaultFlag(value());
             if (!fault) {
                 std::cerr << "tessaly-sandbox: --fault takes KIND[:MS], KIND one of " << sb::FaultNames()
                           << "\n";
