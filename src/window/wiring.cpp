@@ -12,6 +12,8 @@ namespace tessaly::window {
 
 // The one place where control events meet their handlers. Each subsystem wires its own
 // controls; the timers go to the event loop last, so no tick can run before the handlers exist.
+// Their order is their precedence when they fall due together: the cycle loop, the bet trigger,
+// then the status line, which pauses.
 void WireForm(App& app)
 {
     drawdata::WireDrawData(app);
@@ -21,7 +23,7 @@ void WireForm(App& app)
     automation::WireAutomation(app);
     settings::WireSettings(app);
     chrome::WireChrome(app);
-    for (Timer* timer : {&app.form.Timer1, &app.form.Timer2, &app.form.Timer3})
+    for (Timer* timer : {&app.form.Timer1, &app.form.Timer3, &app.form.Timer2})
         app.os.loop.addTimer(*timer);
 }
 

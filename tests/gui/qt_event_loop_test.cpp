@@ -11,11 +11,12 @@ namespace {
 
 TEST(QtEventLoopSchedule, NextDueIsAlignedAfterTheWallClockSecond)
 {
-    EXPECT_EQ(QtEventLoop::NextDue(1'000'000, 1000), 1'000'020);
-    EXPECT_EQ(QtEventLoop::NextDue(1'000'019, 1000), 1'000'020);
-    EXPECT_EQ(QtEventLoop::NextDue(1'000'020, 1000), 1'001'020) << "strictly after now";
-    EXPECT_EQ(QtEventLoop::NextDue(1'000'600, 500), 1'001'020);
-    EXPECT_EQ(QtEventLoop::NextDue(1'000'100, 500), 1'000'520);
+    EXPECT_EQ(QtEventLoop::NextDue(1'000'000, 1000, 20), 1'000'020);
+    EXPECT_EQ(QtEventLoop::NextDue(1'000'019, 1000, 20), 1'000'020);
+    EXPECT_EQ(QtEventLoop::NextDue(1'000'020, 1000, 20), 1'001'020) << "strictly after now";
+    EXPECT_EQ(QtEventLoop::NextDue(1'000'600, 500, 20), 1'001'020);
+    EXPECT_EQ(QtEventLoop::NextDue(1'000'100, 500, 20), 1'000'520);
+    EXPECT_EQ(QtEventLoop::NextDue(1'000'000, 1000), 1'000'000 + QtEventLoop::kPhaseMs);
 }
 
 TEST(QtEventLoopRun, TicksAlignedNeverReenteredAndMissedTicksArriveOnce)

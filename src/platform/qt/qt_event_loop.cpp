@@ -16,6 +16,9 @@ struct QtEventLoop::Slot
     QTimer* qtimer = nullptr;
     bool running = false;
     bool missed = false;
+    bool catchUp = false; // the next fire is the late tick of a held handler
+    int phaseMs = QtEventLoop::kPhaseMs;
+    std::int64_t dueMs = 0;
 };
 
 QtEventLoop::QtEventLoop() = default;
@@ -26,20 +29,21 @@ QtEventLoop::~QtEventLoop()
         slot->timer->onRestart = nullptr;
 }
 
-std::int64_t QtEventLoop::NextDue(std::int64_t nowMs, int intervalMs)
+std::int64_t QtEventLoop::NextDue(std::int64_t nowMs, int intervalMs, int phaseMs)
 {
     const std::int64_t interval = intervalMs;
-    std::int64_t base = nowMs - kPhaseMs;
+    std::int64_t base = nowMs - phaseMs;
     std::int64_t k = base / interval;
     if (base < 0 && base % interval != 0)
         --k;
-    return (k + 1) * interval + kPhaseMs;
+    return (k + 1) * interval + phaseMs;
 }
 
 void QtEventLoop::addTimer(window::Timer& timer)
 {
     auto slot = std::make_unique<Slot>();
     slot->timer = &timer;
+    slot->phaseMs = kPhaseMs + kPhaseStepMs * static_cast<int>(slots_.size());
     slot->qtimer = new QTimer(&context_);
     slot->qtimer->setTimerType(Qt::PreciseTimer);
     slot->qtimer->setSingleShot(true);
@@ -56,8 +60,8 @@ void QtEventLoop::schedule(Slot& slot)
     if (!slot.timer->enabled() || slot.timer->interval() <= 0)
         return;
     const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
-    const std::int64_t due = NextDue(now, slot.timer->interval());
-    slot.qtimer->start(static_cast<int>(due - now));
+    slot.dueMs = NextDue(now, slot.timer->interval(), slot.phaseMs);
+    slot.qtimer->start(static_cast<int>(slot.dueMs - now));
 }
 
 void QtEventLoop::fire(Slot& slot)
@@ -68,6 +72,15 @@ void QtEventLoop::fire(Slot& slot)
         slot.missed = true;
         return;
     }
+    // Early by the clock (timer slack, or the wall clock stepped back): wait for the due time.
+    if (const std::int64_t now = QDateTime::currentMSecsSinceEpoch(); !slot.catchUp && now < slot.dueMs) {
+        if (slot.dueMs - now > slot.timer->interval())
+            schedule(slot); // the clock went back by more than an interval: plan from now
+        else
+            slot.qtimer->start(static_cast<int>(slot.dueMs - now));
+        return;
+    }
+    slot.catchUp = false;
     // The next tick is planned before the handler runs, as the phase demands: when the handler
     // holds the thread past it, that one tick arrives late, once, and the phase goes on from there.
     schedule(slot);
@@ -76,8 +89,10 @@ void QtEventLoop::fire(Slot& slot)
     slot.running = false;
     if (slot.missed) {
         slot.missed = false;
-        if (slot.timer->enabled() && slot.timer->interval() > 0)
+        if (slot.timer->enabled() && slot.timer->interval() > 0) {
+            slot.catchUp = true;
             slot.qtimer->start(0);
+        }
     }
 }
 

@@ -17,10 +17,15 @@ namespace tessaly::platform::qt {
 class QtEventLoop final : public EventLoop
 {
 public:
-    /// Ticks fall this many milliseconds after the wall-clock second (and after every multiple
-    /// of the interval from there), so that a tick's jitter never moves it into the previous
-    /// second nor skips one.
-    static constexpr int kPhaseMs = 20;
+    /// Ticks fall a few milliseconds after the wall-clock second (and after every multiple of
+    /// the interval from there). The first timer handed over (the cycle loop) comes kPhaseMs
+    /// after the second, each further one kPhaseStepMs later, so timers that fall due in the
+    /// same second never tie: the cycle loop's marks and the bet trigger run before the status
+    /// line, whose 50 ms pause (300 ms while a draw is due) would otherwise delay them. A tick
+    /// that Qt delivers early is put back to its due time, so a small phase never lands in the
+    /// previous second.
+    static constexpr int kPhaseMs = 3;
+    static constexpr int kPhaseStepMs = 4;
 
     QtEventLoop();
     ~QtEventLoop() override;
@@ -33,7 +38,7 @@ public:
 
     /// The next due time, in epoch milliseconds, of a timer with `intervalMs` at `nowMs`:
     /// the first instant strictly after now that lies kPhaseMs after a multiple of the interval.
-    static std::int64_t NextDue(std::int64_t nowMs, int intervalMs);
+    static std::int64_t NextDue(std::int64_t nowMs, int intervalMs, int phaseMs = kPhaseMs);
 
     /// The milliseconds spent in sleep so far (for the start-up figure).
     std::int64_t sleptMs() const { return sleptMs_; }
