@@ -1,6 +1,8 @@
 #include "app/fallbacks.h"
 
+#include <QClipboard>
 #include <QCursor>
+#include <QGuiApplication>
 #include <iostream>
 
 namespace tessaly::app {
@@ -50,6 +52,14 @@ std::optional<Text> SessionKeyStore::value(const Text& keyPath, const Text& valu
     if (it == values_.end())
         return std::nullopt;
     return it->second;
+}
+
+Text OwnerAwareClipboard::text()
+{
+    const QClipboard* board = QGuiApplication::clipboard();
+    if (!other_ || (board && board->ownsClipboard()))
+        return own_.text();
+    return other_->text();
 }
 
 } // namespace tessaly::app

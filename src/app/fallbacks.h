@@ -56,4 +56,16 @@ public:
     bool acquire() override { return true; }
 };
 
+/// The X11 reader for other programs' clipboards, the toolkit's when Zephrin owns it itself.
+class OwnerAwareClipboard final : public platform::Clipboard
+{
+public:
+    OwnerAwareClipboard(platform::Clipboard* other, platform::Clipboard& own) : other_(other), own_(own) {}
+    Text text() override;
+
+private:
+    platform::Clipboard* other_;
+    platform::Clipboard& own_;
+};
+
 } // namespace tessaly::app

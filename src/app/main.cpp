@@ -134,8 +134,11 @@ int main(int argc, char** argv)
             std::cerr << "zephrin: " << *error << "\n";
     }
     platform::Input& input = xtest.input ? static_cast<platform::Input&>(*xtest.input) : pointerOnly;
+    // While Zephrin itself owns the clipboard (the user copied inside its window), the X11
+    // reader could not get an answer from this very thread; the toolkit answers that one.
+    app::OwnerAwareClipboard ownerAware(xclipboard.clipboard.get(), qtClipboard);
     platform::Clipboard& clipboard =
-        xclipboard.clipboard ? static_cast<platform::Clipboard&>(*xclipboard.clipboard) : qtClipboard;
+        xclipboard.clipboard ? static_cast<platform::Clipboard&>(ownerAware) : qtClipboard;
 #else
     app::PointerOnlyInput input;
     platform::qt::QtClipboard clipboard;
