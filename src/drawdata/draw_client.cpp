@@ -105,6 +105,15 @@ void ApplyDrawDigits(window::Form1& form, const DrawDocument& document)
     form.latestCode = code;
 }
 
+std::optional<DrawDocument> TakeDrawDocument(window::Form1& form, TextView body)
+{
+    std::optional<DrawDocument> document = ReadDrawDocument(body);
+    form.fetchFailed = !document;
+    if (document)
+        ApplyDrawDigits(form, *document);
+    return document;
+}
+
 Text DrawDocumentUrl(window::App& app, const Text& issueId)
 {
     // Emptiness is tested before trimming: a box of blanks only gives an empty key, not the
@@ -125,14 +134,10 @@ Text FetchLatestDraw(window::App& app)
     window::Form1& f = app.form;
     // Back 0 always names an issue (yesterday's last one right after midnight).
     const Text issueId = LatestIssueId(app, 0).value_or(Text());
-    const Text body = DownloadText(app, DrawDocumentUrl(app, issueId));
-    const std::optional<DrawDocument> document = ReadDrawDocument(body);
-    if (!document) {
-        f.fetchFailed = true;
+    const std::optional<DrawDocument> document =
+        TakeDrawDocument(f, DownloadText(app, DrawDocumentUrl(app, issueId)));
+    if (!document)
         return Text(kFetchErrorText);
-    }
-    f.fetchFailed = false;
-    ApplyDrawDigits(f, *document);
     return document->issue + u" " + document->drawTime + u" " + f.latestCode;
 }
 

@@ -38,6 +38,10 @@ std::optional<DrawDocument> ReadDrawDocument(TextView body);
 /// one) and latestCode (the five positions joined).
 void ApplyDrawDigits(window::Form1& form, const DrawDocument& document);
 
+/// Reads a downloaded body the way every fetch does: fetchFailed tells whether it was a usable
+/// document, and a usable one's digits go into latestDigits and latestCode.
+std::optional<DrawDocument> TakeDrawDocument(window::Form1& form, TextView body);
+
 /// Chooses accessKey from Txtkey (the default key while the box is exactly empty) and returns
 /// the address of the issue's document on the lottery's feed.
 Text DrawDocumentUrl(window::App& app, const Text& issueId);

@@ -49,13 +49,9 @@ Text FetchHistoryLine(window::App& app, std::int16_t back)
     const Text url = DrawDocumentUrl(app, issueId.value_or(Text()));
     if (issueId)
         body = DownloadText(app, url);
-    const std::optional<DrawDocument> document = ReadDrawDocument(body);
-    if (!document) {
-        f.fetchFailed = true;
+    const std::optional<DrawDocument> document = TakeDrawDocument(f, body);
+    if (!document)
         return Text(kFetchErrorText);
-    }
-    f.fetchFailed = false;
-    ApplyDrawDigits(f, *document);
     Text line = Right(document->issue, 4) + u" " + f.latestCode;
     for (const Text& digit : f.latestDigits)
         line += u" " + digit;
