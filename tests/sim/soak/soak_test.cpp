@@ -13,7 +13,6 @@
 // CI runs one simulated day in all (two hours per lottery, a few seconds); the full soak is local:
 //   TESSALY_SOAK_DAYS=1000 build/dev/tests/tessaly_sim_tests --gtest_filter='Soak*'
 // The days are shared among the twelve lotteries.
-#include "automation/click_map.h"
 #include "base/convert.h"
 #include "cycle/cycle_loop.h"
 #include "drawdata/issue_clock.h"
@@ -319,12 +318,8 @@ TEST_P(Soak, EveryIssueSettledOnceAndEveryBetEnteredOnce)
 {
     const int lottery = GetParam();
     SoakRun run(lottery, static_cast<std::uint32_t>(1000 + lottery));
-    // Until the cycle loop settles anything there is nothing to soak.
-    run.run(kHourMs);
-    if (run.stats.settlements == 0)
-        GTEST_SKIP() << "no settlement in a simulated hour: the cycle loop is not built yet";
     const double days = SoakDays() / 12.0;
-    run.run(static_cast<std::int64_t>(days * kDayMs) - kHourMs);
+    run.run(static_cast<std::int64_t>(days * kDayMs));
     run.finish();
     RecordProperty("settlements", static_cast<int>(run.stats.settlements));
     const auto n = [](std::int64_t v) { return static_cast<long long>(v); };
@@ -333,11 +328,8 @@ TEST_P(Soak, EveryIssueSettledOnceAndEveryBetEnteredOnce)
         "(%lld faults), %lld holds, %lld clicks\n",
         lottery, days, n(run.stats.settlements), n(run.stats.stageFailures), n(run.stats.bets),
         n(run.stats.requests), n(run.stats.faults), n(run.stats.holds), n(run.stats.userClicks));
-    // The bet entry is checked once the click automation reads points.
-    if (automation::ParseScreenPoint(u"1,2"))
-        EXPECT_GT(run.stats.bets, 0) << "automatic mode entered no bet";
-    else
-        std::printf("the bet entry is not built yet: no bet was entered\n");
+    EXPECT_GT(run.stats.settlements, 0) << "nothing was settled";
+    EXPECT_GT(run.stats.bets, 0) << "automatic mode entered no bet";
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLotteries, Soak, ::testing::Range(0, 12));
