@@ -75,12 +75,8 @@ fi
 # --- Without one: Xvfb, Chromium with the betting page, three periods of automatic betting -----
 export XDG_RUNTIME_DIR="$state/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-exec 3>"$state/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset >"$state/xvfb.log" 2>&1 &
-pids+=($!)
-exec 3>&-
-for _ in $(seq 100); do [ -s "$state/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$state/display")"
+. scripts/lib/xvfb.sh
+start_xvfb "$state"
 say "virtual display $DISPLAY"
 
 if [ -n "${pages:-}" ] && command -v chromium >/dev/null; then

@@ -30,12 +30,8 @@ if command -v dbus-launch >/dev/null && command -v gnome-keyring-daemon >/dev/nu
 fi
 
 if command -v Xvfb >/dev/null; then
-    exec 3>"$state/display"
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset >"$state/xvfb.log" 2>&1 &
-    pids+=($!)
-    exec 3>&-
-    for _ in $(seq 100); do [ -s "$state/display" ] && break; sleep 0.05; done
-    export DISPLAY=":$(head -n1 "$state/display")"
+    . "$(dirname "$0")/lib/xvfb.sh"
+    start_xvfb "$state"
 fi
 
 "$@"
