@@ -15,7 +15,7 @@ void PointerOnlyInput::moveTo(int x, int y)
 void PointerOnlyInput::leftClick()
 {
     if (!warned_)
-        std::cerr << "zephrin: this build has no input synthesis; clicks and keys are not sent\n";
+        std::cerr << "zephrin: without XTest on an X display, clicks and keys are not sent\n";
     warned_ = true;
 }
 
@@ -30,28 +30,6 @@ platform::PointerPosition PointerOnlyInput::pointer()
 {
     const QPoint p = QCursor::pos();
     return {p.x(), p.y()};
-}
-
-Text NoHttp::get(const Text&)
-{
-    if (!warned_)
-        std::cerr << "zephrin: this build has no HTTPS client; the draw service cannot be reached\n";
-    warned_ = true;
-    return {};
-}
-
-bool SessionKeyStore::setValue(const Text& keyPath, const Text& valueName, const Text& value)
-{
-    values_[{keyPath, valueName}] = value;
-    return true;
-}
-
-std::optional<Text> SessionKeyStore::value(const Text& keyPath, const Text& valueName)
-{
-    const auto it = values_.find({keyPath, valueName});
-    if (it == values_.end())
-        return std::nullopt;
-    return it->second;
 }
 
 Text OwnerAwareClipboard::text()

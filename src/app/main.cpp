@@ -5,81 +5,30 @@
 #include "app/fallbacks.h"
 #include "base/text.h"
 #include "chrome/chrome.h"
+#include "platform/curl/curl_http.h"
 #include "platform/fs/disk_files.h"
+#include "platform/posix/instance_lock.h"
 #include "platform/qt/qt_convert.h"
 #include "platform/qt/qt_event_loop.h"
 #include "platform/qt/qt_services.h"
 #include "platform/qt/qt_view.h"
+#include "platform/secret/secret_keystore.h"
 #include "platform/services.h"
+#include "platform/trace/file_trace.h"
+#include "platform/x11/x11_clipboard.h"
+#include "platform/x11/xtest_input.h"
+#include "program/startup.h"
 #include "window/app.h"
 #include "window/deployment.h"
 #include "window/form1.h"
-#include "window/startup.h"
 
 #include <QApplication>
-#include <QSaveFile>
 #include <QTimer>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <memory>
-#if defined(TESSALY_HAVE_CURL)
-#include "platform/curl/curl_http.h"
-#endif
-#if defined(TESSALY_HAVE_SECRET)
-#include "platform/secret/secret_keystore.h"
-#endif
-#if defined(TESSALY_HAVE_X11) && __has_include("platform/x11/xtest_input.h") &&                              \
-                                               __has_include("platform/x11/x11_clipboard.h")
-#define TESSALY_USE_X11 1
-#include "platform/x11/x11_clipboard.h"
-#include "platform/x11/xtest_input.h"
-#endif
-#if defined(TESSALY_HAVE_TRACE)
-#include "platform/trace/file_trace.h"
-#endif
-#if defined(TESSALY_HAVE_POSIX) && __has_include("platform/posix/instance_lock.h")
-#define TESSALY_USE_POSIX 1
-#include "platform/posix/instance_lock.h"
-#endif
-
-namespace {
 
 using namespace tessaly;
-
-/// The demo's only switch: with TESSALY_DEMO_AUTO=1 in the environment the start button is
-/// pressed a moment after the window shows, as the demo's user would press it.
-bool DemoAutoRequested()
-{
-    const char* value = std::getenv("TESSALY_DEMO_AUTO");
-    return value && std::strcmp(value, "1") == 0;
-}
-
-/// The demo's records: with TESSALY_DEMO_RECORDS=PATH the text of the records box is kept in
-/// that file (UTF-8, replaced whole), so the demo can leave it beside its screenshots.
-void KeepRecordsForDemo(window::Form1& form)
-{
-    const char* path = std::getenv("TESSALY_DEMO_RECORDS");
-    if (!path || !*path)
-        return;
-    auto* timer = new QTimer(qApp);
-    const QString file = QString::fromLocal8Bit(path);
-    auto last = std::make_shared<Text>();
-    QObject::connect(timer, &QTimer::timeout, [&form, file, last] {
-        if (form.Text2.text() == *last)
-            return;
-        *last = form.Text2.text();
-        QSaveFile out(file);
-        if (out.open(QIODevice::WriteOnly)) {
-            out.write(QByteArray::fromStdString(ToUtf8(*last)));
-            out.commit();
-        }
-    });
-    timer->start(1000);
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -102,28 +51,24 @@ int main(int argc, char** argv)
     window::Deployment deploy = window::LoadDeployment(files);
     for (const Text& problem : deploy.problems)
         std::cerr << "zephrin: " << ToUtf8(problem) << "\n";
-#if defined(TESSALY_HAVE_TRACE)
     // The trace of the cycle's actions, only when zephrin.ini names a file.
-    std::unique_ptr<platform::trace::FileTrace> trace;
+    std::unique_ptr<platform::trace::FileTrace> fileTrace;
     if (!deploy.traceFile.empty()) {
-        trace = std::make_unique<platform::trace::FileTrace>(ToUtf8(deploy.traceFile));
-        if (trace->ok())
-            platform::SetTrace(trace.get());
-        else
+        fileTrace = std::make_unique<platform::trace::FileTrace>(ToUtf8(deploy.traceFile));
+        if (!fileTrace->ok()) {
             std::cerr << "zephrin: the trace file cannot be written: " << ToUtf8(deploy.traceFile) << "\n";
+            fileTrace.reset();
+        }
     }
-#endif
+    platform::Trace& trace =
+        fileTrace ? static_cast<platform::Trace&>(*fileTrace) : platform::NoTrace::Instance();
 
-#if defined(TESSALY_HAVE_CURL)
-    platform::CurlOptions curlOptions;
+    platform::curl::CurlOptions curlOptions;
     curlOptions.caFile = ToUtf8(deploy.caFile);
     curlOptions.connectTimeoutMs = deploy.connectTimeoutMs;
     curlOptions.requestTimeoutMs = deploy.requestTimeoutMs;
-    platform::CurlHttp http(curlOptions);
-#else
-    app::NoHttp http;
-#endif
-#if defined(TESSALY_USE_X11)
+    platform::curl::CurlHttp http(curlOptions);
+
     // Without a usable X display (or without XTest) the fallbacks stand in, and the reason is told.
     auto xtest = platform::x11::XTestInput::Open();
     auto xclipboard = platform::x11::X11Clipboard::Open();
@@ -139,29 +84,17 @@ int main(int argc, char** argv)
     app::OwnerAwareClipboard ownerAware(xclipboard.clipboard.get(), qtClipboard);
     platform::Clipboard& clipboard =
         xclipboard.clipboard ? static_cast<platform::Clipboard&>(ownerAware) : qtClipboard;
-#else
-    app::PointerOnlyInput input;
-    platform::qt::QtClipboard clipboard;
-#endif
-#if defined(TESSALY_HAVE_SECRET)
     platform::secret::SecretKeyStore keystore;
-#else
-    app::SessionKeyStore keystore;
-#endif
-#if defined(TESSALY_USE_POSIX)
     platform::posix::PosixInstanceLock instance;
-#else
-    app::NoInstanceLock instance;
-#endif
 
     platform::Services services{clock,    loop,  http,    input, windowing, clipboard, shell,
-                                keystore, files, dialogs, sound, random,    instance};
+                                keystore, files, dialogs, sound, random,    instance,  trace};
     window::App app{form, services, deploy};
     dialogs.setCentring(
         [&app](int width, int height) { return chrome::CentreMessageBoxProc(app, width, height); });
 
-    window::WireForm(app);
-    if (!window::Form_Load(app))
+    program::WireForm(app);
+    if (!program::Form_Load(app))
         return 0; // another copy runs: this one closes at the end of its start-up
 
     view.flush();
@@ -173,8 +106,5 @@ int main(int argc, char** argv)
         std::cerr << "zephrin: window shown " << shownMs << " ms after start, " << loop.sleptMs()
                   << " ms of it in the start-up's waits\n";
     });
-    KeepRecordsForDemo(form);
-    if (DemoAutoRequested())
-        QTimer::singleShot(1500, [&form] { form.Cmdzidong.click(); });
     return application.exec();
 }

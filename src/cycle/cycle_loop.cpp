@@ -33,7 +33,6 @@
 #include "drawdata/draw_client.h"
 #include "drawdata/history.h"
 #include "drawdata/issue_clock.h"
-#include "platform/trace.h"
 #include "stake/ledger.h"
 #include "stake/stake_sequence.h"
 #include "window/app.h"
@@ -218,11 +217,11 @@ void Timer1_Timer(window::App& app)
             return previousMs < markMs && nowMs >= markMs + 1000;
         };
         if (missed(f.drawFetchMark) && RunOncePerPeriod(f, Action::Fetch, period)) {
-            platform::TraceAction(f.drawFetchMark);
+            app.os.trace.action(f.drawFetchMark);
             FetchMark(app);
         }
         if (missed(f.settleMark) && RunOncePerPeriod(f, Action::Settle, period)) {
-            platform::TraceAction(f.settleMark);
+            app.os.trace.action(f.settleMark);
             SettleDraw(app);
         }
     }
@@ -244,7 +243,7 @@ void Timer1_Timer(window::App& app)
         if (entry.mark != mark)
             continue;
         if (RunOncePerPeriod(f, entry.action, period)) {
-            platform::TraceAction(entry.mark);
+            app.os.trace.action(entry.mark);
             entry.run(app);
         }
         return;

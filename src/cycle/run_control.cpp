@@ -6,7 +6,6 @@
 #include "cycle/actions.h"
 #include "cycle/cycle_loop.h"
 #include "drawdata/issue_clock.h"
-#include "platform/trace.h"
 #include "window/app.h"
 
 namespace tessaly::cycle {
@@ -43,7 +42,7 @@ void Timer3_Timer(window::App& app)
     // memory also keeps an entry that returned early from being made twice.
     if (!RunOncePerPeriod(f, Action::BetTrigger, PeriodKey(f, now)))
         return;
-    platform::TraceAction(f.betMark);
+    app.os.trace.action(f.betMark);
     chrome::MakeTopmost(app);
     automation::EnterBet(app);
 }

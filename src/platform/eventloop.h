@@ -8,11 +8,9 @@
 //   afterwards, not once per missed interval.
 // - pumpEvents() runs the events and timer ticks that are due now, then returns.
 
-#include <functional>
+#include "platform/timer.h"
 
-namespace tessaly::window {
-class Timer;
-}
+#include <functional>
 
 namespace tessaly::platform {
 
@@ -21,8 +19,8 @@ class EventLoop
 public:
     virtual ~EventLoop() = default;
     /// Drives the timer for the rest of the loop's life; the timer's own interval and enabled
-    /// state decide when it ticks.
-    virtual void addTimer(window::Timer& timer) = 0;
+    /// state decide when it ticks. The timer outlives the loop.
+    virtual void addTimer(Timer& timer) = 0;
     virtual void sleep(int ms) = 0;
     virtual void pumpEvents() = 0;
     /// Queues `event` to run on the window's thread at the next chance (a user's click in a

@@ -13,6 +13,7 @@
 #include "platform/random.h"
 #include "platform/shell.h"
 #include "platform/sound.h"
+#include "platform/trace.h"
 #include "platform/windowing.h"
 
 namespace tessaly::platform {
@@ -32,6 +33,8 @@ struct Services
     Sound& sound;
     Random& random;
     InstanceLock& instance;
+    /// The trace of the cycle's actions; none unless the deployment names a trace file.
+    Trace& trace = NoTrace::Instance();
 };
 
 } // namespace tessaly::platform

@@ -17,25 +17,16 @@ public:
     virtual void action(TextView mark) = 0;
 };
 
-namespace detail {
-inline Trace*& TraceSlot()
+/// The trace of a run without a trace file: records nothing.
+class NoTrace final : public Trace
 {
-    static Trace* trace = nullptr;
-    return trace;
-}
-} // namespace detail
-
-/// Installs the trace the program writes to (nullptr: none, the default).
-inline void SetTrace(Trace* trace)
-{
-    detail::TraceSlot() = trace;
-}
-
-/// Records an action when a trace is installed; costs one test otherwise.
-inline void TraceAction(TextView mark)
-{
-    if (Trace* trace = detail::TraceSlot())
-        trace->action(mark);
-}
+public:
+    void action(TextView) override {}
+    static Trace& Instance()
+    {
+        static NoTrace none;
+        return none;
+    }
+};
 
 } // namespace tessaly::platform

@@ -3,7 +3,6 @@
 #include "analysis/prediction.h"
 #include "base/convert.h"
 #include "window/app.h"
-#include "window/streaks.h"
 
 namespace tessaly::stake {
 
@@ -11,11 +10,6 @@ namespace {
 
 constexpr TextView kHitWord = u"中";
 constexpr TextView kMissWord = u"挂";
-
-Text StreakCaption(TextView longestHits, TextView longestMisses)
-{
-    return u"最大连中:" + Text(longestHits) + Text(kCrLf) + u" 最大连挂:" + Text(longestMisses);
-}
 
 // Lines of the records box as the line limit counts them: CR LF pairs plus one, so an empty
 // box has one line.
@@ -27,7 +21,27 @@ int RecordsLineCount(TextView text)
     return lines;
 }
 
+Text StreakCaption(TextView longestHits, TextView longestMisses)
+{
+    return u"最大连中:" + Text(longestHits) + Text(kCrLf) + u" 最大连挂:" + Text(longestMisses);
+}
+
 } // namespace
+
+Text FindMaxStreak(TextView records, TextView label)
+{
+    int result = 0;
+    for (int i = 0; i <= 100; ++i) {
+        if (Contains(records, Text(label) + FormatTwoDigits(i)))
+            result = i;
+    }
+    return FormatInt(result);
+}
+
+Text LongestStreaksCaption(TextView records)
+{
+    return StreakCaption(FindMaxStreak(records, kHitWord), FindMaxStreak(records, kMissWord));
+}
 
 void CountUp(std::int16_t& counter)
 {
@@ -95,8 +109,7 @@ Text HitRateCaption(std::int16_t hitTotal, std::int16_t missTotal)
 void RefreshLedgerLabels(window::App& app)
 {
     window::Form1& f = app.form;
-    f.Label14.setCaption(StreakCaption(window::FindMaxStreak(f.Text2.text(), kHitWord),
-                                       window::FindMaxStreak(f.Text2.text(), kMissWord)));
+    f.Label14.setCaption(LongestStreaksCaption(f.Text2.text()));
     f.Label18.setForeColor(f.profit > 0 ? window::kRed : window::kBlack);
     f.Label20.setOpaque(true);
     f.Label20.setForeColor(window::kRed);

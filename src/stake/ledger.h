@@ -42,6 +42,12 @@ Text SettledDrawRecordLine(const window::Form1& form, const Text& summary, bool 
 /// Puts the line on top of the records box.
 void WriteRecordLine(window::Form1& form, TextView line);
 
+/// The largest n in 0 .. 100 such that `label` followed by n written with at least two digits
+/// occurs in `records` (the text of Text2), as decimal text; "0" when none does.
+[[nodiscard]] Text FindMaxStreak(TextView records, TextView label);
+/// Label14's caption: the longest hit and miss streaks that the records show.
+[[nodiscard]] Text LongestStreaksCaption(TextView records);
+
 /// Label14, the colour of Label18, Label20, and the highlighting of the records box.
 void RefreshLedgerLabels(window::App& app);
 /// "中:3,挂:1,75.00%": the counts and the hit rate with two decimals (0.00 before any draw).

@@ -404,16 +404,14 @@ void Shape::setFillColor(Rgb color)
 void Timer::setInterval(int ms)
 {
     interval_ = std::max(0, ms);
-    ++generation_;
     changed();
-    Fire(onRestart);
+    Fire(restartListener_);
 }
 
 void Timer::setEnabled(bool enabled)
 {
-    ++generation_;
     Control::setEnabled(enabled);
-    Fire(onRestart);
+    Fire(restartListener_);
 }
 
 } // namespace tessaly::window

@@ -5,6 +5,7 @@
 // write returns; setting a combo box's list index fires its Click.
 
 #include "base/text.h"
+#include "platform/timer.h"
 
 #include <cstdint>
 #include <functional>
@@ -62,7 +63,8 @@ public:
     bool visible() const { return visible_; }
     void setVisible(bool visible);
     bool enabled() const { return enabled_; }
-    void setEnabled(bool enabled);
+    /// Virtual, so that a timer disabled through any reference restarts its count.
+    virtual void setEnabled(bool enabled);
     Rgb foreColor() const { return foreColor_; }
     void setForeColor(Rgb color);
     Rgb backColor() const { return backColor_; }
@@ -342,25 +344,26 @@ private:
 
 /// A timer of the window. The event loop drives it; a change of interval or enabled state
 /// restarts its count, as a window timer does.
-class Timer : public Control
+/// The window's timer control, driven by the event loop through the platform's timer seam.
+class Timer final : public Control, public platform::Timer
 {
 public:
     using Control::Control;
-    int interval() const { return interval_; }
+    int interval() const override { return interval_; }
     void setInterval(int ms);
-    void setEnabled(bool enabled);
-    bool enabled() const { return Control::enabled(); }
+    void setEnabled(bool enabled) override;
+    bool enabled() const override { return Control::enabled(); }
     /// Raised by the loop once per elapsed interval.
     Handler onTimer;
-    /// Told when the interval or the enabled state changed; the loop restarts the count.
-    Handler onRestart;
-    void tick() { Fire(onTimer); }
-    /// Bumped on every restart, so the loop can tell that its schedule is stale.
-    std::uint64_t generation() const { return generation_; }
+    void tick() override { Fire(onTimer); }
+    void setRestartListener(std::function<void()> listener) override
+    {
+        restartListener_ = std::move(listener);
+    }
 
 private:
     int interval_ = 0;
-    std::uint64_t generation_ = 0;
+    std::function<void()> restartListener_;
 };
 
 } // namespace tessaly::window

@@ -31,9 +31,9 @@ void BM_FetchLatestDraw(benchmark::State& state)
         LocalDateTime{Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday}, tm.tm_hour, tm.tm_min, 0, 0});
     t.selectLottery(0);
     t.deploy.drawServiceBaseUrl = FromUtf8(sandbox.baseUrl());
-    platform::CurlOptions curlOptions;
+    platform::curl::CurlOptions curlOptions;
     curlOptions.caFile = sandbox.caFile();
-    platform::CurlHttp http(curlOptions);
+    platform::curl::CurlHttp http(curlOptions);
     platform::Services services{t.sim.clock,     t.sim.loop,   http,           t.sim.input, t.sim.windowing,
                                 t.sim.clipboard, t.sim.shell,  t.sim.keystore, t.sim.files, t.sim.dialogs,
                                 t.sim.sound,     t.sim.random, t.sim.instance};

@@ -27,7 +27,7 @@ using Json = nlohmann::json;
 class RealTimeLoop final : public platform::EventLoop
 {
 public:
-    void addTimer(window::Timer&) override {}
+    void addTimer(platform::Timer&) override {}
     void sleep(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
     void pumpEvents() override {}
     void post(std::function<void()>) override {}

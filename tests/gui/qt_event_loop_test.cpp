@@ -22,8 +22,10 @@ TEST(QtEventLoopSchedule, NextDueIsAlignedAfterTheWallClockSecond)
 TEST(QtEventLoopRun, TicksAlignedNeverReenteredAndMissedTicksArriveOnce)
 {
     TESSALY_REQUIRE_DISPLAY();
-    QtEventLoop loop;
+    // The timers outlive the loop that drives them, as the window's do in the program.
     window::Timer timer{u"Timer2"};
+    window::Timer holder{u"Timer1"};
+    QtEventLoop loop;
     std::vector<std::int64_t> at;
     int depth = 0, maxDepth = 0;
     std::int64_t blockEnd = 0;
@@ -40,7 +42,6 @@ TEST(QtEventLoopRun, TicksAlignedNeverReenteredAndMissedTicksArriveOnce)
         --depth;
     };
     // Another timer holds the thread for more than three of the first one's intervals.
-    window::Timer holder{u"Timer1"};
     holder.onTimer = [&] {
         if (at.size() >= 3 && blockEnd == 0) {
             loop.sleep(1700);

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-namespace tessaly::platform {
+namespace tessaly::platform::curl {
 
 namespace {
 
@@ -129,4 +129,4 @@ Text CurlHttp::get(const Text& url)
     return FromUtf8(transfer.body);
 }
 
-} // namespace tessaly::platform
+} // namespace tessaly::platform::curl

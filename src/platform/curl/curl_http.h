@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-namespace tessaly::platform {
+namespace tessaly::platform::curl {
 
 struct CurlOptions
 {
@@ -41,4 +41,4 @@ private:
     CurlOptions options_;
 };
 
-} // namespace tessaly::platform
+} // namespace tessaly::platform::curl

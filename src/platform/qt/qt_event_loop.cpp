@@ -1,7 +1,5 @@
 #include "platform/qt/qt_event_loop.h"
 
-#include "window/controls.h"
-
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QTimer>
@@ -12,7 +10,7 @@ namespace tessaly::platform::qt {
 
 struct QtEventLoop::Slot
 {
-    window::Timer* timer = nullptr;
+    Timer* timer = nullptr;
     QTimer* qtimer = nullptr;
     bool running = false;
     bool missed = false;
@@ -26,7 +24,7 @@ QtEventLoop::QtEventLoop() = default;
 QtEventLoop::~QtEventLoop()
 {
     for (auto& slot : slots_)
-        slot->timer->onRestart = nullptr;
+        slot->timer->setRestartListener(nullptr);
 }
 
 std::int64_t QtEventLoop::NextDue(std::int64_t nowMs, int intervalMs, int phaseMs)
@@ -39,7 +37,7 @@ std::int64_t QtEventLoop::NextDue(std::int64_t nowMs, int intervalMs, int phaseM
     return (k + 1) * interval + phaseMs;
 }
 
-void QtEventLoop::addTimer(window::Timer& timer)
+void QtEventLoop::addTimer(Timer& timer)
 {
     auto slot = std::make_unique<Slot>();
     slot->timer = &timer;
@@ -49,7 +47,7 @@ void QtEventLoop::addTimer(window::Timer& timer)
     slot->qtimer->setSingleShot(true);
     Slot* raw = slot.get();
     QObject::connect(slot->qtimer, &QTimer::timeout, &context_, [this, raw] { fire(*raw); });
-    timer.onRestart = [this, raw] { schedule(*raw); };
+    timer.setRestartListener([this, raw] { schedule(*raw); });
     slots_.push_back(std::move(slot));
     schedule(*raw);
 }

@@ -30,7 +30,7 @@ public:
     QtEventLoop();
     ~QtEventLoop() override;
 
-    void addTimer(window::Timer& timer) override;
+    void addTimer(Timer& timer) override;
     /// Blocks the thread; no event runs meanwhile.
     void sleep(int ms) override;
     void pumpEvents() override;

@@ -1,6 +1,5 @@
 #include "platform/qt/qt_view.h"
 
-#include "chrome/chrome.h"
 #include "platform/qt/qt_convert.h"
 #include "platform/qt/qt_layout.h"
 
@@ -383,7 +382,9 @@ void QtView::build()
 
     // The pointer: the hand over the hover labels, the slots and the bare background; the
     // ordinary arrow elsewhere, so the frames and other labels do not inherit the hand.
-    const auto hand = chrome::HandCursorControls(form_);
+    std::vector<window::Control*> hand{&form_.window,  &form_.Label5,  &form_.Label12, &form_.Label13,
+                                       &form_.Label24, &form_.Label38, &form_.Label39};
+    form_.Lb.forEach([&hand](window::Label& slot) { hand.push_back(&slot); });
     for (auto& [control, widget] : widgets_) {
         if (std::find(hand.begin(), hand.end(), control) != hand.end())
             widget->setCursor(Qt::PointingHandCursor);

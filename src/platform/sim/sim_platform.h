@@ -5,6 +5,7 @@
 
 #include "platform/services.h"
 #include "platform/sim/sim_time.h"
+#include "platform/sim/sim_trace.h"
 
 #include <cstdint>
 #include <deque>
@@ -249,8 +250,9 @@ public:
     RecordingSound sound;
     SimRandom random{clock};
     SimInstanceLock instance;
+    RecordingTrace trace{clock};
     Services services{clock,    loop,  http,    input, windowing, clipboard, shell,
-                      keystore, files, dialogs, sound, random,    instance};
+                      keystore, files, dialogs, sound, random,    instance,  trace};
 };
 
 } // namespace tessaly::platform::sim

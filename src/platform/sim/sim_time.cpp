@@ -1,17 +1,15 @@
 #include "platform/sim/sim_time.h"
 
-#include "window/controls.h"
-
 #include <algorithm>
 #include <limits>
 
 namespace tessaly::platform::sim {
 
-void SimEventLoop::addTimer(window::Timer& timer)
+void SimEventLoop::addTimer(Timer& timer)
 {
     timers_.push_back(TimerSlot{&timer});
     const std::size_t index = timers_.size() - 1;
-    timer.onRestart = [this, index] { restart(timers_[index]); };
+    timer.setRestartListener([this, index] { restart(timers_[index]); });
     restart(timers_[index]);
 }
 
@@ -55,7 +53,7 @@ void SimEventLoop::deliver(TimerSlot& slot)
     slot.nominalDueMs = next;
     slot.jitterMs = jitterMaxMs_ > 0 ? std::uniform_int_distribution<int>(0, jitterMaxMs_)(jitterRng_) : 0;
     ++ticksDelivered_;
-    window::Timer* timer = slot.timer;
+    Timer* timer = slot.timer;
     slot.running = true;
     timer->tick();
     // timers_ may have grown during the handler; find the slot again by its timer.

@@ -12,10 +12,6 @@
 #include <random>
 #include <vector>
 
-namespace tessaly::window {
-class Timer;
-}
-
 namespace tessaly::platform::sim {
 
 /// The virtual clock. Time only moves when the loop advances it.
@@ -41,7 +37,7 @@ class SimEventLoop final : public EventLoop
 public:
     explicit SimEventLoop(SimClock& clock) : clock_(clock) {}
 
-    void addTimer(window::Timer& timer) override;
+    void addTimer(Timer& timer) override;
     /// Advances virtual time; runs nothing.
     void sleep(int ms) override;
     /// Runs what is due now (posted events, scheduled events, timer ticks).
@@ -71,7 +67,7 @@ public:
 private:
     struct TimerSlot
     {
-        window::Timer* timer = nullptr;
+        Timer* timer = nullptr;
         std::int64_t nominalDueMs = 0; // the phase-kept due time
         std::int64_t jitterMs = 0;     // this delivery's delay
         bool running = false;

@@ -11,12 +11,18 @@ namespace tessaly::platform::sim {
 class RecordingTrace final : public Trace
 {
 public:
-    explicit RecordingTrace(SimClock& clock) : clock_(clock) { SetTrace(this); }
-    ~RecordingTrace() override { SetTrace(nullptr); }
+    explicit RecordingTrace(SimClock& clock) : clock_(clock) {}
     RecordingTrace(const RecordingTrace&) = delete;
     RecordingTrace& operator=(const RecordingTrace&) = delete;
 
-    void action(TextView mark) override { lines.push_back({Text(mark), clock_.nowMs()}); }
+    void action(TextView mark) override
+    {
+        if (recording)
+            lines.push_back({Text(mark), clock_.nowMs()});
+    }
+
+    /// Off by default, so that long simulated runs keep no line they do not ask for.
+    bool recording = false;
 
     struct Line
     {

@@ -9,8 +9,6 @@ FileTrace::FileTrace(const std::string& path) : file_(std::fopen(path.c_str(), "
 
 FileTrace::~FileTrace()
 {
-    if (detail::TraceSlot() == this)
-        SetTrace(nullptr);
     if (file_)
         std::fclose(file_);
 }

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
-namespace tessaly::platform {
+namespace tessaly::platform::curl {
 namespace {
 
 using namespace std::chrono_literals;
@@ -222,4 +222,4 @@ TEST_F(CurlHttpTest, AMalformedBodyIsDecodedNotDropped)
 }
 
 } // namespace
-} // namespace tessaly::platform
+} // namespace tessaly::platform::curl

@@ -27,9 +27,9 @@ inline LocalDateTime PublishedLocalTime()
     return t;
 }
 
-inline platform::CurlOptions CurlOptionsOf(const window::Deployment& deploy)
+inline platform::curl::CurlOptions CurlOptionsOf(const window::Deployment& deploy)
 {
-    platform::CurlOptions options;
+    platform::curl::CurlOptions options;
     options.caFile = ToUtf8(deploy.caFile);
     options.connectTimeoutMs = deploy.connectTimeoutMs;
     options.requestTimeoutMs = deploy.requestTimeoutMs;
@@ -46,7 +46,7 @@ struct LiveServiceApp
         deploy.drawServiceBaseUrl = FromUtf8(sandbox.baseUrl());
         deploy.caFile = FromUtf8(trustedCa.empty() ? sandbox.caFile() : trustedCa);
         deploy.requestTimeoutMs = requestTimeoutMs;
-        http = std::make_unique<platform::CurlHttp>(CurlOptionsOf(deploy));
+        http = std::make_unique<platform::curl::CurlHttp>(CurlOptionsOf(deploy));
         services = std::make_unique<platform::Services>(
             platform::Services{sim.clock, sim.loop, *http, sim.input, sim.windowing, sim.clipboard, sim.shell,
                                sim.keystore, sim.files, sim.dialogs, sim.sound, sim.random, sim.instance});
@@ -57,7 +57,7 @@ struct LiveServiceApp
     platform::sim::SimPlatform sim;
     window::Form1 form;
     window::Deployment deploy;
-    std::unique_ptr<platform::CurlHttp> http;
+    std::unique_ptr<platform::curl::CurlHttp> http;
     std::unique_ptr<platform::Services> services;
     std::unique_ptr<window::App> app;
 };

@@ -148,7 +148,7 @@ TEST_F(PanelRefresh, HighlightLetsEventsRunAfterEveryOccurrence)
     {
         window::RichTextBox* box = nullptr;
         std::vector<std::pair<int, bool>> pauses; // selection start, bold there
-        void addTimer(window::Timer&) override {}
+        void addTimer(platform::Timer&) override {}
         void sleep(int) override {}
         void pumpEvents() override
         {

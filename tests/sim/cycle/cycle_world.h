@@ -5,8 +5,8 @@
 
 #include "base/convert.h"
 #include "drawdata/issue_clock.h"
+#include "program/startup.h"
 #include "support/sim_app.h"
-#include "window/startup.h"
 
 #include <cstdint>
 #include <functional>
@@ -114,8 +114,8 @@ struct CycleWorld
     /// WireForm, then the load of the window.
     bool start()
     {
-        window::WireForm(t.app);
-        return window::Form_Load(t.app);
+        program::WireForm(t.app);
+        return program::Form_Load(t.app);
     }
 
     /// The calibrated points of the betting page, so every click lands somewhere known.

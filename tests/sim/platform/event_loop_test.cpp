@@ -33,6 +33,28 @@ TEST_F(LoopFixture, TicksOncePerIntervalInVirtualTime)
     EXPECT_EQ(ticks, (std::vector<std::int64_t>{1000, 2000, 3000, 4000, 5000}));
 }
 
+TEST_F(LoopFixture, EveryWayOfDisablingStopsTheTicksAndReenablingRestartsTheCount)
+{
+    // Through the timer itself and through a plain control reference alike: a disable stops
+    // the ticks, and the enable after it counts a whole interval from that moment.
+    for (const bool throughControl : {false, true}) {
+        ticks.clear();
+        window::Control& control = timer;
+        const auto setEnabled = [&](bool on) {
+            throughControl ? control.setEnabled(on) : timer.setEnabled(on);
+        };
+        const std::int64_t start = clock.nowMs() - ToEpochMs(Noon());
+        timer.setEnabled(true); // the count starts here
+        loop.runFor(1200);      // one tick, then 200 ms into the next interval
+        setEnabled(false);
+        loop.runFor(3000);
+        setEnabled(true);
+        loop.runFor(1500);
+        EXPECT_EQ(ticks, (std::vector<std::int64_t>{start + 1000, start + 5200}))
+            << (throughControl ? "through Control&" : "through Timer&");
+    }
+}
+
 TEST_F(LoopFixture, TicksMissedWhileTheThreadIsHeldArriveOnceAndKeepThePhase)
 {
     timer.onTimer = [this] {

@@ -16,9 +16,9 @@
 #include "base/convert.h"
 #include "cycle/cycle_loop.h"
 #include "drawdata/issue_clock.h"
+#include "program/startup.h"
 #include "stake/stake_sequence.h"
 #include "support/sim_app.h"
-#include "window/startup.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -102,9 +102,9 @@ public:
         writeSettingsFiles();
         t.sim.http.setResponder([this](const Text& url) { return answer(url); });
         t.sim.loop.setTickJitter(40, seed);
-        window::WireForm(t.app);
+        program::WireForm(t.app);
         observeCycle();
-        window::Form_Load(t.app);
+        program::Form_Load(t.app);
         if (lottery_ != 0)
             f.Combo2.setListIndex(static_cast<std::int16_t>(lottery_));
         f.Textshang.setText(u"100000");

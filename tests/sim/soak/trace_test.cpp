@@ -2,9 +2,9 @@
 // with its mark, never a second line for a mark in one period.
 #include "base/convert.h"
 #include "platform/sim/sim_trace.h"
+#include "program/startup.h"
 #include "support/sim_app.h"
 #include "window/deployment.h"
-#include "window/startup.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -25,9 +25,10 @@ TEST(Trace, OneLinePerActionAtItsMarkInEveryPeriod)
 {
     testing::SimApp t;
     t.sim.http.setResponder([](const Text&) { return platform::sim::ScriptedHttp::Answer{Text(), 0}; });
-    window::WireForm(t.app);
-    window::Form_Load(t.app);
-    platform::sim::RecordingTrace trace(t.sim.clock);
+    program::WireForm(t.app);
+    program::Form_Load(t.app);
+    platform::sim::RecordingTrace& trace = t.sim.trace;
+    trace.recording = true;
     t.sim.loop.setTickJitter(30);
     t.sim.loop.runFor(10 * 60'000);
 

@@ -213,5 +213,14 @@ TEST_F(Ledger, TheRecordsBoxIsEmptiedOnceItHoldsTxtclsLines)
     }
 }
 
+TEST(FindMaxStreak, ReadsTheLongestTwoDigitCountAfterTheLabel)
+{
+    EXPECT_EQ(FindMaxStreak(u"0125 中03 x\r\n0126 中11 y", u"中"), u"11");
+    EXPECT_EQ(FindMaxStreak(u"中100", u"中"), u"100");
+    EXPECT_EQ(FindMaxStreak(u"中3", u"中"), u"0");
+    EXPECT_EQ(FindMaxStreak(u"", u"挂"), u"0");
+    EXPECT_EQ(FindMaxStreak(u"挂01 中02 中05", u"中"), u"5");
+}
+
 } // namespace
 } // namespace tessaly::stake

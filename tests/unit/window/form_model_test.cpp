@@ -2,7 +2,6 @@
 #include "window/catalogue.h"
 #include "window/deployment.h"
 #include "window/form1.h"
-#include "window/streaks.h"
 
 #include <gtest/gtest.h>
 
@@ -241,15 +240,6 @@ TEST(Deployment, FileOverridesDefaultsAndBadLinesAreExplained)
     EXPECT_TRUE(Contains(d.problems[0], u"line 5"));
     EXPECT_TRUE(Contains(d.problems[1], u"colour"));
     EXPECT_TRUE(Contains(d.problems[2], u"line 7"));
-}
-
-TEST(FindMaxStreak, ReadsTheLongestTwoDigitCountAfterTheLabel)
-{
-    EXPECT_EQ(FindMaxStreak(u"0125 中03 x\r\n0126 中11 y", u"中"), u"11");
-    EXPECT_EQ(FindMaxStreak(u"中100", u"中"), u"100");
-    EXPECT_EQ(FindMaxStreak(u"中3", u"中"), u"0");
-    EXPECT_EQ(FindMaxStreak(u"", u"挂"), u"0");
-    EXPECT_EQ(FindMaxStreak(u"挂01 中02 中05", u"中"), u"5");
 }
 
 } // namespace

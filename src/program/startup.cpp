@@ -5,7 +5,7 @@
 // does nothing), and the second-copy check of step 23 is a per-user lock that the running copy
 // holds for its life. It stays at step 23: a second copy fetches and loads like the first, then
 // closes, and stops its timers so that nothing of it runs on.
-#include "window/startup.h"
+#include "program/startup.h"
 
 #include "analysis/prediction.h"
 #include "base/convert.h"
@@ -13,14 +13,16 @@
 #include "drawdata/draw_client.h"
 #include "drawdata/issue_clock.h"
 #include "settings/settings_file.h"
+#include "stake/ledger.h"
 #include "stake/stake_sequence.h"
 #include "window/app.h"
 #include "window/catalogue.h"
-#include "window/streaks.h"
 
 #include <limits>
 
-namespace tessaly::window {
+namespace tessaly::program {
+
+using namespace window;
 
 namespace {
 
@@ -76,8 +78,7 @@ bool Form_Load(App& app)
     // 12 - 13: self-select mode, the alarm stop, the longest streaks of the log.
     f.Check2.setCaption(u"自选");
     f.Check3.setValue(1);
-    f.Label14.setCaption(u"最大连中:" + FindMaxStreak(f.Text2.text(), u"中") + u"\r\n" + u" 最大连挂:" +
-                         FindMaxStreak(f.Text2.text(), u"挂"));
+    f.Label14.setCaption(stake::LongestStreaksCaption(f.Text2.text()));
 
     // 14 - 18: wait for the new draw, show it and a first prediction.
     WaitForNewDraw(app);
@@ -117,4 +118,4 @@ bool Form_Load(App& app)
     return true;
 }
 
-} // namespace tessaly::window
+} // namespace tessaly::program

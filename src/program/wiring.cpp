@@ -3,12 +3,14 @@
 #include "chrome/chrome.h"
 #include "cycle/cycle_loop.h"
 #include "drawdata/draw_client.h"
+#include "program/startup.h"
 #include "settings/settings_file.h"
 #include "stake/stake_sequence.h"
 #include "window/app.h"
-#include "window/startup.h"
 
-namespace tessaly::window {
+namespace tessaly::program {
+
+using namespace window;
 
 // The one place where control events meet their handlers. Each subsystem wires its own
 // controls; the timers go to the event loop last, so no tick can run before the handlers exist.
@@ -27,4 +29,4 @@ void WireForm(App& app)
         app.os.loop.addTimer(*timer);
 }
 
-} // namespace tessaly::window
+} // namespace tessaly::program
