@@ -50,6 +50,14 @@ void Control::setBackColor(Rgb color)
     changed();
 }
 
+void Control::setCursor(Cursor cursor)
+{
+    if (cursor_ == cursor)
+        return;
+    cursor_ = cursor;
+    changed();
+}
+
 void Control::click()
 {
     if (enabled_)

@@ -1,6 +1,7 @@
 #include "chrome/chrome.h"
 #include "support/sim_app.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace tessaly::chrome {
@@ -171,14 +172,25 @@ TEST(ClockLabel, EachDoubleClickStartsTwoHiddenCommandsWithSeparateArguments)
         EXPECT_EQ(s.show, platform::WindowShow::Hidden);
 }
 
-TEST(HoverLabels, TheHandCursorCoversTheHoverLabelsTheBackgroundAndTheSlots)
+TEST(HoverLabels, WiringGivesTheHandToTheHoverLabelsTheBackgroundAndTheSlotsOnly)
 {
     SimApp t;
-    const auto controls = HandCursorControls(t.form);
-    EXPECT_EQ(controls.size(), 7u + 10u);
-    EXPECT_EQ(controls.front(), &t.form.window);
-    EXPECT_NE(std::find(controls.begin(), controls.end(), &t.form.Label39), controls.end());
-    EXPECT_EQ(std::find(controls.begin(), controls.end(), &t.form.Label16), controls.end());
+    window::Form1& f = t.form;
+    std::vector<const window::Control*> hand{&f.window,  &f.Label5,  &f.Label12, &f.Label13,
+                                             &f.Label24, &f.Label38, &f.Label39};
+    f.Lb.forEach([&hand](window::Label& slot) { hand.push_back(&slot); });
+    f.forEachControl([](window::Control& c) { EXPECT_EQ(c.cursor(), window::Cursor::Default); });
+
+    WireChrome(t.app);
+    int hands = 0;
+    f.forEachControl([&](window::Control& c) {
+        const bool listed = std::find(hand.begin(), hand.end(), &c) != hand.end();
+        hands += c.cursor() == window::Cursor::Hand;
+        EXPECT_EQ(c.cursor(), listed ? window::Cursor::Hand : window::Cursor::Default)
+            << ToUtf8(c.name()) << "[" << c.index() << "]";
+    });
+    EXPECT_EQ(hands, 17) << "the window is among the controls";
+    EXPECT_TRUE(f.handCursorLoaded);
 }
 
 } // namespace
