@@ -48,37 +48,6 @@ namespace {
 
 using namespace tessaly;
 
-/// The demo's only switch: with TESSALY_DEMO_AUTO=1 in the environment the start button is
-/// pressed a moment after the window shows, as the demo's user would press it.
-bool DemoAutoRequested()
-{
-    const char* value = std::getenv("TESSALY_DEMO_AUTO");
-    return value && std::strcmp(value, "1") == 0;
-}
-
-/// The demo's records: with TESSALY_DEMO_RECORDS=PATH the text of the records box is kept in
-/// that file (UTF-8, replaced whole), so the demo can leave it beside its screenshots.
-void KeepRecordsForDemo(window::Form1& form)
-{
-    const char* path = std::getenv("TESSALY_DEMO_RECORDS");
-    if (!path || !*path)
-        return;
-    auto* timer = new QTimer(qApp);
-    const QString file = QString::fromLocal8Bit(path);
-    auto last = std::make_shared<Text>();
-    QObject::connect(timer, &QTimer::timeout, [&form, file, last] {
-        if (form.Text2.text() == *last)
-            return;
-        *last = form.Text2.text();
-        QSaveFile out(file);
-        if (out.open(QIODevice::WriteOnly)) {
-            out.write(QByteArray::fromStdString(ToUtf8(*last)));
-            out.commit();
-        }
-    });
-    timer->start(1000);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -173,8 +142,5 @@ int main(int argc, char** argv)
         std::cerr << "zephrin: window shown " << shownMs << " ms after start, " << loop.sleptMs()
                   << " ms of it in the start-up's waits\n";
     });
-    KeepRecordsForDemo(form);
-    if (DemoAutoRequested())
-        QTimer::singleShot(1500, [&form] { form.Cmdzidong.click(); });
     return application.exec();
 }
