@@ -2,6 +2,7 @@
 #include "cycle/cycle_loop.h"
 #include "cycle_world.h"
 #include "drawdata/history.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -146,6 +147,7 @@ TEST_F(CycleLoop, FiveMinuteMarks)
 
 struct RenewCase
 {
+    const char* name;
     const char16_t* tyczq;
     std::int16_t missStreak;
     bool renewed;
@@ -174,10 +176,15 @@ TEST_P(RenewDigits, AtTheFifteenthSecond)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RenewDigits,
-                         ::testing::Values(RenewCase{u"7", 0, true}, RenewCase{u"7", 3, false},
-                                           RenewCase{u"7", 7, true}, RenewCase{u"7", 14, true},
-                                           RenewCase{u"7", 13, false}, RenewCase{u"00", 3, true},
-                                           RenewCase{u"", 5, true}, RenewCase{u"x", 1, true}));
+                         ::testing::Values(RenewCase{"after_a_hit", u"7", 0, true},
+                                           RenewCase{"three_misses_of_seven", u"7", 3, false},
+                                           RenewCase{"seven_misses_of_seven", u"7", 7, true},
+                                           RenewCase{"fourteen_misses_of_seven", u"7", 14, true},
+                                           RenewCase{"thirteen_misses_of_seven", u"7", 13, false},
+                                           RenewCase{"cycle_zero", u"00", 3, true},
+                                           RenewCase{"cycle_empty", u"", 5, true},
+                                           RenewCase{"cycle_no_number", u"x", 1, true}),
+                         testing::CaseName());
 
 TEST_F(CycleLoop, DigitCountWithoutNumberKeepsTheDigits)
 {

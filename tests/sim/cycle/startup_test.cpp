@@ -1,5 +1,6 @@
 // The load of the window on the deterministic platform, with the real handlers wired.
 #include "cycle_world.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ std::vector<int> LongWaits(const platform::sim::SimEventLoop& loop)
 
 struct WaitCase
 {
+    const char* name;
     int second;
     std::vector<int> waits;
 };
@@ -45,8 +47,11 @@ TEST_P(StartupWait, WaitsUntilTheFetchMarkOfTheMinute)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seconds, StartupWait,
-                         ::testing::Values(WaitCase{3, {5000}}, WaitCase{0, {8000}}, WaitCase{7, {1000}},
-                                           WaitCase{8, {}}, WaitCase{40, {}}));
+                         ::testing::Values(WaitCase{"at_second_3", 3, {5000}},
+                                           WaitCase{"at_second_0", 0, {8000}},
+                                           WaitCase{"at_second_7", 7, {1000}}, WaitCase{"at_second_8", 8, {}},
+                                           WaitCase{"at_second_40", 40, {}}),
+                         testing::CaseName());
 
 TEST(Startup, LeavesTheWindowReadyForTheTimers)
 {
