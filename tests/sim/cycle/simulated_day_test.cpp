@@ -1,6 +1,5 @@
 // A whole day of one-minute and of five-minute draws in automatic mode: every issue settled
 // exactly once, the money and the stakes as booked, no bet entered twice in a period.
-#include "cycle/stop_rules.h"
 #include "simulated_day.h"
 
 #include <cmath>
@@ -11,10 +10,19 @@
 namespace tessaly::testing {
 namespace {
 
+constexpr TextView kStakeBack = u" 2连挂号,倍投退回. ";
+
 bool IsStopLine(const Text& line)
 {
-    for (TextView m : {cycle::kStopUpperLimit, cycle::kStopPlannedCount, cycle::kStopLowerLimit,
-                       cycle::kTwoRepeatsStakeBack, cycle::kStopThreeRepeats, cycle::kStopTwoTwoPattern}) {
+    constexpr TextView kStopMessages[] = {
+        u" 达到上限已停止投注 ",
+        u" 达到计划次数已停止自动投注,请重新开始.",
+        u" 达到下限已停止投注 ",
+        kStakeBack,
+        u" 3连挂连号强停,不怕危险可继续,请重新开始. ",
+        u" 2-2连挂连号强停,不怕危险可继续,请重新开始. ",
+    };
+    for (TextView m : kStopMessages) {
         if (Contains(line, m))
             return true;
     }
@@ -77,7 +85,7 @@ TEST_P(SimulatedDayTest, EveryIssueSettledOnceAndBookedAsBet)
     for (const auto& line : day.lines()) {
         if (IsStopLine(line.text)) {
             ++stops;
-            if (Contains(line.text, cycle::kTwoRepeatsStakeBack) && !stakeBackAfter.empty())
+            if (Contains(line.text, kStakeBack) && !stakeBackAfter.empty())
                 stakeBackAfter.back() = true;
             continue;
         }
