@@ -63,8 +63,10 @@ std::optional<std::int16_t> MulInt16(std::int16_t a, std::int16_t b);
 /// Rounds to the nearest integer, an exact half to the even neighbour; empty outside int16.
 std::optional<std::int16_t> RoundToInt16(double value);
 
-/// "0.0000"-style fixed formats: `decimals` digits after the point, at least one before it,
-/// rounded half away from zero on the decimal value as written ("9.7000", "-10.0000", "0.3100").
+/// "0.0000"-style fixed formats: `decimals` digits after the point, at least one before it.
+/// The value is taken as its shortest decimal text (the one that reads back as the same double)
+/// and that text is rounded half away from zero: 3.125 gives "3.13", -0.00125 gives "-0.0013",
+/// 1.005 gives "1.01" although the double lies a little below 1.005 ("9.7000", "-10.0000").
 Text FormatFixed(double value, int decimals);
 /// "00": at least two digits (7 gives "07", 100 gives "100", -3 gives "-03").
 Text FormatTwoDigits(std::int64_t value);
