@@ -35,7 +35,6 @@ std::vector<Text> Split(TextView text, TextView separator);
 /// Joins the pieces with `separator` between them.
 Text Join(const std::vector<Text>& pieces, TextView separator);
 
-bool StartsWith(TextView text, TextView prefix);
 bool Contains(TextView text, TextView needle);
 
 /// The first `count` characters (all of them when the text is shorter).

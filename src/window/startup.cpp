@@ -76,14 +76,14 @@ bool Form_Load(App& app)
     // 12 - 13: self-select mode, the alarm stop, the longest streaks of the log.
     f.Check2.setCaption(u"自选");
     f.Check3.setValue(1);
-    f.Label14.setCaption(u"最大连中:" + FindMaxStreak(f.Text2.text(), u"中") + u"\r\n" + u" 最大连挂:" +
+    f.Label14.setCaption(u"最大连中:" + FindMaxStreak(f.Text2.text(), u"中") + Text(kCrLf) + u" 最大连挂:" +
                          FindMaxStreak(f.Text2.text(), u"挂"));
 
     // 14 - 18: wait for the new draw, show it and a first prediction.
     WaitForNewDraw(app);
     f.Label2.setCaption(drawdata::FetchLatestDraw(app));
-    if (StartsWith(f.Label2.caption(), u"20"))
-        f.Text2.setText(f.Label2.caption() + u"\r\n");
+    if (f.Label2.caption().starts_with(u"20"))
+        f.Text2.setText(f.Label2.caption() + Text(kCrLf));
     f.Text1.setText(analysis::PickBetDigits(app, 6));
     f.Label3.setCaption(drawdata::PeriodsElapsed(app) != 0
                             ? drawdata::RunningIssueId(app) + Text(kPredictionHeader)

@@ -50,8 +50,8 @@ TEST_F(CycleLoop, OneMinuteMarksFetchSettleAndNothingBetween)
     EXPECT_EQ(f.fetchCount, fetches);
     tickAt(35, 8);
     EXPECT_EQ(f.fetchCount, fetches + 1);
-    EXPECT_TRUE(StartsWith(f.Label2.caption(), u"20240315-0755 12:35:00 "));
-    EXPECT_TRUE(StartsWith(f.Ttj.text(), u"0755 ")) << ToUtf8(f.Ttj.text());
+    EXPECT_TRUE(f.Label2.caption().starts_with(u"20240315-0755 12:35:00 "));
+    EXPECT_TRUE(f.Ttj.text().starts_with(u"0755 ")) << ToUtf8(f.Ttj.text());
     EXPECT_EQ(f.Label25.caption(), FormatInt(fetches + 1));
     const int before = settled();
     tickAt(35, 10);
@@ -86,7 +86,7 @@ TEST_F(CycleLoop, FetchAndSettlementMissedByAHeldThreadRunAtTheNextFreeTick)
     const std::int16_t fetches = f.fetchCount;
     tickAt(35, 9, 10); // no tick started in 0:08
     EXPECT_EQ(f.fetchCount, fetches + 1);
-    EXPECT_TRUE(StartsWith(f.Label2.caption(), u"20240315-0755 "));
+    EXPECT_TRUE(f.Label2.caption().starts_with(u"20240315-0755 "));
     tickAt(35, 10, 990);
     tickAt(35, 13, 400); // held across 0:11
     EXPECT_EQ(settled(), 1);
@@ -103,7 +103,7 @@ TEST_F(CycleLoop, AHoldAcrossBothRunsFetchBeforeSettlementAndSkipsTheOtherMarks)
     EXPECT_EQ(f.fetchCount, fetches + 1);
     EXPECT_EQ(settled(), 1);
     ASSERT_FALSE(f.Text2.text().empty());
-    EXPECT_TRUE(StartsWith(f.Text2.text(), u"0755 12:35:00 ")) << "settled against the new draw";
+    EXPECT_TRUE(f.Text2.text().starts_with(u"0755 12:35:00 ")) << "settled against the new draw";
     EXPECT_EQ(f.Label3.caption(), label3);
 }
 
@@ -113,7 +113,7 @@ TEST_F(CycleLoop, AHoldAcrossThePeriodStartCatchesUpTheNewPeriodsFetch)
     const std::int16_t fetches = f.fetchCount;
     tickAt(36, 9, 200);
     EXPECT_EQ(f.fetchCount, fetches + 1);
-    EXPECT_TRUE(StartsWith(f.Label2.caption(), u"20240315-0756 "));
+    EXPECT_TRUE(f.Label2.caption().starts_with(u"20240315-0756 "));
 }
 
 TEST_F(CycleLoop, FirstTickAfterStartUpCatchesNothingUp)
@@ -133,7 +133,7 @@ TEST_F(CycleLoop, FiveMinuteMarks)
     w.t.setTime(12, 40, 5, 300);
     Timer1_Timer(w.t.app);
     EXPECT_EQ(f.fetchCount, fetches + 1);
-    EXPECT_TRUE(StartsWith(f.Label2.caption(), u"20240315-0152 12:40:00 ")) << ToUtf8(f.Label2.caption());
+    EXPECT_TRUE(f.Label2.caption().starts_with(u"20240315-0152 12:40:00 ")) << ToUtf8(f.Label2.caption());
     w.t.setTime(12, 40, 11, 300);
     Timer1_Timer(w.t.app);
     EXPECT_EQ(settled(), 1);
@@ -269,7 +269,7 @@ TEST_F(CycleLoop, SettlementWithoutBetBooksTheHitButNoMoney)
     EXPECT_EQ(f.Tgua.text(), u"3") << "no stop rule ran";
     EXPECT_EQ(f.Label23.caption(), u"7");
     EXPECT_EQ(f.Shape1.fillColor(), window::kGreen);
-    EXPECT_TRUE(StartsWith(f.Text2.text(), u"0755 12:35:00 ")) << ToUtf8(f.Text2.text());
+    EXPECT_TRUE(f.Text2.text().starts_with(u"0755 12:35:00 ")) << ToUtf8(f.Text2.text());
     EXPECT_TRUE(Contains(Left(f.Text2.text(), 40), u" 中01 ")) << ToUtf8(f.Text2.text());
 }
 
@@ -327,7 +327,7 @@ TEST_F(CycleLoop, FullRecordsBoxIsEmptiedAtTheThirdSecondAndRefilledAtSettlement
     EXPECT_EQ(f.Text2.text(), u"");
     tickAt(35, 8);
     tickAt(35, 11);
-    EXPECT_TRUE(StartsWith(f.Text2.text(), u"0755 "));
+    EXPECT_TRUE(f.Text2.text().starts_with(u"0755 "));
     EXPECT_EQ(drawdata::Hangshu(f.Text2.text()), 2) << "one line and its CR LF";
 }
 

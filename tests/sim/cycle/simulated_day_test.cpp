@@ -43,10 +43,10 @@ struct RecordFields
 std::optional<RecordFields> ParseRecord(const Text& line)
 {
     const std::vector<Text> parts = Split(line, u" ");
-    if (parts.size() != 9 || (!StartsWith(parts[3], u"中") && !StartsWith(parts[3], u"挂")))
+    if (parts.size() != 9 || (!parts[3].starts_with(u"中") && !parts[3].starts_with(u"挂")))
         return std::nullopt;
     RecordFields r;
-    r.hit = StartsWith(parts[3], u"中");
+    r.hit = parts[3].starts_with(u"中");
     r.streak = ToInt16(parts[3].substr(1)).value_or(-1);
     r.bet = parts[4];
     r.flag = ToInt16(parts[6]).value_or(-1);

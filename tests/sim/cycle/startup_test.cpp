@@ -42,7 +42,7 @@ TEST_P(StartupWait, WaitsUntilTheFetchMarkOfTheMinute)
     ASSERT_FALSE(w.t.sim.http.requests().empty());
     const std::int64_t lastRequest = w.t.sim.http.requests().back().atMs;
     EXPECT_GE(lastRequest, w.msAt(12, 34, std::max(GetParam().second, 8)));
-    EXPECT_TRUE(StartsWith(w.t.form.Label2.caption(), u"20240315-0754 12:34:00 "))
+    EXPECT_TRUE(w.t.form.Label2.caption().starts_with(u"20240315-0754 12:34:00 "))
         << ToUtf8(w.t.form.Label2.caption());
 }
 
@@ -118,7 +118,7 @@ TEST(Startup, FirstPeriodAfterMidnightShowsTheHeaderAlone)
     ASSERT_TRUE(w.start());
     EXPECT_EQ(w.t.form.Label3.caption(), u"预测号码：");
     // Yesterday's last issue is the latest draw.
-    EXPECT_TRUE(StartsWith(w.t.form.Label2.caption(), u"20240314-1440 "))
+    EXPECT_TRUE(w.t.form.Label2.caption().starts_with(u"20240314-1440 "))
         << ToUtf8(w.t.form.Label2.caption());
 
     CycleWorld later(At(0, 1, 20));
@@ -133,7 +133,7 @@ TEST(Startup, SecondCopyLoadsLikeTheFirstThenCloses)
     EXPECT_FALSE(w.start());
     // It fetched and loaded like the first copy ...
     EXPECT_FALSE(w.t.sim.http.requests().empty());
-    EXPECT_TRUE(StartsWith(w.t.form.Label2.caption(), u"20240315-0754 "));
+    EXPECT_TRUE(w.t.form.Label2.caption().starts_with(u"20240315-0754 "));
     // ... and nothing of it runs on.
     EXPECT_FALSE(w.t.form.Timer1.enabled());
     EXPECT_FALSE(w.t.form.Timer2.enabled());
