@@ -15,7 +15,7 @@ file(MAKE_DIRECTORY ${pkg_out})
 
 # The release date of the files that carry one (SOURCE_DATE_EPOCH pins it for a reproducible build).
 string(TIMESTAMP TESSALY_RELEASE_DATE "%Y-%m-%d" UTC)
-string(TIMESTAMP TESSALY_RELEASE_RFC2822 "%a, %d %b %Y %H:%M:%S +0000" UTC)
+string(TIMESTAMP TESSALY_RELEASE_RFC2822 "%a, %d %b %Y 00:00:00 +0000" UTC)
 configure_file(${pkg_src}/org.tessaly.Zephrin.metainfo.xml.in ${pkg_out}/org.tessaly.Zephrin.metainfo.xml @ONLY)
 configure_file(${pkg_src}/zephrin.1.in ${pkg_out}/zephrin.1 @ONLY)
 configure_file(${pkg_src}/changelog.in ${pkg_out}/changelog @ONLY)

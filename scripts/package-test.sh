@@ -153,6 +153,7 @@ sleep 1
 # The window's class is the one the menu entry names, so the desktop groups it under the entry.
 wm_class=$(sed -n 's/^StartupWMClass=//p' /usr/share/applications/org.tessaly.Zephrin.desktop)
 xprop -id "$wid" WM_CLASS | grep -q "\"$wm_class\"" || fail "WM_CLASS is $(xprop -id "$wid" WM_CLASS), not $wm_class"
+say "the window's $(xprop -id "$wid" WM_CLASS | sed 's/(STRING)//') matches the menu entry"
 grep -q "zephrin\.ini" "$state/zephrin.log" && fail "the user's zephrin.ini had problems: $(cat "$state/zephrin.log")"
 
 # 自动, pressed with the pointer; a press that took disables the button, which changes its look.
@@ -199,7 +200,17 @@ until awk -v m="$settle_mark" -v t="$bet_ms" '$1 == m && $3 > t { found = 1 } EN
     sleep 0.5
 done
 say "one period: the page recorded $(page_bets) bet(s) and the period was settled"
+# 保存设置 saves the settings file where the installed program keeps it: the user's folder,
+# since the user cannot write /usr/bin.
+saved=$(stat -c %y "$config/zephrin/shezhi.ini")
+press_control "$wid" CmdSave
+until=$((SECONDS + 10))
+until [ "$(stat -c %y "$config/zephrin/shezhi.ini")" != "$saved" ]; do
+    [ "$SECONDS" -lt "$until" ] || fail "保存设置 did not save $config/zephrin/shezhi.ini"
+    sleep 0.2
+done
 [ ! -e /usr/bin/shezhi.ini ] || fail "settings were written beside the installed program"
+say "保存设置 saved the settings file in the user's \$XDG_CONFIG_HOME/zephrin"
 cleanup
 trap - EXIT
 

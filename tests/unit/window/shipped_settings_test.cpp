@@ -16,9 +16,9 @@ TEST(ShippedSettings, EveryKeyHoldsTheCompiledInDefault)
     // Every setting starts away from its default, so a key the file lacks or misspells, or a
     // value that drifted from the compiled-in one, shows as a difference.
     Deployment d;
-    for (Text* t : {&d.drawServiceBaseUrl, &d.defaultAccessKey, &d.platformBaseUrl, &d.platformHomeUrl,
-                    &d.infoPageUrl, &d.signUpUrl, &d.planSiteUrl, &d.drawServiceWebUrl, &d.caFile,
-                    &d.traceFile})
+    for (Text* t :
+         {&d.drawServiceBaseUrl, &d.defaultAccessKey, &d.platformBaseUrl, &d.platformHomeUrl, &d.infoPageUrl,
+          &d.signUpUrl, &d.planSiteUrl, &d.drawServiceWebUrl, &d.caFile, &d.traceFile})
         *t = u"not the default";
     d.connectTimeoutMs = 1;
     d.requestTimeoutMs = 1;
@@ -53,7 +53,8 @@ TEST(ShippedSettings, InstalledProgramReadsTheUsersFileElseTheSystemOne)
     };
     const Case cases[] = {
         {"only the package's file", false, false, true, u"/sim/etc/zephrin/zephrin.ini"},
-        {"the user's file replaces the package's", false, true, true, u"/sim/home/.config/zephrin/zephrin.ini"},
+        {"the user's file replaces the package's", false, true, true,
+         u"/sim/home/.config/zephrin/zephrin.ini"},
         {"a file beside the program still comes first", true, true, true, u"/sim/program/zephrin.ini"},
         {"no file at all", false, false, false, u""},
     };
