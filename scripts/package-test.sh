@@ -138,13 +138,30 @@ pitch=$(curl -sf "$pages/bet/layout" | sed -n 's/.*"rowPitch":\([0-9]*\).*/\1/p'
 } >"$config/zephrin/shezhi.ini"
 chown -R "$user:$group" "$home"
 
-setpriv --reuid="$user" --regid="$group" --clear-groups \
-    env -i PATH=/usr/bin:/bin DISPLAY="$DISPLAY" HOME="$home" XDG_CONFIG_HOME="$config" \
-    XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/runtime" LANG=C.UTF-8 \
-    /usr/bin/zephrin >"$state/zephrin.log" 2>&1 &
-zpid=$!
-pids+=($zpid)
+# The installed program, started as the user starts it from the menu.
+start_zephrin() { # LOG
+    setpriv --reuid="$user" --regid="$group" --clear-groups \
+        env -i PATH=/usr/bin:/bin DISPLAY="$DISPLAY" HOME="$home" XDG_CONFIG_HOME="$config" \
+        XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/runtime" LANG=C.UTF-8 \
+        /usr/bin/zephrin >"$1" 2>&1 &
+    zpid=$!
+    pids+=($zpid)
+}
 . scripts/lib/zephrin.sh
+
+# Without a file of the user's, the system-wide one is read: a trace file named there (the
+# administrator's edit, which the purge must remove as well) is created at start-up.
+mv "$config/zephrin/zephrin.ini" "$state/user-zephrin.ini"
+printf 'traceFile=%s\n' "$home/etc-trace.txt" >>/etc/zephrin/zephrin.ini
+start_zephrin "$state/zephrin-etc.log"
+zephrin_window "$zpid" >/dev/null || fail "the installed Zephrin showed no window: $(cat "$state/zephrin-etc.log")"
+[ -e "$home/etc-trace.txt" ] || fail "the installed Zephrin did not read /etc/zephrin/zephrin.ini"
+kill "$zpid"
+wait "$zpid" 2>/dev/null || true
+say "with no file of the user's, the installed Zephrin read /etc/zephrin/zephrin.ini"
+mv "$state/user-zephrin.ini" "$config/zephrin/zephrin.ini"
+
+start_zephrin "$state/zephrin.log"
 wid=$(zephrin_window "$zpid") || fail "the installed Zephrin showed no window: $(cat "$state/zephrin.log")"
 xdotool windowmove --sync "$wid" 620 0 || true
 for _ in $(seq 200); do grep -q 'window shown' "$state/zephrin.log" && break; sleep 0.1; done

@@ -18,4 +18,4 @@ fi
 
 bash scripts/asan-tests.sh
 bash scripts/fuzz.sh
-bash scripts/package-test.sh
+JOBS="$jobs" bash scripts/package-test.sh
