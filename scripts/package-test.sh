@@ -48,6 +48,7 @@ apt-get install -y "./$deb" >"$build/apt-install.log" 2>&1 || {
     cat "$build/apt-install.log"
     fail "apt-get install"
 }
+trap 'apt-get purge -y tessaly >/dev/null 2>&1 || true' EXIT
 installed=$(dpkg -L tessaly)
 for f in /usr/bin/zephrin /usr/share/applications/org.tessaly.Zephrin.desktop \
     /usr/share/metainfo/org.tessaly.Zephrin.metainfo.xml /usr/share/icons/hicolor/scalable/apps/org.tessaly.Zephrin.svg \
@@ -63,7 +64,11 @@ appstreamcli validate --no-net /usr/share/metainfo/org.tessaly.Zephrin.metainfo.
 file -b /usr/share/icons/hicolor/256x256/apps/org.tessaly.Zephrin.png | grep -q '256 x 256' || fail "the 256 px icon"
 file -b /usr/share/icons/hicolor/48x48/apps/org.tessaly.Zephrin.png | grep -q '48 x 48' || fail "the 48 px icon"
 man -l /usr/share/man/man1/zephrin.1.gz >/dev/null 2>&1 || fail "the manual page does not format"
+# The one version, everywhere: the program (its window shows it), the metainfo, the manual page.
 grep -aq "$version" /usr/bin/zephrin || fail "the installed program does not carry the version $version"
+grep -q "<release version=\"$version\"" /usr/share/metainfo/org.tessaly.Zephrin.metainfo.xml ||
+    fail "the metainfo's release is not $version"
+zcat /usr/share/man/man1/zephrin.1.gz | grep -q "\"Tessaly $version\"" || fail "the manual page's version is not $version"
 say "installed; the menu entry, the metainfo and the icons validate"
 
 # --- The installed program, run by a user, against the sandbox ------------------------------
@@ -75,7 +80,8 @@ cleanup() {
     wait 2>/dev/null || true
     rm -rf "$state"
 }
-trap cleanup EXIT
+# A failed run leaves the machine as it found it.
+trap 'cleanup; apt-get purge -y tessaly >/dev/null 2>&1 || true' EXIT
 
 # The user: nobody, with a home of its own here. The program folder /usr/bin is read-only to it.
 user=nobody
