@@ -9,7 +9,10 @@ void SimEventLoop::addTimer(Timer& timer)
 {
     timers_.push_back(TimerSlot{&timer});
     const std::size_t index = timers_.size() - 1;
-    timer.setRestartListener([this, index] { restart(timers_[index]); });
+    timer.setRestartListener([loop = std::weak_ptr<SimEventLoop*>(self_), index] {
+        if (const auto alive = loop.lock())
+            (*alive)->restart((*alive)->timers_[index]);
+    });
     restart(timers_[index]);
 }
 

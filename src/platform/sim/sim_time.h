@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -91,6 +92,9 @@ private:
     void deliver(TimerSlot& slot);
 
     SimClock& clock_;
+    // The timers' restart listeners hold this loop only weakly, so a timer switched after the
+    // loop is gone (either may be destroyed first) calls into nothing.
+    std::shared_ptr<SimEventLoop*> self_ = std::make_shared<SimEventLoop*>(this);
     std::vector<TimerSlot> timers_;
     std::vector<Scheduled> scheduled_;
     std::uint64_t sequence_ = 0;
