@@ -1,9 +1,8 @@
 #include "platform/win32/win32_dialogs.h"
 
+#include "platform/win32/win32_api.h"
 #include "platform/win32/win32_event_loop.h"
 #include "platform/win32/win32_text.h"
-
-#include <windows.h>
 
 namespace tessaly::platform::win32 {
 

@@ -1,9 +1,7 @@
 #include "platform/win32/win32_event_loop.h"
 
+#include "platform/win32/win32_api.h"
 #include "platform/win32/win32_text.h"
-
-#include <timeapi.h>
-#include <windows.h>
 
 namespace tessaly::platform::win32 {
 

@@ -1,11 +1,10 @@
 #include "platform/win32/win32_files.h"
 
+#include "platform/win32/win32_api.h"
 #include "platform/win32/win32_text.h"
 
 #include <algorithm>
-#include <shlobj.h>
 #include <string>
-#include <windows.h>
 
 namespace tessaly::platform::win32 {
 

@@ -1,8 +1,7 @@
 #include "platform/win32/win32_instance.h"
 
+#include "platform/win32/win32_api.h"
 #include "platform/win32/win32_text.h"
-
-#include <windows.h>
 
 namespace tessaly::platform::win32 {
 

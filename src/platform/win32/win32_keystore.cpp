@@ -1,11 +1,10 @@
 #include "platform/win32/win32_keystore.h"
 
+#include "platform/win32/win32_api.h"
 #include "platform/win32/win32_text.h"
 
 #include <cstring>
 #include <string>
-#include <wincrypt.h>
-#include <windows.h>
 
 namespace tessaly::platform::win32 {
 
