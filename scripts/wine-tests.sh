@@ -95,9 +95,11 @@ if run "64-bit prefix" prepare_prefix "$prefix64" win64 &&
 fi
 
 # Chinese text: the faces the program asks for by name map to WenQuanYi Zen Hei (fonts-wqy-zenhei),
-# and the dialog font links to it for the characters it lacks.
-set_fonts() { # prefix
+# and the dialog font links to it for the characters it lacks. Windows are left unmanaged: with
+# no window manager on the display, Wine would wait two seconds for one at every window's end.
+set_prefix() { # prefix
     local key='HKLM\Software\Microsoft\Windows NT\CurrentVersion' face
+    WINEPREFIX="$1" wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || return 1
     for face in "Microsoft YaHei" "SimSun" "NSimSun" "SimHei"; do
         WINEPREFIX="$1" wine reg add "$key\FontSubstitutes" /v "$face" /d "WenQuanYi Zen Hei" /f >/dev/null 2>&1 || return 1
     done
@@ -128,7 +130,7 @@ step "Zephrin's Windows adapters, x86_64 under Wine"
 if run "configure dev (the sandbox)" cmake --preset dev >/dev/null &&
     run "build the sandbox" cmake --build --preset dev --target tessaly-sandbox -j"$jobs" >/dev/null &&
     run "start the sandbox" start_sandbox &&
-    run "fonts of the 64-bit prefix" set_fonts "$prefix64" &&
+    run "fonts and windows of the 64-bit prefix" set_prefix "$prefix64" &&
     run "configure windows" cmake --preset windows >/dev/null &&
     run "build windows" cmake --build --preset windows -j"$jobs" >/dev/null; then
     # One after another: the tests share the pointer, the keyboard focus and the clipboard.
