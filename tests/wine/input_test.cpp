@@ -23,6 +23,9 @@ TEST(InputTest, ClicksLandAtThePointerInTheWindow)
         input.leftClick();
     }
     ASSERT_TRUE(PumpUntil([&] { return window.clicks.size() >= 6; }, 3000)) << window.clicks.size();
+    // Calibrated points are physical pixels: the process declared itself aware of each monitor's DPI.
+    EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext()),
+              DPI_AWARENESS_PER_MONITOR_AWARE);
     ASSERT_EQ(window.clicks.size(), 6u);
     for (std::size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(window.clicks[i].down, i % 2 == 0);
