@@ -75,7 +75,8 @@ int main()
     }
     if (mode == L"clip-hold") {
         // Opened for a window of its own, as a program in the middle of a copy holds it.
-        HWND owner = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        HWND owner =
+            CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
         if (!owner || !OpenClipboard(owner))
             return 4;
         const int rc = Wait(ready, quit);
