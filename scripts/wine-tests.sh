@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Cross-builds for Windows with MinGW-w64 and runs the tests under Wine:
 #   - the core's unit tests, x86_64 (build tree build/mingw, ctest label unit);
+#   - Zephrin's Windows adapters, x86_64 (build tree build/windows, ctest label wine), against the
+#     sandbox on Linux loopback (built by the dev tree) and on a private Xvfb display;
 #   - Orvane, i686, with its test components and its integration test (build tree build/installer),
 #     once in a 64-bit Wine prefix (components go to syswow64) and once in a 32-bit one (system32).
-# The prefixes are private, live under build/ and are reused when present.
+# The prefixes are private, live under build/ and are reused when present. The sandbox's CA is
+# handed to the tests as a caFile; it is trusted neither by this machine nor by the prefix.
+# --bench also runs the Wine figures (BM_Win32Click, the timer lag) after the tests.
 # Exits non-zero when any build or test fails. Needs the packages of scripts/packages.d/wine.txt.
 set -uo pipefail
 
@@ -11,8 +15,13 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 jobs="${TESSALY_JOBS:-8}"
 
+bench=0
+[[ "${1:-}" == "--bench" ]] && bench=1
+
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=" # no prompts to install Mono or Gecko
+# No prompts to install Mono or Gecko; a crashing test program ends at once instead of waiting in
+# the debugger.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 prefix64="$root/build/wineprefix"
 prefix32="$root/build/wineprefix32"
 
@@ -23,12 +32,27 @@ elapsed() { printf '%d.%01d s' $(($1 / 1000)) $((($1 % 1000) / 100)); }
 now_ms() { date +%s%3N; }
 step() { printf '\n== %s\n' "$*"; }
 
+pids=()
+state="$(mktemp -d "${TMPDIR:-/tmp}/tessaly-wine.XXXXXX")"
+
 stop_servers() {
     for p in "${started_servers[@]}"; do
         WINEPREFIX="$p" wineserver -k 2>/dev/null || true
     done
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    rm -rf "$state"
 }
 trap stop_servers EXIT
+
+# The Win32 tests open windows: the display is there before the first wine call of a prefix, or
+# windows come back NULL.
+# shellcheck source=lib/xvfb.sh
+source "$root/scripts/lib/xvfb.sh"
+export XDG_RUNTIME_DIR="$state/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+start_xvfb "$state"
 
 # Makes the prefix if it is not there yet, and starts its server so that each program run costs
 # milliseconds instead of seconds.
@@ -68,6 +92,52 @@ if run "64-bit prefix" prepare_prefix "$prefix64" win64 &&
     run "configure mingw" cmake --preset mingw >/dev/null &&
     run "build mingw" cmake --build --preset mingw -j"$jobs" >/dev/null; then
     WINEPREFIX="$prefix64" run "ctest mingw (unit)" ctest --preset mingw -j"$jobs"
+fi
+
+# Chinese text: the faces the program asks for by name map to WenQuanYi Zen Hei (fonts-wqy-zenhei),
+# and the dialog font links to it for the characters it lacks. Windows are left unmanaged: with
+# no window manager on the display, Wine would wait two seconds for one at every window's end.
+set_prefix() { # prefix
+    local key='HKLM\Software\Microsoft\Windows NT\CurrentVersion' face
+    WINEPREFIX="$1" wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || return 1
+    for face in "Microsoft YaHei" "SimSun" "NSimSun" "SimHei"; do
+        WINEPREFIX="$1" wine reg add "$key\FontSubstitutes" /v "$face" /d "WenQuanYi Zen Hei" /f >/dev/null 2>&1 || return 1
+    done
+    for face in "Tahoma" "Microsoft Sans Serif" "MS Shell Dlg"; do
+        WINEPREFIX="$1" wine reg add "$key\FontLink\SystemLink" /v "$face" /t REG_MULTI_SZ \
+            /d "wqy-zenhei.ttc,WenQuanYi Zen Hei" /f >/dev/null 2>&1 || return 1
+    done
+}
+
+# The sandbox on loopback: its ports and CA go to the tests in the environment (Windows paths).
+start_sandbox() {
+    local out="$state/sandbox.out" ca
+    "$root/build/dev/tools/sandbox/tessaly-sandbox" >"$out" 2>"$state/sandbox.err" &
+    pids+=($!)
+    for _ in $(seq 100); do grep -q '^ready$' "$out" 2>/dev/null && break; sleep 0.05; done
+    grep -q '^ready$' "$out" || { cat "$state/sandbox.err" >&2; return 1; }
+    ca="$(sed -n 's/^ca=//p' "$out")"
+    export TESSALY_SANDBOX_PORT="$(sed -n 's/^port=//p' "$out")"
+    export TESSALY_SANDBOX_PAGE_PORT="$(sed -n 's/^page_port=//p' "$out")"
+    export TESSALY_SANDBOX_CA="Z:${ca//\//\\}"
+    # A CA of the right form that signed nothing the sandbox shows.
+    openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=tessaly-wrong-ca -days 2 \
+        -keyout "$state/wrong-ca.key" -out "$state/wrong-ca.pem" >/dev/null 2>&1 || return 1
+    export TESSALY_WRONG_CA="Z:${state//\//\\}\\wrong-ca.pem"
+}
+
+step "Zephrin's Windows adapters, x86_64 under Wine"
+if run "configure dev (the sandbox)" cmake --preset dev >/dev/null &&
+    run "build the sandbox" cmake --build --preset dev --target tessaly-sandbox -j"$jobs" >/dev/null &&
+    run "start the sandbox" start_sandbox &&
+    run "fonts and windows of the 64-bit prefix" set_prefix "$prefix64" &&
+    run "configure windows" cmake --preset windows >/dev/null &&
+    run "build windows" cmake --build --preset windows -j"$jobs" >/dev/null; then
+    # One after another: the tests share the pointer, the keyboard focus and the clipboard.
+    WINEPREFIX="$prefix64" run "ctest windows (wine)" ctest --preset windows
+    if [[ $bench == 1 ]]; then
+        WINEPREFIX="$prefix64" run "Wine figures" wine "$root/build/windows/tests/wine/tessaly_wine_bench.exe"
+    fi
 fi
 
 step "Orvane, i686 under Wine"

@@ -1,0 +1,21 @@
+#pragma once
+// The clipboard's text on Windows (CF_UNICODETEXT).
+
+#include "platform/clipboard.h"
+
+namespace tessaly::platform::win32 {
+
+class Win32Clipboard final : public Clipboard
+{
+public:
+    /// Another program may hold the clipboard open for a moment: opening it is tried
+    /// `attempts` times, `pauseMs` apart, before the text counts as absent.
+    explicit Win32Clipboard(int attempts = 10, int pauseMs = 20) : attempts_(attempts), pauseMs_(pauseMs) {}
+    Text text() override;
+
+private:
+    int attempts_;
+    int pauseMs_;
+};
+
+} // namespace tessaly::platform::win32

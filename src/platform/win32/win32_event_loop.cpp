@@ -1,0 +1,211 @@
+#include "platform/win32/win32_event_loop.h"
+
+#include "platform/win32/win32_api.h"
+#include "platform/win32/win32_text.h"
+
+namespace tessaly::platform::win32 {
+
+namespace {
+// Windows 10 1803 and later; the headers of older SDKs do not name it.
+constexpr DWORD kCreateWaitableTimerHighResolution = 0x00000002;
+constexpr std::int64_t kOff = -1;
+} // namespace
+
+struct Win32EventLoop::Slot
+{
+    Timer* timer = nullptr;
+    int phaseMs = kPhaseMs;
+    std::int64_t dueMs = kOff; // kOff: not counting (disabled, or its handler runs)
+    bool running = false;
+    bool missed = false;
+};
+
+Win32EventLoop::Win32EventLoop()
+{
+    waitable_ =
+        CreateWaitableTimerExW(nullptr, nullptr, kCreateWaitableTimerHighResolution, TIMER_ALL_ACCESS);
+    highResolution_ = waitable_ != nullptr;
+    if (!waitable_) {
+        waitable_ = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+        timeBeginPeriod(1);
+    }
+    wake_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+}
+
+Win32EventLoop::~Win32EventLoop()
+{
+    for (auto& slot : slots_)
+        slot->timer->setRestartListener(nullptr);
+    if (!highResolution_)
+        timeEndPeriod(1);
+    if (waitable_)
+        CloseHandle(waitable_);
+    if (wake_)
+        CloseHandle(wake_);
+}
+
+std::int64_t Win32EventLoop::NextDue(std::int64_t nowMs, int intervalMs, int phaseMs)
+{
+    const std::int64_t interval = intervalMs;
+    const std::int64_t base = nowMs - phaseMs;
+    std::int64_t k = base / interval;
+    if (base < 0 && base % interval != 0)
+        --k;
+    return (k + 1) * interval + phaseMs;
+}
+
+void Win32EventLoop::addTimer(Timer& timer)
+{
+    auto slot = std::make_unique<Slot>();
+    slot->timer = &timer;
+    slot->phaseMs = kPhaseMs + kPhaseStepMs * static_cast<int>(slots_.size());
+    Slot* raw = slot.get();
+    timer.setRestartListener([this, raw] { schedule(*raw); });
+    slots_.push_back(std::move(slot));
+    schedule(*raw);
+}
+
+void Win32EventLoop::schedule(Slot& slot)
+{
+    slot.dueMs = kOff;
+    if (slot.timer->enabled() && slot.timer->interval() > 0)
+        slot.dueMs = NextDue(EpochMs(), slot.timer->interval(), slot.phaseMs);
+    armWakeUp();
+}
+
+void Win32EventLoop::armWakeUp()
+{
+    std::int64_t next = kOff;
+    for (const auto& slot : slots_)
+        if (slot->dueMs != kOff && (next == kOff || slot->dueMs < next))
+            next = slot->dueMs;
+    if (next == kOff || holds_ > 0 || !waitable_) { // a held loop wakes again at the release
+        if (waitable_)
+            CancelWaitableTimer(waitable_);
+        return;
+    }
+    const std::int64_t inMs = next - EpochMs();
+    LARGE_INTEGER due{};
+    due.QuadPart = -(inMs > 0 ? inMs * 10000 : 1); // relative, in 100 ns units
+    SetWaitableTimer(waitable_, &due, 0, nullptr, nullptr, FALSE);
+}
+
+void Win32EventLoop::runDue()
+{
+    if (holds_ > 0)
+        return;
+    // By index: a handler may hand over further timers.
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        Slot& slot = *slots_[i];
+        if (slot.dueMs == kOff || EpochMs() < slot.dueMs)
+            continue;
+        // A handler that lets events run never sees its own timer again until it has returned;
+        // a tick that fell due meanwhile is delivered once, right after it returns.
+        if (slot.running) {
+            slot.missed = true;
+            slot.dueMs = kOff;
+            continue;
+        }
+        // The next tick is planned before the handler runs, as the phase demands.
+        schedule(slot);
+        slot.running = true;
+        slot.timer->tick();
+        slot.running = false;
+        if (slot.missed) {
+            slot.missed = false;
+            if (slot.timer->enabled() && slot.timer->interval() > 0)
+                slot.dueMs = 0; // at once; the phase goes on from there
+        }
+        if (holds_ > 0)
+            break;
+    }
+    armWakeUp();
+}
+
+void Win32EventLoop::runPosted()
+{
+    for (;;) {
+        std::function<void()> event;
+        {
+            std::lock_guard lock(postedMutex_);
+            if (posted_.empty())
+                return;
+            event = std::move(posted_.front());
+            posted_.pop_front();
+        }
+        event();
+    }
+}
+
+bool Win32EventLoop::dispatchMessages()
+{
+    MSG msg{};
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            quit_ = true;
+            quitCode_ = static_cast<int>(msg.wParam);
+            return false;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return true;
+}
+
+void Win32EventLoop::sleep(int ms)
+{
+    if (ms > 0)
+        Sleep(static_cast<DWORD>(ms));
+}
+
+void Win32EventLoop::pumpEvents()
+{
+    dispatchMessages();
+    runPosted();
+    runDue();
+}
+
+void Win32EventLoop::post(std::function<void()> event)
+{
+    {
+        std::lock_guard lock(postedMutex_);
+        posted_.push_back(std::move(event));
+    }
+    SetEvent(wake_);
+}
+
+int Win32EventLoop::run()
+{
+    quit_ = false;
+    while (!quit_) {
+        if (!dispatchMessages())
+            break;
+        runPosted();
+        runDue();
+        if (quit_)
+            break;
+        HANDLE handles[] = {wake_, waitable_};
+        MsgWaitForMultipleObjectsEx(2, handles, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+    return quitCode_;
+}
+
+void Win32EventLoop::quit(int code)
+{
+    quitCode_ = code;
+    quit_ = true;
+    SetEvent(wake_);
+}
+
+void Win32EventLoop::hold()
+{
+    ++holds_;
+}
+
+void Win32EventLoop::release()
+{
+    if (holds_ > 0 && --holds_ == 0)
+        armWakeUp();
+}
+
+} // namespace tessaly::platform::win32

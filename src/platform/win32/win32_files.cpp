@@ -1,0 +1,168 @@
+#include "platform/win32/win32_files.h"
+
+#include "platform/win32/win32_api.h"
+#include "platform/win32/win32_text.h"
+
+#include <algorithm>
+#include <string>
+
+namespace tessaly::platform::win32 {
+
+namespace {
+
+Text KnownFolder(REFKNOWNFOLDERID id)
+{
+    PWSTR path = nullptr;
+    Text result;
+    if (SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path) == S_OK && path)
+        result = FromWide(path);
+    CoTaskMemFree(path);
+    return result;
+}
+
+Text ParentOf(const Text& path)
+{
+    const auto at = path.find_last_of(u"\\/");
+    return at == Text::npos ? Text() : path.substr(0, at);
+}
+
+/// Makes the folder and every missing one above it.
+bool MakeDirs(const Text& dir)
+{
+    if (dir.empty())
+        return true;
+    const std::wstring wide = Wide(dir);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const Text parent = ParentOf(dir);
+    if (!parent.empty() && parent != dir && !MakeDirs(parent))
+        return false;
+    return CreateDirectoryW(wide.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+struct FileHandle
+{
+    HANDLE h;
+    ~FileHandle()
+    {
+        if (h != INVALID_HANDLE_VALUE)
+            CloseHandle(h);
+    }
+};
+
+} // namespace
+
+Win32Files::Win32Files(Text programDir) : programDir_(std::move(programDir))
+{
+    if (programDir_.empty()) {
+        std::wstring path(MAX_PATH, L'\0');
+        for (;;) {
+            const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+            if (n < path.size()) {
+                path.resize(n);
+                break;
+            }
+            path.resize(path.size() * 2);
+        }
+        programDir_ = ParentOf(FromWide(path));
+    }
+}
+
+Text Win32Files::userConfigDir()
+{
+    const Text appData = KnownFolder(FOLDERID_RoamingAppData);
+    return appData.empty() ? Text() : appData + u"\\Zephrin";
+}
+
+Text Win32Files::systemConfigDir()
+{
+    const Text programData = KnownFolder(FOLDERID_ProgramData);
+    return programData.empty() ? Text() : programData + u"\\Zephrin";
+}
+
+Text Win32Files::join(const Text& dir, const Text& name)
+{
+    if (dir.empty())
+        return name;
+    return dir.back() == u'\\' || dir.back() == u'/' ? dir + name : dir + u"\\" + name;
+}
+
+bool Win32Files::exists(const Text& path)
+{
+    return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool Win32Files::isWritableDir(const Text& dir)
+{
+    const std::wstring wide = Wide(dir);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    // Access rights, virtualisation and read-only media decide together: try it.
+    wchar_t probe[MAX_PATH + 1]{};
+    if (!GetTempFileNameW(wide.c_str(), L"zph", 0, probe))
+        return false;
+    DeleteFileW(probe);
+    return true;
+}
+
+std::optional<std::string> Win32Files::readAll(const Text& path, std::size_t maxBytes)
+{
+    FileHandle file{CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    if (file.h == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    std::string bytes;
+    char buffer[8192];
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(file.h, buffer, sizeof buffer, &n, nullptr) || bytes.size() + n > maxBytes)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        bytes.append(buffer, n);
+    }
+    return bytes;
+}
+
+bool Win32Files::replaceAtomically(const Text& path, const std::string& bytes)
+{
+    const Text dir = ParentOf(path);
+    if (!MakeDirs(dir))
+        return false;
+    wchar_t temp[MAX_PATH + 1]{};
+    if (!GetTempFileNameW(Wide(dir.empty() ? Text(u".") : dir).c_str(), L"zph", 0, temp))
+        return false;
+    const Text tempPath = FromWide(temp);
+    bool written = false;
+    {
+        FileHandle file{CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr)};
+        if (file.h != INVALID_HANDLE_VALUE) {
+            written = true;
+            for (std::size_t done = 0; written && done < bytes.size();) {
+                DWORD n = 0;
+                const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
+                written = WriteFile(file.h, bytes.data() + done, chunk, &n, nullptr) && n > 0;
+                done += n;
+            }
+            written = written && FlushFileBuffers(file.h);
+        }
+    }
+    const std::wstring target = Wide(path);
+    bool replaced = false;
+    if (written && (!beforeRename || beforeRename(tempPath))) {
+        if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES)
+            replaced = ReplaceFileW(target.c_str(), temp, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                                    nullptr);
+        // A first save, or a file system without ReplaceFileW: a rename written through.
+        if (!replaced)
+            replaced = MoveFileExW(temp, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    }
+    if (!replaced)
+        DeleteFileW(temp);
+    return replaced;
+}
+
+} // namespace tessaly::platform::win32

@@ -1,0 +1,29 @@
+#pragma once
+// The main window's place among the desktop's windows, on Windows.
+
+#include "platform/windowing.h"
+
+namespace tessaly::platform::win32 {
+
+class Win32Windowing final : public Windowing
+{
+public:
+    /// `mainWindow`: the main window's HWND (set later by the view when null).
+    explicit Win32Windowing(void* mainWindow = nullptr) : main_(mainWindow) {}
+    void setMainWindow(void* mainWindow) { main_ = mainWindow; }
+
+    void makeTopmost() override;
+    bool isForeground() override;
+    /// The primary screen, in physical pixels (the process is per-monitor DPI aware).
+    ScreenSize screenSizePx() override;
+    ScreenRect mainWindowRect() override;
+    /// Hides the hidden owner window of the main window, if it has one.
+    void hideOwnerWindow() override;
+    /// The tiled backdrop belongs to the Win32 view; these adapters have none yet.
+    bool attachStakeBoxBackdrop() override { return false; }
+
+private:
+    void* main_;
+};
+
+} // namespace tessaly::platform::win32

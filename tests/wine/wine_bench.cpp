@@ -1,0 +1,105 @@
+// Figures of the Windows adapters under Wine, printed, not asserted:
+//   BM_Win32Click  one SendInput click (press and release) until the window has received both,
+//                  beside BM_XTestClick of tests/bench;
+//   timer lag      the delay of the Win32 loop's tick after its wall-clock mark (p50, p99, max).
+// Usage: tessaly_wine_bench [clicks] [timer seconds]
+#include "platform/timer.h"
+#include "platform/win32/win32_event_loop.h"
+#include "platform/win32/win32_input.h"
+#include "platform/win32/win32_text.h"
+#include "wine/wine_support.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cwchar>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using tessaly::platform::win32::EpochMs;
+
+double Percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const auto at = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+    return v[std::min(at, v.size() - 1)];
+}
+
+double NowUs()
+{
+    LARGE_INTEGER f{}, c{};
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&c);
+    return static_cast<double>(c.QuadPart) * 1e6 / static_cast<double>(f.QuadPart);
+}
+
+class BenchTimer final : public tessaly::platform::Timer
+{
+public:
+    BenchTimer(int interval, std::function<void()> onTick) : interval_(interval), onTick_(std::move(onTick))
+    {}
+    int interval() const override { return interval_; }
+    bool enabled() const override { return true; }
+    void tick() override { onTick_(); }
+    void setRestartListener(std::function<void()>) override {}
+
+private:
+    int interval_;
+    std::function<void()> onTick_;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int clicks = argc > 1 ? std::atoi(argv[1]) : 500;
+    const int seconds = argc > 2 ? std::atoi(argv[2]) : 20;
+
+    tessaly::platform::win32::Win32Input input;
+    tessaly::winetest::CountingWindow window(100, 100, 400, 300, L"bench");
+    if (!window.activate()) {
+        std::printf("the bench window did not come to the front\n");
+        return 1;
+    }
+    std::vector<double> us;
+    for (int i = 0; i < clicks; ++i) {
+        const std::size_t before = window.clicks.size();
+        const double t0 = NowUs();
+        input.moveTo(150 + i % 200, 150 + i % 100);
+        input.leftClick();
+        if (!tessaly::winetest::PumpUntil([&] { return window.clicks.size() >= before + 2; }, 2000)) {
+            std::printf("click %d never arrived\n", i);
+            return 1;
+        }
+        us.push_back(NowUs() - t0);
+    }
+    double sum = 0;
+    for (double u : us)
+        sum += u;
+    std::printf(
+        "BM_Win32Click  %d clicks: mean %.1f us, p50 %.1f us, p99 %.1f us (move, press, release, delivery)\n",
+        clicks, sum / clicks, Percentile(us, 0.5), Percentile(us, 0.99));
+
+    // A 100 ms timer (marks at every tenth of a second) for `seconds`: its delay after each mark.
+    std::vector<double> lag;
+    tessaly::platform::win32::Win32EventLoop* running = nullptr;
+    BenchTimer timer(100, [&] {
+        const long long now = EpochMs();
+        lag.push_back(static_cast<double>(now % 100));
+        if (static_cast<int>(lag.size()) >= seconds * 10)
+            running->quit();
+    });
+    tessaly::platform::win32::Win32EventLoop loop;
+    running = &loop;
+    loop.addTimer(timer);
+    loop.run();
+    std::printf("timer lag      %zu ticks of 100 ms: p50 %.0f ms, p99 %.0f ms, max %.0f ms after the mark "
+                "(phase %d ms; high-resolution waitable timer: %s)\n",
+                lag.size(), Percentile(lag, 0.5), Percentile(lag, 0.99),
+                *std::max_element(lag.begin(), lag.end()), tessaly::platform::win32::Win32EventLoop::kPhaseMs,
+                loop.highResolution() ? "yes" : "no");
+    return 0;
+}

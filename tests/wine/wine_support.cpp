@@ -1,0 +1,164 @@
+#include "wine/wine_support.h"
+
+#include <atomic>
+
+namespace tessaly::winetest {
+
+std::wstring Env(const wchar_t* name)
+{
+    wchar_t buffer[4096];
+    const DWORD n = GetEnvironmentVariableW(name, buffer, 4096);
+    return n > 0 && n < 4096 ? std::wstring(buffer, n) : std::wstring();
+}
+
+std::wstring ProgramDir()
+{
+    wchar_t path[MAX_PATH + 1]{};
+    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring p(path, n);
+    return p.substr(0, p.find_last_of(L"\\/"));
+}
+
+std::wstring UniqueName(const wchar_t* stem)
+{
+    static std::atomic<int> counter{0};
+    return std::wstring(stem) + L"." + std::to_wstring(GetCurrentProcessId()) + L"." +
+           std::to_wstring(++counter);
+}
+
+namespace {
+std::wstring Quote(const std::wstring& argument)
+{
+    // The helper's arguments are plain words and paths without quotes.
+    return argument.find_first_of(L" \t") == std::wstring::npos && !argument.empty()
+               ? argument
+               : L"\"" + argument + L"\"";
+}
+} // namespace
+
+Helper::Helper(const std::vector<std::wstring>& arguments) : name_(UniqueName(L"Local\\TessalyWineHelper"))
+{
+    ready_ = CreateEventW(nullptr, TRUE, FALSE, (name_ + L".ready").c_str());
+    quit_ = CreateEventW(nullptr, TRUE, FALSE, (name_ + L".quit").c_str());
+    const std::wstring exe = ProgramDir() + L"\\tessaly_wine_helper.exe";
+    std::wstring line = Quote(exe) + L" " + name_;
+    for (const auto& a : arguments)
+        line += L" " + Quote(a);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        CloseHandle(pi.hThread);
+        process_ = pi.hProcess;
+    }
+}
+
+Helper::~Helper()
+{
+    if (process_) {
+        SetEvent(quit_);
+        if (WaitForSingleObject(process_, 5000) != WAIT_OBJECT_0)
+            TerminateProcess(process_, 99);
+        CloseHandle(process_);
+    }
+    CloseHandle(ready_);
+    CloseHandle(quit_);
+}
+
+bool Helper::waitReady(DWORD ms)
+{
+    if (!process_)
+        return false;
+    HANDLE both[] = {ready_, process_};
+    return WaitForMultipleObjects(2, both, FALSE, ms) == WAIT_OBJECT_0;
+}
+
+std::optional<DWORD> Helper::finish(DWORD ms)
+{
+    if (!process_)
+        return std::nullopt;
+    SetEvent(quit_);
+    if (WaitForSingleObject(process_, ms) != WAIT_OBJECT_0)
+        return std::nullopt;
+    DWORD code = 0;
+    GetExitCodeProcess(process_, &code);
+    return code;
+}
+
+void Helper::kill()
+{
+    if (process_) {
+        TerminateProcess(process_, 9);
+        WaitForSingleObject(process_, 5000);
+    }
+}
+
+namespace {
+constexpr wchar_t kCountingClass[] = L"TessalyCountingWindow";
+}
+
+CountingWindow::CountingWindow(int x, int y, int width, int height, const wchar_t* title)
+{
+    static const bool registered = [] {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = &CountingWindow::Proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+        wc.lpszClassName = kCountingClass;
+        return RegisterClassExW(&wc) != 0;
+    }();
+    if (!registered)
+        return;
+    hwnd_ = CreateWindowExW(WS_EX_TOPMOST, kCountingClass, title, WS_POPUP | WS_VISIBLE, x, y, width, height,
+                            nullptr, nullptr, GetModuleHandleW(nullptr), this);
+}
+
+CountingWindow::~CountingWindow()
+{
+    if (hwnd_)
+        DestroyWindow(hwnd_);
+}
+
+bool CountingWindow::activate()
+{
+    if (!hwnd_)
+        return false;
+    ShowWindow(hwnd_, SW_SHOW);
+    SetForegroundWindow(hwnd_);
+    SetFocus(hwnd_);
+    return PumpUntil([this] { return GetForegroundWindow() == hwnd_ && GetFocus() == hwnd_; }, 3000);
+}
+
+LRESULT CALLBACK CountingWindow::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<CountingWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (self) {
+        switch (msg) {
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP: {
+            POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+            ClientToScreen(hwnd, &p);
+            self->clicks.push_back({p, msg == WM_LBUTTONDOWN});
+            return 0;
+        }
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+            self->keys.push_back({static_cast<int>(wParam), msg == WM_KEYDOWN, GetKeyState(VK_CONTROL) < 0});
+            return 0;
+        case WM_CHAR:
+            self->chars.push_back(static_cast<wchar_t>(wParam));
+            return 0;
+        default:
+            break;
+        }
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+} // namespace tessaly::winetest
