@@ -108,6 +108,7 @@ public:
     CheckBox Check2{u"Check2"};
     CheckBox Check3{u"Check3"};
     CheckBox Check4{u"Check4"};
+    CheckBox Check5{u"Check5"}; // 演练: the dry run, bet entries show their points instead of clicking
     ControlArray<OptionButton, 5> Option1{u"Option1"};
     TextBox Text1{u"Text1"};
     ComboBox Combo1{u"Combo1"};
@@ -251,6 +252,14 @@ public:
     /// that would move it (a nested entry included) does nothing meanwhile.
     bool betEntryRunning = false;
 
+    // --- Window state: operator safety ------------------------------------------------------
+    /// The issue of the bet entered last (from the bet journal after a restart); empty before.
+    Text betIssue;
+    /// The bet entered last was a dry one: its record line says so.
+    bool betDry = false;
+    /// The user has been told that the settings hold no record of the betting window (told once).
+    bool windowGuardUnsetTold = false;
+
     // --- Window state: settings --------------------------------------------------------------
     /// The user has been told that the keyring is unavailable (told once per run).
     bool keyStoreWarned = false;
@@ -267,17 +276,18 @@ template <typename F> void Form1::forEachControl(F&& f)
 {
     f(window);
     for (Control* c : std::initializer_list<Control*>{
-             &Frame1,  &Frame2,    &Frame3,  &Frame4,   &Txtkey,  &Combo2,    &Tbt,       &Tok,
-             &Twj,     &Twj1,      &Texcha,  &Txtcishu, &Texshu,  &Tjiange,   &Tnew,      &Txuanhaojiange,
-             &Tbuju,   &txtcls,    &Check1,  &Check2,   &Check3,  &Check4,    &Text1,     &Combo1,
-             &Text6,   &Tjiangjin, &Tyczq,   &Text4,    &Text5,   &Tbts,      &Textshang, &Textxia,
-             &CmdSave, &Cmdxiugai, &Ctj,     &Cshuahao, &cmdtest, &Cmdzidong, &Cmdstop,   &Label1,
-             &Label2,  &Label3,    &Label4,  &Label5,   &Label6,  &Label7,    &Label8,    &Label9,
-             &Label10, &Label11,   &Label12, &Label13,  &Label14, &Label15,   &Label16,   &Label17,
-             &Label18, &Label19,   &Label20, &Label21,  &Label22, &Label23,   &Label24,   &Label25,
-             &Label26, &Label27,   &Label28, &Label29,  &Label30, &Label31,   &Label32,   &Label33,
-             &Label34, &Label36,   &Label37, &Label38,  &Label39, &Text2,     &Ttj,       &Rlengre,
-             &Rdaxiao, &Rshutong,  &Rdandu,  &Tgua,     &Shape1,  &Timer1,    &Timer2,    &Timer3})
+             &Frame1,  &Frame2,  &Frame3,    &Frame4,   &Txtkey,   &Combo2,  &Tbt,       &Tok,
+             &Twj,     &Twj1,    &Texcha,    &Txtcishu, &Texshu,   &Tjiange, &Tnew,      &Txuanhaojiange,
+             &Tbuju,   &txtcls,  &Check1,    &Check2,   &Check3,   &Check4,  &Check5,    &Text1,
+             &Combo1,  &Text6,   &Tjiangjin, &Tyczq,    &Text4,    &Text5,   &Tbts,      &Textshang,
+             &Textxia, &CmdSave, &Cmdxiugai, &Ctj,      &Cshuahao, &cmdtest, &Cmdzidong, &Cmdstop,
+             &Label1,  &Label2,  &Label3,    &Label4,   &Label5,   &Label6,  &Label7,    &Label8,
+             &Label9,  &Label10, &Label11,   &Label12,  &Label13,  &Label14, &Label15,   &Label16,
+             &Label17, &Label18, &Label19,   &Label20,  &Label21,  &Label22, &Label23,   &Label24,
+             &Label25, &Label26, &Label27,   &Label28,  &Label29,  &Label30, &Label31,   &Label32,
+             &Label33, &Label34, &Label36,   &Label37,  &Label38,  &Label39, &Text2,     &Ttj,
+             &Rlengre, &Rdaxiao, &Rshutong,  &Rdandu,   &Tgua,     &Shape1,  &Timer1,    &Timer2,
+             &Timer3})
         f(*c);
     Tww.forEach(f);
     Option1.forEach(f);

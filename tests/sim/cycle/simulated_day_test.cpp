@@ -1,6 +1,7 @@
 // A whole day of one-minute and of five-minute draws in automatic mode: every issue settled
 // exactly once, the money and the stakes as booked, no bet entered twice in a period.
 #include "cycle/stop_rules.h"
+#include "safety/window_guard.h"
 #include "simulated_day.h"
 
 #include <cmath>
@@ -14,7 +15,8 @@ namespace {
 bool IsStopLine(const Text& line)
 {
     for (TextView m : {cycle::kStopUpperLimit, cycle::kStopPlannedCount, cycle::kStopLowerLimit,
-                       cycle::kTwoRepeatsStakeBack, cycle::kStopThreeRepeats, cycle::kStopTwoTwoPattern}) {
+                       cycle::kTwoRepeatsStakeBack, cycle::kStopThreeRepeats, cycle::kStopTwoTwoPattern,
+                       safety::kGuardUnsetNote}) {
         if (Contains(line, m))
             return true;
     }
