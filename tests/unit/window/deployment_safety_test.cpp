@@ -15,10 +15,11 @@ TEST(DeploymentSafety, DryRunTakesZeroOrOneAndTheChordAnyText)
         const char16_t* chord;
         std::size_t problems;
     };
-    for (const Case& c : {Case{"", false, u"Ctrl+Alt+Pause", 0}, Case{"dryRun=1\n", true, u"Ctrl+Alt+Pause", 0},
-                          Case{"dryRun=0\nstopHotkey=Ctrl+Shift+F12\n", false, u"Ctrl+Shift+F12", 0},
-                          Case{"dryRun=yes\n", false, u"Ctrl+Alt+Pause", 1},
-                          Case{"dryRun = 1 \n", true, u"Ctrl+Alt+Pause", 0}}) {
+    for (const Case& c :
+         {Case{"", false, u"Ctrl+Alt+Pause", 0}, Case{"dryRun=1\n", true, u"Ctrl+Alt+Pause", 0},
+          Case{"dryRun=0\nstopHotkey=Ctrl+Shift+F12\n", false, u"Ctrl+Shift+F12", 0},
+          Case{"dryRun=yes\n", false, u"Ctrl+Alt+Pause", 1},
+          Case{"dryRun = 1 \n", true, u"Ctrl+Alt+Pause", 0}}) {
         Deployment d;
         ApplyDeploymentText(d, c.text);
         EXPECT_EQ(d.dryRun, c.dryRun) << c.text;
