@@ -115,3 +115,11 @@ sleep 6 # an entry would have clicked the bet button by now
 lines=$(cat "$XDG_STATE_HOME"/zephrin/bets-*.txt | grep -c "$issue")
 [ "$lines" -eq 1 ] || fail "the journal holds $lines lines for issue $issue"
 say "ok: the trigger of the restarted program ran at 0:35 and entered no second bet for $issue"
+
+# The stop hot key between entries stops automatic mode: its free-point click of 0:47 stays away.
+frees() { curl -sf "$pages/bet/record" | jq '[.events[] | select(.type == "click" and .target == "free")] | length'; }
+before=$(frees)
+xdotool key ctrl+alt+Pause
+sleep 10 # past the second run's mark 0:47
+[ "$(frees)" -eq "$before" ] || fail "automatic mode clicked the free point after the stop hot key"
+say "ok: the stop hot key ended automatic mode (no free-point click at 0:47)"

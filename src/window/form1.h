@@ -276,19 +276,19 @@ template <typename F> void Form1::forEachControl(F&& f)
 {
     f(window);
     for (Control* c : std::initializer_list<Control*>{
-             &Frame1,  &Frame2,  &Frame3,    &Frame4,   &Txtkey,   &Combo2,  &Tbt,       &Tok,
-             &Twj,     &Twj1,    &Texcha,    &Txtcishu, &Texshu,   &Tjiange, &Tnew,      &Txuanhaojiange,
-             &Tbuju,   &txtcls,  &Check1,    &Check2,   &Check3,   &Check4,  &Check5,    &Text1,
-             &Combo1,  &Text6,   &Tjiangjin, &Tyczq,    &Text4,    &Text5,   &Tbts,      &Textshang,
-             &Textxia, &CmdSave, &Cmdxiugai, &Ctj,      &Cshuahao, &cmdtest, &Cmdzidong, &Cmdstop,
-             &Label1,  &Label2,  &Label3,    &Label4,   &Label5,   &Label6,  &Label7,    &Label8,
-             &Label9,  &Label10, &Label11,   &Label12,  &Label13,  &Label14, &Label15,   &Label16,
-             &Label17, &Label18, &Label19,   &Label20,  &Label21,  &Label22, &Label23,   &Label24,
-             &Label25, &Label26, &Label27,   &Label28,  &Label29,  &Label30, &Label31,   &Label32,
-             &Label33, &Label34, &Label36,   &Label37,  &Label38,  &Label39, &Text2,     &Ttj,
-             &Rlengre, &Rdaxiao, &Rshutong,  &Rdandu,   &Tgua,     &Shape1,  &Timer1,    &Timer2,
-             &Timer3})
+             &Frame1,  &Frame2,    &Frame3,  &Frame4,   &Txtkey,  &Combo2,    &Tbt,       &Tok,
+             &Twj,     &Twj1,      &Texcha,  &Txtcishu, &Texshu,  &Tjiange,   &Tnew,      &Txuanhaojiange,
+             &Tbuju,   &txtcls,    &Check1,  &Check2,   &Check3,  &Check4,    &Text1,     &Combo1,
+             &Text6,   &Tjiangjin, &Tyczq,   &Text4,    &Text5,   &Tbts,      &Textshang, &Textxia,
+             &CmdSave, &Cmdxiugai, &Ctj,     &Cshuahao, &cmdtest, &Cmdzidong, &Cmdstop,   &Label1,
+             &Label2,  &Label3,    &Label4,  &Label5,   &Label6,  &Label7,    &Label8,    &Label9,
+             &Label10, &Label11,   &Label12, &Label13,  &Label14, &Label15,   &Label16,   &Label17,
+             &Label18, &Label19,   &Label20, &Label21,  &Label22, &Label23,   &Label24,   &Label25,
+             &Label26, &Label27,   &Label28, &Label29,  &Label30, &Label31,   &Label32,   &Label33,
+             &Label34, &Label36,   &Label37, &Label38,  &Label39, &Text2,     &Ttj,       &Rlengre,
+             &Rdaxiao, &Rshutong,  &Rdandu,  &Tgua,     &Shape1,  &Timer1,    &Timer2,    &Timer3})
         f(*c);
+    f(Check5); // the dry run's box (演练), after the designed controls
     Tww.forEach(f);
     Option1.forEach(f);
     Label35.forEach(f);
