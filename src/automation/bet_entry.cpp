@@ -214,8 +214,8 @@ EntryEnd EnterBet(window::App& app, TextView issue)
     const EntryScope scope(f);
     SafeSteps steps(app, f.Check5.ticked());
     auto stopped = [&steps] { return EntryEnd{false, steps.reason()}; };
-    // A press of the hot key before the entry began was meant for the run that is now starting.
-    app.os.stop.takeRequest();
+    // A press of the hot key not yet handled when the entry begins stops it before its first
+    // step: the user asked for the stop before this entry could start.
 
     if (!steps.wait(kSettleBeforeMs))
         return stopped();

@@ -93,6 +93,20 @@ TEST_F(Safety, TheHotKeyBetweenEntriesStopsAutomaticModeAsTheStopButtonDoes)
     EXPECT_EQ(w.betClicks().size(), 1u);
 }
 
+TEST_F(Safety, APressNotYetHandledWhenTheEntryBeginsStopsItBeforeItsFirstStep)
+{
+    placePage();
+    f.Cmdzidong.click();
+    sim.input.clear();
+    // Pressed while the thread was busy: the event that would stop the run has not run yet when
+    // the trigger's entry begins.
+    sim.stop.press();
+    cycle::EnterBetOnce(w.t.app);
+    EXPECT_TRUE(sim.input.events().empty());
+    EXPECT_FALSE(f.automaticMode());
+    EXPECT_TRUE(recordsSay(safety::kStopHotkeyReason));
+}
+
 /// The user's pointer jumps into the corner after the entry's n-th click.
 class CornerAfterClicks final : public platform::Input
 {
