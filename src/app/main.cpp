@@ -8,6 +8,7 @@
 #include "platform/curl/curl_http.h"
 #include "platform/fs/disk_files.h"
 #include "platform/posix/instance_lock.h"
+#include "platform/posix/state_store.h"
 #include "platform/qt/qt_convert.h"
 #include "platform/qt/qt_event_loop.h"
 #include "platform/qt/qt_services.h"
@@ -16,6 +17,7 @@
 #include "platform/services.h"
 #include "platform/trace/file_trace.h"
 #include "platform/x11/x11_clipboard.h"
+#include "platform/x11/x11_safety.h"
 #include "platform/x11/xtest_input.h"
 #include "program/startup.h"
 #include "window/app.h"
@@ -23,6 +25,7 @@
 #include "window/form1.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <chrono>
 #include <iostream>
@@ -91,8 +94,41 @@ int main(int argc, char** argv)
     platform::secret::SecretKeyStore keystore;
     platform::posix::PosixInstanceLock instance;
 
-    platform::Services services{clock,    loop,  http,    input, windowing, clipboard, shell,
-                                keystore, files, dialogs, sound, random,    instance,  trace};
+    // Operator safety: the stop hot key, the window under the bet button, the bet journal's
+    // folder and the dry run's marks. Without a display the inert stand-ins of the seams remain.
+    auto stopKey = platform::x11::X11StopKey::Open(ToUtf8(deploy.stopHotkey));
+    if (!stopKey.error.empty())
+        std::cerr << "zephrin: " << stopKey.error << "\n";
+    auto probe = platform::x11::X11WindowProbe::Open();
+    auto marker = platform::x11::X11Marker::Open();
+    platform::posix::PosixStateStore state;
+    std::unique_ptr<QSocketNotifier> stopNotifier;
+    if (stopKey.key) {
+        // A press while no entry runs arrives as an event of the window's thread.
+        stopNotifier = std::make_unique<QSocketNotifier>(stopKey.key->fd(), QSocketNotifier::Read);
+        QObject::connect(stopNotifier.get(), &QSocketNotifier::activated,
+                         [&stopKey] { stopKey.key->dispatch(); });
+    }
+
+    platform::Services services{
+        clock,
+        loop,
+        http,
+        input,
+        windowing,
+        clipboard,
+        shell,
+        keystore,
+        files,
+        dialogs,
+        sound,
+        random,
+        instance,
+        trace,
+        stopKey.key ? static_cast<platform::StopSignal&>(*stopKey.key) : platform::NoStopSignal::Instance(),
+        probe ? static_cast<platform::WindowProbe&>(*probe) : platform::NoWindowProbe::Instance(),
+        state,
+        marker ? static_cast<platform::Marker&>(*marker) : platform::NoMarker::Instance()};
     window::App app{form, services, deploy};
     dialogs.setCentring(
         [&app](int width, int height) { return chrome::CentreMessageBoxProc(app, width, height); });

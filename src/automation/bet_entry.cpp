@@ -5,6 +5,9 @@
 #include "automation/pointer_actions.h"
 #include "base/convert.h"
 #include "platform/input.h"
+#include "safety/bet_journal.h"
+#include "safety/operator_stop.h"
+#include "safety/window_guard.h"
 #include "window/app.h"
 
 namespace tessaly::automation {
@@ -21,6 +24,8 @@ constexpr int kAfterCodesMs = 500;
 constexpr int kPerCodeMs = 300;
 constexpr int kPerKeyStepMs = 100;
 constexpr int kBeforeBetButtonMs = 1000;
+// A dry run shows the bet button's mark this long before it takes it off.
+constexpr int kDryLastMarkMs = 300;
 
 // The steps themselves. The public operations below add only the rule that nothing moves the
 // pointer while an entry runs; the entry calls these directly.
@@ -51,12 +56,6 @@ void ByCode(window::App& app, char16_t code)
         NumberButton(app, 11);
 }
 
-void PressKey(window::App& app, int virtualKey)
-{
-    app.os.input.keyDown(virtualKey);
-    app.os.input.keyUp(virtualKey);
-}
-
 /// Marks the entry as running for its whole length, however it ends.
 class EntryScope
 {
@@ -69,6 +68,86 @@ public:
 private:
     window::Form1& form_;
 };
+
+/// The steps of one entry under the safety rules: before every click or key the emergency stop
+/// is asked, every wait can be cut short by the hot key, and in a dry run a click becomes a
+/// numbered mark at its point and a key nothing. Once stopped, no further step acts.
+class SafeSteps
+{
+public:
+    SafeSteps(window::App& app, bool dry) : app_(app), dry_(dry) {}
+    ~SafeSteps()
+    {
+        if (dry_)
+            app_.os.marker.hide();
+    }
+    SafeSteps(const SafeSteps&) = delete;
+    SafeSteps& operator=(const SafeSteps&) = delete;
+
+    bool stopped() const { return !reason_.empty(); }
+    const Text& reason() const { return reason_; }
+    void stop(Text reason) { reason_ = std::move(reason); }
+
+    /// May the next click or key go ahead?
+    bool mayAct()
+    {
+        if (!stopped())
+            reason_ = safety::StopBeforeStep(app_);
+        return !stopped();
+    }
+    void click(const std::optional<window::ScreenPoint>& point)
+    {
+        if (!mayAct() || !point)
+            return;
+        ++step_;
+        if (!dry_) {
+            detail::ClickAt(app_, point);
+            return;
+        }
+        app_.form.cursorPos = *point;
+        app_.os.marker.show(point->x, point->y, step_);
+    }
+    void key(int virtualKey, bool down)
+    {
+        if (!mayAct() || dry_)
+            return;
+        if (down)
+            app_.os.input.keyDown(virtualKey);
+        else
+            app_.os.input.keyUp(virtualKey);
+    }
+    void press(int virtualKey)
+    {
+        key(virtualKey, true);
+        key(virtualKey, false);
+    }
+    bool wait(int ms)
+    {
+        if (!stopped())
+            reason_ = safety::EntryWait(app_, ms);
+        return !stopped();
+    }
+    bool dry() const { return dry_; }
+
+private:
+    window::App& app_;
+    bool dry_;
+    int step_ = 0;
+    Text reason_;
+};
+
+void SafeByCode(window::App& app, SafeSteps& steps, char16_t code)
+{
+    if (code >= u'0' && code <= u'9') {
+        steps.click(ResolveNumberPoint(app.form, code - u'0'));
+    } else if (code == u'A') {
+        if (steps.mayAct())
+            app.os.windowing.makeTopmost();
+        steps.click(ParseScreenPoint(app.form.Tww[10].text()));
+    } else if (code == u'B') {
+        steps.click(ResolveNumberPoint(app.form, 11));
+    }
+}
 
 } // namespace
 
@@ -108,7 +187,8 @@ void ClickNumberButton(window::App& app, int index)
 
 void ClickAnyPoint(window::App& app)
 {
-    if (!app.form.betEntryRunning)
+    // A dry run clicks nothing into the page, the automatic run's free-point clicks included.
+    if (!app.form.betEntryRunning && !app.form.Check5.ticked())
         AnyPoint(app);
 }
 
@@ -124,46 +204,81 @@ void ClickByCode(window::App& app, char16_t code)
         ByCode(app, code);
 }
 
-void EnterBet(window::App& app)
+EntryEnd EnterBet(window::App& app, TextView issue)
 {
     window::Form1& f = app.form;
     // A second entry while one runs would interleave two bets on one page. The waits below let
     // no event run, so nothing can call in meanwhile; the flag makes that a rule, not a hope.
     if (f.betEntryRunning)
-        return;
+        return {};
     const EntryScope scope(f);
+    SafeSteps steps(app, f.Check5.ticked());
+    auto stopped = [&steps] { return EntryEnd{false, steps.reason()}; };
+    // A press of the hot key not yet handled when the entry begins stops it before its first
+    // step: the user asked for the stop before this entry could start.
 
-    app.os.loop.sleep(kSettleBeforeMs);
+    if (!steps.wait(kSettleBeforeMs))
+        return stopped();
     // Any step that fails from here on (an unusable point, a box that is not a number) is
     // skipped, and the entry goes on with the next one.
     const Text codes = BetCodes(f.Text1.text());
-    app.os.loop.sleep(kAfterCodesMs);
+    if (!steps.wait(kAfterCodesMs))
+        return stopped();
 
     // A zero stake enters nothing. An empty or unreadable Text4 is no zero: the entry goes on.
     if (const auto stake = Decimal::Parse(f.Text4.text()); stake && stake->isZero())
-        return;
+        return {};
+
+    // The first click goes only into the window calibrated with the settings.
+    const std::optional<window::ScreenPoint> betButton = ParseScreenPoint(f.Tok.text());
+    if (Text reason = safety::CheckWindowGuard(app, betButton); !reason.empty())
+        return EntryEnd{false, std::move(reason)};
 
     for (char16_t code : codes) {
-        ByCode(app, code);
-        app.os.loop.sleep(kPerCodeMs); // also after a character that clicks nothing
+        SafeByCode(app, steps, code);
+        if (!steps.wait(kPerCodeMs)) // also after a character that clicks nothing
+            return stopped();
     }
 
-    detail::ClickAt(app, ParseScreenPoint(f.Tbt.text()));
-    PressKey(app, kVkBack);
-    app.os.loop.sleep(kPerKeyStepMs);
-    app.os.input.keyDown(kVkControl);
-    PressKey(app, kVkA);
-    app.os.input.keyUp(kVkControl);
-    app.os.loop.sleep(kPerKeyStepMs);
+    steps.click(ParseScreenPoint(f.Tbt.text()));
+    steps.press(kVkBack);
+    if (!steps.wait(kPerKeyStepMs))
+        return stopped();
+    steps.key(kVkControl, true);
+    steps.press(kVkA);
+    steps.key(kVkControl, false);
+    if (!steps.wait(kPerKeyStepMs))
+        return stopped();
 
-    for (char16_t digit : MultiplierDigits(f.Text4.text(), f.Text5.text())) {
-        PressKey(app, kVk0 + (digit - u'0'));
-        app.os.loop.sleep(kPerKeyStepMs);
+    const Text multiplier = MultiplierDigits(f.Text4.text(), f.Text5.text());
+    for (char16_t digit : multiplier) {
+        steps.press(kVk0 + (digit - u'0'));
+        if (!steps.wait(kPerKeyStepMs))
+            return stopped();
     }
 
-    app.os.loop.sleep(kBeforeBetButtonMs);
-    BetButton(app);
+    if (!steps.wait(kBeforeBetButtonMs) || !steps.mayAct())
+        return stopped();
+    // The journal line is on the disk before the bet button is clicked: a crash after the click
+    // can never lose the bet, and a restart enters no second one for the issue.
+    const safety::JournalEntry entry{FormatDateTime(app.os.clock.now()),
+                                     f.feedName,
+                                     Text(issue),
+                                     f.Combo1.listIndex() < 0 ? 0 : f.Combo1.listIndex(),
+                                     Trim(f.Text1.text()),
+                                     multiplier,
+                                     steps.dry()};
+    if (!safety::AppendJournal(app, entry))
+        return EntryEnd{false, safety::JournalFailureReason(app)};
+    steps.click(betButton);
+    if (steps.stopped())
+        return stopped();
     f.betPlaced = true;
+    f.betIssue = Text(issue);
+    f.betDry = steps.dry();
+    if (steps.dry())
+        steps.wait(kDryLastMarkMs); // the bet button's mark stays a moment before it goes
+    return EntryEnd{true, {}};
 }
 
 void WireAutomation(window::App& app)

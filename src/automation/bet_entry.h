@@ -18,8 +18,19 @@ void ClickNumberButton(window::App& app, int index);
 void ClickAnyPoint(window::App& app);
 void ClickBetButton(window::App& app);
 void ClickByCode(window::App& app, char16_t code);
-/// The whole bet entry; sets betPlaced when it clicked the bet button.
-void EnterBet(window::App& app);
+/// How an entry ended: `stopReason` is set when a safety rule stopped it (the hot key, the
+/// fail-safe corner, another window under the bet button, a journal that cannot be written);
+/// the caller then stops automatic mode with that reason.
+struct EntryEnd
+{
+    bool betEntered = false;
+    Text stopReason;
+};
+
+/// The whole bet entry for `issue` (the issue being bet, kept in the bet journal); sets
+/// betPlaced when it clicked the bet button. With Check5 (演练) ticked it goes through every
+/// step and wait but shows each point by a marker instead of moving the pointer or pressing keys.
+EntryEnd EnterBet(window::App& app, TextView issue = {});
 
 /// The click codes of a bet text: trimmed, every "10" made "A", then every "11" made "B",
 /// then the blanks removed ("0 10" gives "0A", "110" gives "1A", "11" gives "B").

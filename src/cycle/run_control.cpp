@@ -5,6 +5,7 @@
 #include "chrome/chrome.h"
 #include "cycle/actions.h"
 #include "cycle/cycle_loop.h"
+#include "cycle/operator_safety.h"
 #include "drawdata/issue_clock.h"
 #include "window/app.h"
 
@@ -44,12 +45,12 @@ void Timer3_Timer(window::App& app)
         return;
     app.os.trace.action(f.betMark);
     chrome::MakeTopmost(app);
-    automation::EnterBet(app);
+    EnterBetOnce(app);
 }
 
 void cmdtest_Click(window::App& app)
 {
-    automation::EnterBet(app);
+    EnterBetByHand(app);
 }
 
 void WireCycle(window::App& app)

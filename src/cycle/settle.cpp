@@ -16,6 +16,8 @@ namespace tessaly::cycle {
 
 namespace {
 
+constexpr TextView kDryRecordMark = u"[演练] ";
+
 void ShowSettlementFailure(window::App& app)
 {
     const Text prompt = Text(kSettlementFailureText) + Text(kCrLf) + FormatDateTime(app.os.clock.now());
@@ -43,8 +45,11 @@ bool BookAndRecord(window::App& app, bool hit, std::int16_t digits)
     // it comes, otherwise the full record line.
     const bool failedBefore = f.fetchFailed;
     const Text summary = drawdata::FetchLatestDraw(app);
-    stake::WriteRecordLine(f, failedBefore ? summary
-                                           : stake::BuildRecordLine(f, summary, hit, *figures, *amount));
+    Text line = failedBefore ? summary : stake::BuildRecordLine(f, summary, hit, *figures, *amount);
+    // A dry run's bet is booked as usual, and its line says that it was never entered.
+    if (f.betPlaced && f.betDry)
+        line = Text(kDryRecordMark) + line;
+    stake::WriteRecordLine(f, line);
 
     if (hit) {
         // A click on the stop button may run here and clear betPlaced.

@@ -10,10 +10,14 @@
 #include "platform/input.h"
 #include "platform/instance.h"
 #include "platform/keystore.h"
+#include "platform/marker.h"
 #include "platform/random.h"
 #include "platform/shell.h"
 #include "platform/sound.h"
+#include "platform/state_store.h"
+#include "platform/stop_signal.h"
 #include "platform/trace.h"
+#include "platform/window_probe.h"
 #include "platform/windowing.h"
 
 namespace tessaly::platform {
@@ -35,6 +39,12 @@ struct Services
     InstanceLock& instance;
     /// The trace of the cycle's actions; none unless the deployment names a trace file.
     Trace& trace = NoTrace::Instance();
+    // Operator safety: the stop hot key, the window under a point, the state folder (the bet
+    // journal) and the dry run's marks. A platform without them gets the inert stand-ins.
+    StopSignal& stop = NoStopSignal::Instance();
+    WindowProbe& probe = NoWindowProbe::Instance();
+    StateStore& state = NoStateStore::Instance();
+    Marker& marker = NoMarker::Instance();
 };
 
 } // namespace tessaly::platform

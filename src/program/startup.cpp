@@ -12,6 +12,7 @@
 #include "chrome/chrome.h"
 #include "drawdata/draw_client.h"
 #include "drawdata/issue_clock.h"
+#include "program/operator_safety.h"
 #include "settings/settings_file.h"
 #include "stake/ledger.h"
 #include "stake/stake_sequence.h"
@@ -114,6 +115,7 @@ bool Form_Load(App& app)
     f.Label25.setCaption(u"0");
     analysis::InitSlotColours(f);
     f.selfSelectSet = u"0123456789";
+    RestoreSafetyState(app);
     app.os.loop.sleep(300);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "chrome/chrome.h"
 #include "cycle/cycle_loop.h"
 #include "drawdata/draw_client.h"
+#include "program/operator_safety.h"
 #include "program/startup.h"
 #include "settings/settings_file.h"
 #include "stake/stake_sequence.h"
@@ -25,6 +26,7 @@ void WireForm(App& app)
     automation::WireAutomation(app);
     settings::WireSettings(app);
     chrome::WireChrome(app);
+    WireSafety(app);
     for (Timer* timer : {&app.form.Timer1, &app.form.Timer3, &app.form.Timer2})
         app.os.loop.addTimer(*timer);
 }

@@ -53,6 +53,7 @@ void ApplyDeploymentText(Deployment& settings, std::string_view content)
             {u"drawServiceWebUrl", &Deployment::drawServiceWebUrl},
             {u"caFile", &Deployment::caFile},
             {u"traceFile", &Deployment::traceFile},
+            {u"stopHotkey", &Deployment::stopHotkey},
         };
         bool known = false;
         for (const TextKey& k : textKeys) {
@@ -74,6 +75,13 @@ void ApplyDeploymentText(Deployment& settings, std::string_view content)
                                             u"600000; the default stays");
             else
                 settings.*member = static_cast<int>(*ms);
+        }
+        if (key == u"dryRun") {
+            known = true;
+            if (value == u"0" || value == u"1")
+                settings.dryRun = value == u"1";
+            else
+                settings.problems.push_back(where + u"dryRun must be 0 or 1; the default stays");
         }
         if (!known)
             settings.problems.push_back(where + u"unknown key '" + key + u"'; ignored");

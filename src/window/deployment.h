@@ -38,6 +38,10 @@ struct Deployment
     /// The trace of the cycle's actions (one line per action: its mark, the wall-clock and the
     /// monotonic time); empty, the default, for none.
     Text traceFile;
+    /// Operator safety: the dry run ticked at start (dryRun=1), and the chord of the stop hot
+    /// key ("Ctrl+Alt+Pause" unless stopHotkey names another: modifiers and one key, by '+').
+    bool dryRun = false;
+    Text stopHotkey = u"Ctrl+Alt+Pause";
 
     /// Where the settings came from (empty: the compiled-in defaults) and why any line of the
     /// file was ignored, for display.

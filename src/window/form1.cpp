@@ -75,6 +75,8 @@ Form1::Form1()
     Check1.setCaption(u"外接复制");
     Check1.setToolTip(u"可外接01计划");
     Check3.setCaption(u"报警止步");
+    Check5.setCaption(u"演练");
+    Check5.setToolTip(u"只显示点位,不点击不按键");
     Option1[0].setCaption(u"个位 ");
     Option1[1].setCaption(u"十位 ");
     Option1[2].setCaption(u"百位 ");

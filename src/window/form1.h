@@ -108,6 +108,7 @@ public:
     CheckBox Check2{u"Check2"};
     CheckBox Check3{u"Check3"};
     CheckBox Check4{u"Check4"};
+    CheckBox Check5{u"Check5"}; // 演练: the dry run, bet entries show their points instead of clicking
     ControlArray<OptionButton, 5> Option1{u"Option1"};
     TextBox Text1{u"Text1"};
     ComboBox Combo1{u"Combo1"};
@@ -251,6 +252,14 @@ public:
     /// that would move it (a nested entry included) does nothing meanwhile.
     bool betEntryRunning = false;
 
+    // --- Window state: operator safety ------------------------------------------------------
+    /// The issue of the bet entered last (from the bet journal after a restart); empty before.
+    Text betIssue;
+    /// The bet entered last was a dry one: its record line says so.
+    bool betDry = false;
+    /// The user has been told that the settings hold no record of the betting window (told once).
+    bool windowGuardUnsetTold = false;
+
     // --- Window state: settings --------------------------------------------------------------
     /// The user has been told that the keyring is unavailable (told once per run).
     bool keyStoreWarned = false;
@@ -279,6 +288,7 @@ template <typename F> void Form1::forEachControl(F&& f)
              &Label34, &Label36,   &Label37, &Label38,  &Label39, &Text2,     &Ttj,       &Rlengre,
              &Rdaxiao, &Rshutong,  &Rdandu,  &Tgua,     &Shape1,  &Timer1,    &Timer2,    &Timer3})
         f(*c);
+    f(Check5); // the dry run's box (演练), after the designed controls
     Tww.forEach(f);
     Option1.forEach(f);
     Label35.forEach(f);

@@ -3,11 +3,17 @@
 // record of what it received must match each case exactly.
 
 #include "automation/bet_entry.h"
+#include "automation/click_map.h"
 #include "automation/plan_copy.h"
 #include "base/convert.h"
+#include "platform/posix/state_store.h"
 #include "platform/sim/sim_platform.h"
 #include "platform/x11/x11_clipboard.h"
+#include "platform/x11/x11_safety.h"
 #include "platform/x11/xtest_input.h"
+#include "safety/bet_journal.h"
+#include "safety/operator_stop.h"
+#include "safety/window_guard.h"
 #include "support/sandbox_process.h"
 #include "window/app.h"
 #include "x_session.h"
@@ -16,6 +22,11 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
+// Xlib last: its macros (None, Bool ...) would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace tessaly::e2e {
 namespace {
@@ -54,9 +65,19 @@ protected:
         auto clipboard = platform::x11::X11Clipboard::Open(display_.name().c_str());
         ASSERT_NE(clipboard.clipboard, nullptr) << clipboard.error;
         clipboard_ = std::move(clipboard.clipboard);
-        services_ = std::make_unique<platform::Services>(platform::Services{
-            sim_.clock, loop_, sim_.http, *input_, sim_.windowing, *clipboard_, sim_.shell, sim_.keystore,
-            sim_.files, sim_.dialogs, sim_.sound, sim_.random, sim_.instance});
+        // Operator safety for real: the hot key grabbed on the display, the window under a point,
+        // the journal in a private state folder, the dry run's marks on the screen.
+        auto stopKey = platform::x11::X11StopKey::Open("Ctrl+Alt+Pause", display_.name().c_str());
+        ASSERT_NE(stopKey.key, nullptr) << stopKey.error;
+        stopKey_ = std::move(stopKey.key);
+        probe_ = platform::x11::X11WindowProbe::Open(display_.name().c_str());
+        marker_ = platform::x11::X11Marker::Open(display_.name().c_str());
+        ASSERT_TRUE(probe_ && marker_);
+        state_ = std::make_unique<platform::posix::PosixStateStore>((stateDir_.path() / "zephrin").string());
+        services_ = std::make_unique<platform::Services>(
+            platform::Services{sim_.clock, loop_, sim_.http, *input_, sim_.windowing, *clipboard_, sim_.shell,
+                               sim_.keystore, sim_.files, sim_.dialogs, sim_.sound, sim_.random,
+                               sim_.instance, sim_.trace, *stopKey_, *probe_, *state_, *marker_});
         app_ = std::make_unique<window::App>(window::App{form_, *services_, deploy_});
         automation::WireAutomation(*app_);
 
@@ -156,6 +177,11 @@ protected:
     RealTimeLoop loop_;
     std::unique_ptr<platform::x11::XTestInput> input_;
     std::unique_ptr<platform::x11::X11Clipboard> clipboard_;
+    TempDir stateDir_{"tessaly-e2e-state"};
+    std::unique_ptr<platform::x11::X11StopKey> stopKey_;
+    std::unique_ptr<platform::x11::X11WindowProbe> probe_;
+    std::unique_ptr<platform::x11::X11Marker> marker_;
+    std::unique_ptr<platform::posix::PosixStateStore> state_;
     std::unique_ptr<platform::Services> services_;
     window::Form1 form_;
     window::Deployment deploy_;
@@ -235,6 +261,164 @@ TEST_F(BrowserBet, ManualPlanCopyFillsText1AndPutsThePointerBack)
     EXPECT_EQ(lines.front(), "click plan at " + At("plan"));
     EXPECT_EQ(lines.back(), "plan-copy 1,3,5,7,9 ok");
     EXPECT_NE(std::find(lines.begin(), lines.end(), "dblclick plan at " + At("plan")), lines.end());
+}
+
+// --- Operator safety -------------------------------------------------------------------------
+
+/// The clicks of a record, without the keys (the stop chord's own modifiers reach the page).
+std::vector<std::string> ClicksAndBets(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : lines) {
+        if (line.starts_with("click") || line.starts_with("bet"))
+            out.push_back(line);
+    }
+    return out;
+}
+
+/// Presses a chord through XTest on a connection of its own, as the user's keyboard would.
+void PressChord(const std::string& display, std::vector<KeySym> keys)
+{
+    Display* d = XOpenDisplay(display.c_str());
+    ASSERT_NE(d, nullptr);
+    for (KeySym k : keys)
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, k), True, CurrentTime);
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it)
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, *it), False, CurrentTime);
+    XSync(d, False);
+    XCloseDisplay(d);
+}
+
+/// Counts the actions the program sends, with the moment each was sent.
+class TimedInput final : public platform::Input
+{
+public:
+    explicit TimedInput(platform::Input& inner) : inner_(inner) {}
+    void moveTo(int x, int y) override { inner_.moveTo(x, y); }
+    void leftClick() override { stamp(), inner_.leftClick(); }
+    void keyDown(int k) override { stamp(), inner_.keyDown(k); }
+    void keyUp(int k) override { stamp(), inner_.keyUp(k); }
+    platform::PointerPosition pointer() override { return inner_.pointer(); }
+    std::vector<std::chrono::steady_clock::time_point> actions;
+
+private:
+    void stamp() { actions.push_back(std::chrono::steady_clock::now()); }
+    platform::Input& inner_;
+};
+
+TEST_F(BrowserBet, TheHotKeyInTheMiddleOfAnEntryLetsNoFurtherClickReachThePage)
+{
+    form_.Combo1.setListIndex(2);
+    form_.Text1.setText(u"1 3 5 7 9");
+    TimedInput timed(*input_);
+    platform::Services os = *services_;
+    platform::Services services{os.clock,    os.loop,     os.http,  timed,      os.windowing, os.clipboard,
+                                os.shell,    os.keystore, os.files, os.dialogs, os.sound,     os.random,
+                                os.instance, os.trace,    os.stop,  os.probe,   os.state,     os.marker};
+    window::App app{form_, services, deploy_};
+    // The digit clicks come 1.5 s .. 2.7 s into the entry: the press lands between the third and
+    // the fourth.
+    std::chrono::steady_clock::time_point pressed;
+    std::thread user([&] {
+        std::this_thread::sleep_for(2250ms);
+        pressed = std::chrono::steady_clock::now();
+        PressChord(display_.name(), {XK_Control_L, XK_Alt_L, XK_Pause});
+    });
+    const automation::EntryEnd end = automation::EnterBet(app, u"20240315-0755");
+    user.join();
+    EXPECT_EQ(end.stopReason, safety::kStopHotkeyReason);
+    EXPECT_FALSE(form_.betPlaced);
+    std::size_t before = 0;
+    for (auto at : timed.actions) {
+        EXPECT_LT(at, pressed) << "an action after the press";
+        before += at < pressed ? 1 : 0;
+    }
+    EXPECT_EQ(
+        ClicksAndBets(Lines(Record(3))),
+        (std::vector<std::string>{"click digit 2/1 at " + At("r2d1"), "click digit 2/3 at " + At("r2d3"),
+                                  "click digit 2/5 at " + At("r2d5")}));
+    EXPECT_EQ(before, 3u);
+}
+
+/// A plain window of another program, with its own class and title.
+struct OtherWindow
+{
+    OtherWindow(const std::string& display, int x, int y)
+    {
+        d = XOpenDisplay(display.c_str());
+        w = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, 200, 120, 0, 0, 0xFFFFFF);
+        XClassHint hint{const_cast<char*>("notes"), const_cast<char*>("Notes")};
+        XSetClassHint(d, w, &hint);
+        XStoreName(d, w, "notes.txt");
+        XMapWindow(d, w);
+        XLowerWindow(d, w); // beneath the page for now
+        XSync(d, False);
+    }
+    ~OtherWindow()
+    {
+        XDestroyWindow(d, w);
+        XCloseDisplay(d);
+    }
+    Display* d;
+    Window w;
+};
+
+TEST_F(BrowserBet, APageMovedSoAnotherWindowLiesUnderTheBetButtonEntersNothing)
+{
+    form_.Text1.setText(u"1 3");
+    const auto bet = automation::ParseScreenPoint(form_.Tok.text());
+    ASSERT_TRUE(bet);
+    OtherWindow other(display_.name(), bet->x - 100, bet->y - 60);
+    form_.settingsFileName = u"shezhi.ini";
+    ASSERT_TRUE(safety::RecordWindowGuard(*app_, bet));
+    const auto recorded = probe_->topWindowAt(bet->x, bet->y);
+    ASSERT_TRUE(recorded);
+    EXPECT_NE(recorded->windowClass.find(u"hromium"), Text::npos) << ToUtf8(recorded->windowClass);
+
+    // The page is moved off to the right: the other window is what lies under the point now.
+    Display* d = XOpenDisplay(display_.name().c_str());
+    Window top = 0;
+    int lx = 0, ly = 0;
+    XTranslateCoordinates(d, DefaultRootWindow(d), DefaultRootWindow(d), bet->x, bet->y, &lx, &ly, &top);
+    XMoveWindow(d, top, bet->x + 50, 0);
+    XSync(d, False);
+    XCloseDisplay(d);
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(probe_->topWindowAt(bet->x, bet->y), (platform::TopWindow{u"notes.Notes", u"notes.txt"}));
+
+    const automation::EntryEnd end = automation::EnterBet(*app_, u"20240315-0755");
+    EXPECT_NE(end.stopReason.find(u"notes.txt"), Text::npos) << ToUtf8(end.stopReason);
+    EXPECT_FALSE(form_.betPlaced);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(Lines(Record(0)).empty());
+}
+
+TEST_F(BrowserBet, ADryRunLeavesThePageRecordEmptyAndJournalsADryBet)
+{
+    form_.Text1.setText(u"1 3");
+    form_.Check5.setValue(1);
+    const automation::EntryEnd end = automation::EnterBet(*app_, u"20240315-0755");
+    EXPECT_TRUE(end.betEntered);
+    EXPECT_TRUE(form_.betPlaced && form_.betDry);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(Lines(Record(0)).empty());
+    const auto journal = safety::ReadJournal(*app_, u"20240315-0755");
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_TRUE(journal[0].dry);
+}
+
+TEST_F(BrowserBet, AJournalOnDiskKeepsTheBetAcrossANewProgram)
+{
+    form_.Text1.setText(u"1 3");
+    ASSERT_TRUE(automation::EnterBet(*app_, u"20240315-0755").betEntered);
+    // A new window on the same state folder, as after a restart.
+    window::Form1 again;
+    again.feedName = form_.feedName;
+    window::App next{again, *services_, deploy_};
+    EXPECT_TRUE(safety::JournalHolds(next, form_.feedName, u"20240315-0755"));
+    ASSERT_TRUE(safety::RestoreFromJournal(next, {u"20240315-0755"}));
+    EXPECT_TRUE(again.betPlaced);
+    EXPECT_EQ(again.Text1.text(), u"1 3");
 }
 
 } // namespace

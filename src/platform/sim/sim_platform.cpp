@@ -186,6 +186,10 @@ double SimRandom::next()
     return static_cast<double>(z >> 11) * (1.0 / 9007199254740992.0);
 }
 
-SimPlatform::SimPlatform(LocalDateTime start) : clock(start) {}
+SimPlatform::SimPlatform(LocalDateTime start) : clock(start)
+{
+    // The user's pointer rests in the middle of the screen, clear of the fail-safe corner.
+    input.setPointer(screenMiddle().x, screenMiddle().y);
+}
 
 } // namespace tessaly::platform::sim

@@ -4,6 +4,7 @@
 // dry runs.
 
 #include "platform/services.h"
+#include "platform/sim/sim_safety.h"
 #include "platform/sim/sim_time.h"
 #include "platform/sim/sim_trace.h"
 
@@ -236,6 +237,7 @@ class SimPlatform
 {
 public:
     explicit SimPlatform(LocalDateTime start = LocalDateTime{Date{2024, 3, 15}, 12, 0, 0, 0});
+    PointerPosition screenMiddle() const { return {windowing.screen.width / 2, windowing.screen.height / 2}; }
 
     SimClock clock;
     SimEventLoop loop{clock};
@@ -251,8 +253,12 @@ public:
     SimRandom random{clock};
     SimInstanceLock instance;
     RecordingTrace trace{clock};
-    Services services{clock,    loop,  http,    input, windowing, clipboard, shell,
-                      keystore, files, dialogs, sound, random,    instance,  trace};
+    SimStopSignal stop{clock, loop};
+    SimWindowProbe probe;
+    MemoryStateStore state;
+    RecordingMarker marker{clock};
+    Services services{clock,   loop,  http,   input,    windowing, clipboard, shell, keystore, files,
+                      dialogs, sound, random, instance, trace,     stop,      probe, state,    marker};
 };
 
 } // namespace tessaly::platform::sim

@@ -222,9 +222,9 @@ TEST_F(BetEntry, NothingElseMovesThePointerWhileAnEntryRuns)
 
     IntrudingInput input(t.sim.input);
     platform::Services os = t.sim.services;
-    platform::Services services{os.clock,     os.loop,   os.http,     input,    os.windowing,
-                                os.clipboard, os.shell,  os.keystore, os.files, os.dialogs,
-                                os.sound,     os.random, os.instance};
+    platform::Services services{os.clock,    os.loop,     os.http,  input,      os.windowing, os.clipboard,
+                                os.shell,    os.keystore, os.files, os.dialogs, os.sound,     os.random,
+                                os.instance, os.trace,    os.stop,  os.probe,   os.state,     os.marker};
     window::App app{f, services, t.deploy};
     WireAutomation(app);
     f.Twj.setText(u"700,40");

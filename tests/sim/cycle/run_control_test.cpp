@@ -1,6 +1,7 @@
 // Run control: the start and stop buttons, the bet trigger at betMark, the manual entry.
 #include "cycle/cycle_loop.h"
 #include "cycle_world.h"
+#include "safety/bet_journal.h"
 
 #include <gtest/gtest.h>
 
@@ -95,17 +96,19 @@ TEST_F(RunControl, StopBeforeTheMarkEntersNothingAndTheNextSettlementBooksNoMone
     EXPECT_EQ(f.hitTotal + f.missTotal, 2);
 }
 
-TEST_F(RunControl, ManualEntryInAutomaticModeAddsOneBet)
+TEST_F(RunControl, ManualEntryInAutomaticModeTakesTheIssueTheTriggerWouldBet)
 {
     f.Cmdzidong.click();
     w.t.sim.loop.runUntil(w.msAt(12, 35, 20));
     w.t.sim.input.clear(); // the trigger's own entry of 12:34:35 is not the one counted here
     w.t.sim.loop.post([this] { f.cmdtest.click(); });
     w.t.sim.loop.runUntil(w.msAt(12, 35, 50));
+    // The manual bet went in for the running issue; the trigger at 12:35:35 enters no second one.
     const std::vector<std::int64_t> bets = betSeconds();
-    ASSERT_EQ(bets.size(), 2u);
+    ASSERT_EQ(bets.size(), 1u);
     EXPECT_LT(bets[0], Second(35, 35));
-    EXPECT_EQ(bets[1], Second(35, 35) + 4);
+    EXPECT_TRUE(f.automaticMode());
+    EXPECT_NE(f.Text2.text().find(safety::kJournalHeldNote), Text::npos);
 }
 
 TEST_F(RunControl, TriggerEntersOncePerPeriodEvenWhenTheEntryReturnsAtOnce)

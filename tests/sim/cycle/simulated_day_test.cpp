@@ -21,6 +21,8 @@ bool IsStopLine(const Text& line)
         kStakeBack,
         u" 3连挂连号强停,不怕危险可继续,请重新开始. ",
         u" 2-2连挂连号强停,不怕危险可继续,请重新开始. ",
+        // The window guard's note of a settings file saved before the guard existed.
+        u" 设置中没有投注窗口的记录(请重新保存设置),本次不检查投注窗口 ",
     };
     for (TextView m : kStopMessages) {
         if (Contains(line, m))

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# End to end, with Zephrin itself: kill -9 right after a bet, then a restart inside the same
+# period (its clock moved back by faketime, so the bet mark of that period comes again) must
+# enter no second bet for the issue. Checked against the betting page's own record in Chromium.
+#   bash scripts/e2e-restart.sh [BUILD_DIR]      (exit 77: skipped, a tool is missing)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$top/build/dev}" && pwd)
+faketime_lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1
+for tool in Xvfb chromium xdotool jq curl; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
+done
+[ -f "$faketime_lib" ] || { echo "skipped: faketime is missing"; exit 77; }
+[ -x "$build/src/app/zephrin" ] || { echo "skipped: zephrin is not built"; exit 77; }
+
+out=$(mktemp -d "${TMPDIR:-/tmp}/zephrin-restart.XXXXXX")
+chmod 700 "$out"
+pids=()
+cleanup() {
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[$i]}" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    [ "${keep:-}" = 1 ] || rm -rf "$out"
+}
+trap cleanup EXIT
+say() { echo "restart: $*"; }
+fail() { say "FAILED: $*"; keep=1; say "logs in $out"; exit 1; }
+
+export XDG_RUNTIME_DIR="$out/runtime" XDG_STATE_HOME="$out/xdg-state"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+. "$top/scripts/lib/xvfb.sh"
+start_xvfb "$out"
+
+"$build/tools/sandbox/tessaly-sandbox" --exit-with-parent --state-dir "$out/sandbox" >"$out/sandbox.out" 2>"$out/sandbox.log" &
+pids+=($!)
+for _ in $(seq 200); do grep -qx ready "$out/sandbox.out" 2>/dev/null && break; sleep 0.05; done
+grep -qx ready "$out/sandbox.out" || fail "the sandbox did not start"
+port=$(sed -n 's/^port=//p' "$out/sandbox.out")
+pages="http://127.0.0.1:$(sed -n 's/^page_port=//p' "$out/sandbox.out")"
+
+# Zephrin from a folder of its own, with its zephrin.ini and settings file beside it.
+bin="$out/bin"
+mkdir "$bin"
+cp "$build/src/app/zephrin" "$bin/"
+write_ini() {
+    cat >"$bin/zephrin.ini" <<INI
+drawServiceBaseUrl=https://127.0.0.1:$port/
+drawServiceWebUrl=https://127.0.0.1:$port
+caFile=$(sed -n 's/^ca=//p' "$out/sandbox.out")
+platformBaseUrl=$pages
+traceFile=$1
+INI
+}
+
+mkdir -p "$out/chrome-home" "$out/chrome-tmp"
+flags=(--app="$pages/bet" --window-position=0,0 --window-size=600,460 --user-data-dir="$out/chrome"
+       --no-first-run --no-default-browser-check --disable-background-networking
+       --disable-component-update --disable-sync --disable-default-apps --password-store=basic)
+[ "$(id -u)" -eq 0 ] && flags+=(--no-sandbox --test-type)
+HOME="$out/chrome-home" TMPDIR="$out/chrome-tmp" chromium "${flags[@]}" >"$out/chromium.log" 2>&1 &
+pids+=($!)
+points=""
+for _ in $(seq 300); do
+    points=$(curl -sf "$pages/bet/layout?format=points" 2>/dev/null || true)
+    [ -n "$points" ] && break
+    sleep 0.1
+done
+[ -n "$points" ] || fail "the betting page published no layout"
+point() { echo "$points" | sed -n "s/^$1 //p"; }
+pitch=$(curl -sf "$pages/bet/layout" | sed -n 's/.*"rowPitch":\([0-9]*\).*/\1/p')
+{
+    for d in 0 1 2 3 4 5 6 7 8 9; do printf '%s\r\n' "$(point r0d$d)"; done
+    printf '%s\r\n' "$(point multiplier)" "$(point bet)" "0,0" "1,2,4" "5" "$(point free)" "$(point r0d10)" \
+        "${pitch:-40}" "0,0"
+} >"$bin/shezhi.ini"
+curl -sf -H 'Content-Type: application/json' -d '{}' "$pages/bet/reset" >/dev/null
+
+. "$top/scripts/lib/zephrin.sh"
+# Starts Zephrin (extra environment first), moves it beside the page and presses 自动.
+start_zephrin() {
+    local run=$1
+    shift
+    env "$@" "$bin/zephrin" >>"$out/zephrin.log" 2>&1 &
+    zpid=$!
+    pids+=($zpid)
+    wid=$(zephrin_window "$zpid") || fail "Zephrin showed no window"
+    xdotool windowmove --sync "$wid" 620 0 || true
+    for _ in $(seq 300); do [ "$(grep -c 'window shown' "$out/zephrin.log")" -ge "$run" ] && break; sleep 0.1; done
+    sleep 0.5
+    press_control "$wid" Cmdzidong
+    xdotool mousemove 1270 790
+}
+bets() { curl -sf "$pages/bet/record" | jq '[.events[] | select(.type == "bet")] | length'; }
+
+write_ini "$out/trace1.txt"
+start_zephrin 1 TESSALY_RUN=first
+say "first run (pid $zpid): waiting for its bet"
+for _ in $(seq 900); do [ "$(bets)" -ge 1 ] && break; sleep 0.1; done
+[ "$(bets)" -eq 1 ] || fail "no bet reached the page"
+kill -9 "$zpid"
+killed_at=$(date +%S)
+say "bet on the page; Zephrin killed with SIGKILL at second $killed_at"
+journal=$(cat "$XDG_STATE_HOME"/zephrin/bets-*.txt 2>/dev/null || true)
+[ "$(printf '%s\n' "$journal" | awk -F'\t' '$7 ~ /^bet/ { n++ } END { print n + 0 }')" -eq 1 ] || fail "the journal does not hold the bet: $journal"
+issue=$(printf '%s' "$journal" | head -n1 | cut -f3)
+say "journal: $(printf '%s' "$journal" | tr '\t\r' ' ' | head -n1)"
+
+# The restart: the clock 22 s back, so the same period's bet mark 0:35 lies ahead again.
+write_ini "$out/trace2.txt"
+start_zephrin 2 FAKETIME=-22 FAKETIME_DONT_FAKE_MONOTONIC=1 LD_PRELOAD="$faketime_lib"
+say "second run (pid $zpid) on a clock 22 s back; waiting past its bet mark"
+for _ in $(seq 400); do [ "$(trace_count "$out/trace2.txt" 0:35)" -ge 1 ] && break; sleep 0.1; done
+[ "$(trace_count "$out/trace2.txt" 0:35)" -ge 1 ] || fail "the second run's bet trigger never reached its mark"
+sleep 6 # an entry would have clicked the bet button by now
+[ "$(bets)" -eq 1 ] || fail "a second bet reached the page for issue $issue"
+lines=$(cat "$XDG_STATE_HOME"/zephrin/bets-*.txt | grep -c "$issue")
+[ "$lines" -eq 1 ] || fail "the journal holds $lines lines for issue $issue"
+say "ok: the trigger of the restarted program ran at 0:35 and entered no second bet for $issue"
+
+# The stop hot key between entries stops automatic mode: its free-point click of 0:47 stays away.
+frees() { curl -sf "$pages/bet/record" | jq '[.events[] | select(.type == "click" and .target == "free")] | length'; }
+before=$(frees)
+xdotool key ctrl+alt+Pause
+sleep 10 # past the second run's mark 0:47
+[ "$(frees)" -eq "$before" ] || fail "automatic mode clicked the free point after the stop hot key"
+say "ok: the stop hot key ended automatic mode (no free-point click at 0:47)"

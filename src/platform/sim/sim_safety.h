@@ -1,0 +1,148 @@
+#pragma once
+// Doubles of the operator-safety services: a hot key pressed at a virtual time, windows placed
+// on the screen by the test, a state folder in memory that can refuse to write, and the marks
+// of a dry run recorded with their virtual time.
+
+#include "platform/marker.h"
+#include "platform/sim/sim_time.h"
+#include "platform/state_store.h"
+#include "platform/stop_signal.h"
+#include "platform/window_probe.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessaly::platform::sim {
+
+/// The hot key. `press()` is the user pressing it now: outside a wait it arrives as a posted
+/// event; `pressAt(ms)` presses it at a virtual time, which also cuts a wait short that runs then.
+class SimStopSignal final : public StopSignal
+{
+public:
+    SimStopSignal(SimClock& clock, SimEventLoop& loop) : clock_(clock), loop_(loop) {}
+
+    bool sleepUnlessStopped(EventLoop& loop, int ms) override
+    {
+        if (requested_)
+            return true;
+        const std::int64_t end = clock_.nowMs() + ms;
+        if (pressAtMs_ && *pressAtMs_ <= end) {
+            const std::int64_t until = std::max(*pressAtMs_, clock_.nowMs());
+            loop.sleep(static_cast<int>(until - clock_.nowMs()));
+            pressAtMs_.reset();
+            requested_ = true;
+            return true;
+        }
+        loop.sleep(ms);
+        return false;
+    }
+    bool takeRequest() override
+    {
+        const bool was = requested_;
+        requested_ = false;
+        return was;
+    }
+    void setHandler(std::function<void()> handler) override { handler_ = std::move(handler); }
+
+    void press()
+    {
+        requested_ = true;
+        loop_.post([this] {
+            if (requested_ && handler_)
+                handler_();
+        });
+    }
+    /// A press at a virtual time; outside a wait it arrives as an event at that time.
+    void pressAt(std::int64_t atMs)
+    {
+        pressAtMs_ = atMs;
+        loop_.at(atMs, [this, atMs] {
+            if (pressAtMs_ == atMs) {
+                pressAtMs_.reset();
+                press();
+            }
+        });
+    }
+
+private:
+    SimClock& clock_;
+    SimEventLoop& loop_;
+    bool requested_ = false;
+    std::optional<std::int64_t> pressAtMs_;
+    std::function<void()> handler_;
+};
+
+/// Windows as rectangles, topmost first; the first that holds the point answers.
+class SimWindowProbe final : public WindowProbe
+{
+public:
+    struct Placed
+    {
+        int left = 0, top = 0, right = 0, bottom = 0; // right and bottom exclusive
+        TopWindow window;
+    };
+    bool available() override { return present; }
+    std::optional<TopWindow> topWindowAt(int x, int y) override
+    {
+        ++probes;
+        for (const Placed& p : windows) {
+            if (x >= p.left && x < p.right && y >= p.top && y < p.bottom)
+                return p.window;
+        }
+        return std::nullopt;
+    }
+    bool present = true;
+    std::vector<Placed> windows;
+    int probes = 0;
+};
+
+class MemoryStateStore final : public StateStore
+{
+public:
+    Text location() override { return u"/sim/home/.local/state/zephrin"; }
+    std::optional<std::string> read(const Text& name, std::size_t maxBytes) override
+    {
+        const auto it = files.find(name);
+        if (it == files.end() || it->second.size() > maxBytes)
+            return std::nullopt;
+        return it->second;
+    }
+    bool appendDurably(const Text& name, const std::string& bytes) override
+    {
+        if (failWrites)
+            return false;
+        files[name] += bytes;
+        return true;
+    }
+    std::map<Text, std::string> files;
+    /// The disk is full or the folder read-only: every append fails.
+    bool failWrites = false;
+};
+
+class RecordingMarker final : public Marker
+{
+public:
+    explicit RecordingMarker(SimClock& clock) : clock_(clock) {}
+    struct Mark
+    {
+        int x = 0, y = 0, step = 0;
+        std::int64_t atMs = 0;
+        friend bool operator==(const Mark&, const Mark&) = default;
+    };
+    void show(int x, int y, int step) override
+    {
+        marks.push_back({x, y, step, clock_.nowMs()});
+        visible = true;
+    }
+    void hide() override { visible = false; }
+    std::vector<Mark> marks;
+    bool visible = false;
+
+private:
+    SimClock& clock_;
+};
+
+} // namespace tessaly::platform::sim

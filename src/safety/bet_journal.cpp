@@ -1,0 +1,132 @@
+#include "safety/bet_journal.h"
+
+#include "base/convert.h"
+#include "window/app.h"
+
+#include <algorithm>
+
+namespace tessaly::safety {
+namespace {
+
+// A day of a one-minute lottery is 1440 lines of well under 200 bytes.
+constexpr std::size_t kMaxJournalBytes = 4 * 1024 * 1024;
+
+/// A field never holds a tab or a line break: they would split the line.
+Text Field(TextView text)
+{
+    Text out(text);
+    std::replace_if(
+        out.begin(), out.end(), [](char16_t c) { return c == u'\t' || c == u'\r' || c == u'\n'; }, u' ');
+    return out;
+}
+
+} // namespace
+
+Text JournalFileName(TextView issue)
+{
+    Text day;
+    for (char16_t c : issue.substr(0, std::min<std::size_t>(issue.size(), 8))) {
+        if (c >= u'0' && c <= u'9')
+            day += c;
+    }
+    return u"bets-" + (day.empty() ? Text(u"undated") : day) + u".txt";
+}
+
+Text FormatJournalLine(const JournalEntry& e)
+{
+    return Field(e.time) + u"\t" + Field(e.lottery) + u"\t" + Field(e.issue) + u"\t" + FormatInt(e.position) +
+           u"\t" + Field(e.digits) + u"\t" + Field(e.multiplier) + u"\t" + (e.dry ? u"dry" : u"bet") +
+           u"\r\n";
+}
+
+std::optional<JournalEntry> ParseJournalLine(TextView line)
+{
+    std::vector<Text> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t tab = line.find(u'\t', start);
+        fields.emplace_back(line.substr(start, tab == TextView::npos ? TextView::npos : tab - start));
+        if (tab == TextView::npos)
+            break;
+        start = tab + 1;
+    }
+    if (fields.size() != 7 || fields[2].empty() || (fields[6] != u"bet" && fields[6] != u"dry"))
+        return std::nullopt;
+    const auto position = ToInt16(fields[3]);
+    if (!position || *position < 0 || *position > 4 || fields[3].size() != 1)
+        return std::nullopt;
+    return JournalEntry{fields[0], fields[1], fields[2],          *position,
+                        fields[4], fields[5], fields[6] == u"dry"};
+}
+
+std::vector<JournalEntry> ReadJournal(window::App& app, TextView issue)
+{
+    std::vector<JournalEntry> entries;
+    const auto bytes = app.os.state.read(JournalFileName(issue), kMaxJournalBytes);
+    if (!bytes)
+        return entries;
+    const Text text = FromUtf8(*bytes);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find(u"\r\n", start);
+        // A line without its CR LF was torn by a crash in the middle of the write; the bet
+        // button is clicked only after a whole line is on the disk, so it entered nothing.
+        if (end == Text::npos)
+            break;
+        if (auto entry = ParseJournalLine(TextView(text).substr(start, end - start)))
+            entries.push_back(std::move(*entry));
+        start = end + 2;
+    }
+    return entries;
+}
+
+bool JournalHolds(window::App& app, TextView lottery, TextView issue)
+{
+    const auto entries = ReadJournal(app, issue);
+    return std::any_of(entries.begin(), entries.end(),
+                       [&](const JournalEntry& e) { return e.lottery == lottery && e.issue == issue; });
+}
+
+bool AppendJournal(window::App& app, const JournalEntry& entry)
+{
+    const Text name = JournalFileName(entry.issue);
+    // A torn line left by a crash would glue itself to this one: start on a fresh line.
+    std::string bytes = ToUtf8(FormatJournalLine(entry));
+    if (const auto old = app.os.state.read(name, kMaxJournalBytes);
+        old && !old->empty() && old->back() != '\n')
+        bytes = "\r\n" + bytes;
+    return app.os.state.appendDurably(name, bytes);
+}
+
+Text JournalFailureReason(window::App& app)
+{
+    const Text where = app.os.state.location();
+    return u" 投注日志无法写入" + (where.empty() ? Text() : u"(" + where + u")") + u",未投注,已停止自动投注 ";
+}
+
+bool RestoreFromJournal(window::App& app, const std::vector<Text>& unsettledIssues)
+{
+    window::Form1& f = app.form;
+    std::optional<JournalEntry> newest;
+    std::vector<Text> days;
+    for (const Text& issue : unsettledIssues) {
+        const Text day = JournalFileName(issue);
+        if (std::find(days.begin(), days.end(), day) != days.end())
+            continue;
+        days.push_back(day);
+        for (JournalEntry& e : ReadJournal(app, issue)) {
+            if (e.lottery == f.feedName &&
+                std::find(unsettledIssues.begin(), unsettledIssues.end(), e.issue) != unsettledIssues.end())
+                newest = std::move(e);
+        }
+    }
+    if (!newest)
+        return false;
+    f.betPlaced = true;
+    f.betIssue = newest->issue;
+    f.betDry = newest->dry;
+    f.Text1.setText(newest->digits);
+    return true;
+}
+
+} // namespace tessaly::safety

@@ -1,0 +1,56 @@
+#pragma once
+// The bet journal: one line per bet entered, appended to a file of the user's state folder and
+// on the disk before the bet button is clicked. It keeps one bet per issue across a crash and a
+// restart inside the same period, and gives a restarted program the bet still to be settled.
+//
+// One file per issue date ("bets-20240315.txt"), so a check reads one day's lines only. A line:
+// the date and time, the lottery's feed, the issue, the position (0 .. 4), the digits, the
+// multiplier typed, and "bet" or "dry", separated by tabs, ended by CR LF.
+
+#include "base/text.h"
+
+#include <optional>
+#include <vector>
+
+namespace tessaly::window {
+struct App;
+}
+
+namespace tessaly::safety {
+
+struct JournalEntry
+{
+    Text time;
+    Text lottery;
+    Text issue;
+    int position = 0;
+    Text digits;
+    Text multiplier;
+    bool dry = false;
+    friend bool operator==(const JournalEntry&, const JournalEntry&) = default;
+};
+
+inline constexpr TextView kJournalHeldNote = u" 本期已在投注日志中,不再重复投注 ";
+
+/// The journal file of an issue: by the issue's date part.
+Text JournalFileName(TextView issue);
+Text FormatJournalLine(const JournalEntry& entry);
+/// None for a line that is not a journal line (a torn last line after a crash, say).
+std::optional<JournalEntry> ParseJournalLine(TextView line);
+
+/// The entries of the issue's day, in order; lines that do not parse are left out.
+std::vector<JournalEntry> ReadJournal(window::App& app, TextView issue);
+/// True when the journal holds a bet (dry or not) of this lottery and issue.
+bool JournalHolds(window::App& app, TextView lottery, TextView issue);
+/// Appends the entry and returns only once it is on the disk; false when it could not be.
+bool AppendJournal(window::App& app, const JournalEntry& entry);
+/// The reason told when the journal cannot be written: the bet is not entered.
+Text JournalFailureReason(window::App& app);
+
+/// At start-up: when the newest bet of this lottery in the journal is of an issue still to be
+/// settled (`unsettledIssues`, the running one and, before the settlement, the one just drawn),
+/// puts back betPlaced, betIssue, betDry and the bet digits, so that the settlement books it.
+/// True when it restored a bet.
+bool RestoreFromJournal(window::App& app, const std::vector<Text>& unsettledIssues);
+
+} // namespace tessaly::safety

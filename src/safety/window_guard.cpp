@@ -1,0 +1,98 @@
+#include "safety/window_guard.h"
+
+#include "settings/settings_file.h"
+#include "stake/ledger.h"
+#include "window/app.h"
+
+namespace tessaly::safety {
+namespace {
+
+constexpr TextView kClassKey = u"class=";
+constexpr TextView kTitleKey = u"title=";
+
+Text GuardPath(window::App& app)
+{
+    return app.os.files.join(settings::SettingsDir(app), WindowGuardFileName(app.form.settingsFileName));
+}
+
+Text Describe(const platform::TopWindow& w)
+{
+    return u"\u201c" + w.title + u"\u201d(" + w.windowClass + u")";
+}
+
+} // namespace
+
+Text WindowGuardFileName(TextView settingsFileName)
+{
+    Text name(settingsFileName);
+    if (name.size() >= 4 && name.compare(name.size() - 4, 4, u".ini") == 0)
+        name.resize(name.size() - 4);
+    return name + u".window";
+}
+
+Text FormatWindowGuard(const platform::TopWindow& window)
+{
+    // A line break inside a title would split the record; the desktop's titles carry none, and
+    // one that did is cut there (the check then compares the same cut text).
+    auto firstLine = [](const Text& t) { return t.substr(0, t.find_first_of(u"\r\n")); };
+    return Text(kClassKey) + firstLine(window.windowClass) + u"\r\n" + Text(kTitleKey) +
+           firstLine(window.title) + u"\r\n";
+}
+
+std::optional<platform::TopWindow> ParseWindowGuard(TextView text)
+{
+    std::optional<Text> cls;
+    std::optional<Text> title;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(u"\r\n", start);
+        if (end == TextView::npos)
+            end = text.size();
+        const TextView line = text.substr(start, end - start);
+        if (line.starts_with(kClassKey))
+            cls = Text(line.substr(kClassKey.size()));
+        else if (line.starts_with(kTitleKey))
+            title = Text(line.substr(kTitleKey.size()));
+        start = end + 2;
+    }
+    if (!cls || !title || (cls->empty() && title->empty()))
+        return std::nullopt;
+    return platform::TopWindow{*cls, *title};
+}
+
+bool RecordWindowGuard(window::App& app, const std::optional<window::ScreenPoint>& betButton)
+{
+    std::optional<platform::TopWindow> found;
+    if (betButton && app.os.probe.available())
+        found = app.os.probe.topWindowAt(betButton->x, betButton->y);
+    const Text text = found ? FormatWindowGuard(*found) : Text();
+    return app.os.files.replaceAtomically(GuardPath(app), ToUtf8(text));
+}
+
+Text CheckWindowGuard(window::App& app, const std::optional<window::ScreenPoint>& betButton)
+{
+    window::Form1& f = app.form;
+    const Text path = GuardPath(app);
+    std::optional<platform::TopWindow> recorded;
+    if (const auto bytes = app.os.files.readAll(path, 4096))
+        recorded = ParseWindowGuard(FromUtf8(*bytes));
+    if (!recorded) {
+        // Settings saved before the guard existed, or on a desktop that cannot tell: no check.
+        if (!f.windowGuardUnsetTold) {
+            f.windowGuardUnsetTold = true;
+            stake::WriteRecordLine(f, Text(kGuardUnsetNote));
+        }
+        return {};
+    }
+    if (!betButton)
+        return {}; // no bet button to click: the entry clicks nothing there anyway
+    const std::optional<platform::TopWindow> now = app.os.probe.topWindowAt(betButton->x, betButton->y);
+    if (!now)
+        return u" 投注按钮处没有窗口(应为" + Describe(*recorded) + u"),未投注,已停止自动投注 ";
+    if (*now != *recorded)
+        return u" 投注按钮处是" + Describe(*now) + u",不是保存设置时的" + Describe(*recorded) +
+               u",未投注,已停止自动投注 ";
+    return {};
+}
+
+} // namespace tessaly::safety
