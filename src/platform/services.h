@@ -2,14 +2,19 @@
 // The platform services the program's rules use, bundled for passing around.
 
 #include "platform/clipboard.h"
+#include "platform/capture_keys.h"
 #include "platform/clock.h"
+#include "platform/data_files.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
+#include "platform/file_dialog.h"
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/input.h"
 #include "platform/instance.h"
 #include "platform/keystore.h"
+#include "platform/notifier.h"
+#include "platform/point_guide.h"
 #include "platform/random.h"
 #include "platform/shell.h"
 #include "platform/sound.h"
@@ -35,6 +40,15 @@ struct Services
     InstanceLock& instance;
     /// The trace of the cycle's actions; none unless the deployment names a trace file.
     Trace& trace = NoTrace::Instance();
+    /// The ledger's daily files in the user's data folder.
+    DataFiles& dataFiles = NoDataFiles::Instance();
+    /// Desktop notifications when automatic mode ends by itself.
+    Notifier& notifier = NoNotifier::Instance();
+    /// The point capture's keys, its guide and the point test's marker.
+    CaptureKeys& captureKeys = NoCaptureKeys::Instance();
+    PointGuide& pointGuide = NoPointGuide::Instance();
+    /// Where an export is saved.
+    FileDialog& fileDialog = NoFileDialog::Instance();
 };
 
 } // namespace tessaly::platform

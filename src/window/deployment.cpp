@@ -75,6 +75,13 @@ void ApplyDeploymentText(Deployment& settings, std::string_view content)
             else
                 settings.*member = static_cast<int>(*ms);
         }
+        if (key == u"notify") {
+            known = true;
+            if (value == u"0" || value == u"1")
+                settings.notify = value == u"1";
+            else
+                settings.problems.push_back(where + u"notify must be 0 or 1; the default stays");
+        }
         if (!known)
             settings.problems.push_back(where + u"unknown key '" + key + u"'; ignored");
     }

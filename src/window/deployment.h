@@ -38,6 +38,8 @@ struct Deployment
     /// The trace of the cycle's actions (one line per action: its mark, the wall-clock and the
     /// monotonic time); empty, the default, for none.
     Text traceFile;
+    /// Desktop notification and beep when automatic mode ends by itself; notify=0 turns both off.
+    bool notify = true;
 
     /// Where the settings came from (empty: the compiled-in defaults) and why any line of the
     /// file was ignored, for display.

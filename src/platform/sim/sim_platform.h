@@ -4,6 +4,7 @@
 // dry runs.
 
 #include "platform/services.h"
+#include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_time.h"
 #include "platform/sim/sim_trace.h"
 
@@ -251,8 +252,14 @@ public:
     SimRandom random{clock};
     SimInstanceLock instance;
     RecordingTrace trace{clock};
-    Services services{clock,    loop,  http,    input, windowing, clipboard, shell,
-                      keystore, files, dialogs, sound, random,    instance,  trace};
+    MemoryDataFiles dataFiles;
+    RecordingNotifier notifier;
+    ScriptedCaptureKeys captureKeys;
+    RecordingPointGuide pointGuide;
+    ScriptedFileDialog fileDialog;
+    Services services{clock,     loop,     http,        input,      windowing,  clipboard, shell,
+                      keystore,  files,    dialogs,     sound,      random,     instance,  trace,
+                      dataFiles, notifier, captureKeys, pointGuide, fileDialog};
 };
 
 } // namespace tessaly::platform::sim
