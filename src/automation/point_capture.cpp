@@ -34,8 +34,8 @@ void ShowCaptureGuide(window::App& app)
     const int step = app.form.pointCapture.step;
     const CapturePoint& p = points[static_cast<std::size_t>(step)];
     app.os.pointGuide.showGuide(u"取点 " + FormatInt(step + 1) + u"/" +
-                                FormatInt(static_cast<std::int64_t>(points.size())) + u": 鼠标移到 " + p.name +
-                                u" 上, 按F8 (或停留3秒); Esc取消");
+                                FormatInt(static_cast<std::int64_t>(points.size())) + u": 鼠标移到 " +
+                                p.name + u" 上, 按F8 (或停留3秒); Esc取消");
 }
 
 void EndCapture(window::App& app)
@@ -144,8 +144,8 @@ std::vector<CapturePoint> CapturePoints(window::Form1& f)
     using Kind = CapturePoint::Kind;
     std::vector<CapturePoint> points;
     for (int d = 0; d <= 9; ++d)
-        points.push_back({Kind::Box, &f.Tww[static_cast<std::size_t>(d)],
-                          Text(kRowNames[0]) + u" 数字" + FormatInt(d)});
+        points.push_back(
+            {Kind::Box, &f.Tww[static_cast<std::size_t>(d)], Text(kRowNames[0]) + u" 数字" + FormatInt(d)});
     points.push_back({Kind::Box, &f.Tww[11], Text(kRowNames[0]) + u" 数字10"});
     points.push_back({Kind::Box, &f.Tbt, u"倍率输入框"});
     points.push_back({Kind::Box, &f.Tok, u"一键投注按钮"});

@@ -24,8 +24,8 @@ struct CapturePoint
 {
     enum class Kind
     {
-        Box,     // the pointer's x,y into the box
-        RowStep  // the pointer's height below Tww(0) into Texcha (a digit 0 of the second row)
+        Box,    // the pointer's x,y into the box
+        RowStep // the pointer's height below Tww(0) into Texcha (a digit 0 of the second row)
     };
     Kind kind = Kind::Box;
     window::TextBox* box = nullptr;

@@ -23,6 +23,9 @@ public:
     virtual Text join(const Text& dir, const Text& name) = 0;
     /// The whole file as bytes; empty when it is missing, unreadable or larger than `maxBytes`.
     virtual std::optional<std::string> readAll(const Text& path, std::size_t maxBytes) = 0;
+    /// The last `count` bytes of the file (all of it when shorter); empty when it is missing or
+    /// unreadable.
+    virtual std::optional<std::string> readTail(const Text& path, std::size_t count) = 0;
     /// Cuts the file to its first `size` bytes; false when that failed.
     virtual bool truncate(const Text& path, std::uint64_t size) = 0;
     /// Appends the bytes at the end (creating the file and its folders when missing) and flushes
@@ -39,6 +42,7 @@ public:
     Text dataDir() override { return {}; }
     Text join(const Text& dir, const Text& name) override { return dir + u"/" + name; }
     std::optional<std::string> readAll(const Text&, std::size_t) override { return std::nullopt; }
+    std::optional<std::string> readTail(const Text&, std::size_t) override { return std::nullopt; }
     bool truncate(const Text&, std::uint64_t) override { return false; }
     bool append(const Text&, const std::string&) override { return false; }
     bool replaceAtomically(const Text&, const std::string&) override { return false; }

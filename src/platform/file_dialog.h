@@ -13,7 +13,8 @@ public:
     virtual ~FileDialog() = default;
     /// Asks where to save; `suggestedName` is the proposed file name, `filter` a description of
     /// the file type such as "CSV (*.csv)". Empty when the user cancelled.
-    virtual std::optional<Text> askSavePath(const Text& title, const Text& suggestedName, const Text& filter) = 0;
+    virtual std::optional<Text> askSavePath(const Text& title, const Text& suggestedName,
+                                            const Text& filter) = 0;
 };
 
 class NoFileDialog final : public FileDialog

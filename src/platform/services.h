@@ -1,8 +1,8 @@
 #pragma once
 // The platform services the program's rules use, bundled for passing around.
 
-#include "platform/clipboard.h"
 #include "platform/capture_keys.h"
+#include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/data_files.h"
 #include "platform/dialogs.h"

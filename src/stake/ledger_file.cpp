@@ -67,8 +67,8 @@ bool SettlementWasPending(const window::Form1&)
     return false;
 }
 
-LedgerRow BuildLedgerRow(const window::Form1& form, const Text& summary, bool hit, const StakeFigures& figures,
-                         double amount, std::int16_t digitCount)
+LedgerRow BuildLedgerRow(const window::Form1& form, const Text& summary, bool hit,
+                         const StakeFigures& figures, double amount, std::int16_t digitCount)
 {
     LedgerRow row;
     row.lottery = form.Frame1.caption();
@@ -98,9 +98,9 @@ LedgerRow BuildLedgerRow(const window::Form1& form, const Text& summary, bool hi
 std::string FormatLedgerRow(const LedgerRow& r)
 {
     std::string line;
-    for (const Text* field : {&r.lottery, &r.issue, &r.drawTime, &r.drawnDigits, &r.position, &r.digitsBet,
-                              &r.digitCount, &r.multiplier, &r.unit, &r.amount, &r.profitAfter, &r.hitOrMiss,
-                              &r.dry, &r.pendingThenSettled}) {
+    for (const Text* field :
+         {&r.lottery, &r.issue, &r.drawTime, &r.drawnDigits, &r.position, &r.digitsBet, &r.digitCount,
+          &r.multiplier, &r.unit, &r.amount, &r.profitAfter, &r.hitOrMiss, &r.dry, &r.pendingThenSettled}) {
         if (!line.empty())
             line += ',';
         line += CsvField(*field);
@@ -146,8 +146,17 @@ bool AppendLedgerRow(window::App& app, const LedgerRow& row)
     const Text path = files.join(dir, LedgerFileName(app.form.feedName, LedgerDayOf(app, row)));
 
     std::string bytes = FormatLedgerRow(row);
-    const std::optional<std::string> existing = files.readAll(path, kMaxLedgerBytes);
-    if (!existing || existing->empty()) {
+    // The last byte tells whether the file ends with a whole line; only a torn file is read.
+    std::optional<std::string> existing = files.readTail(path, 1);
+    if (existing && !existing->empty() && existing->back() != '\n')
+        existing = files.readAll(path, kMaxLedgerBytes);
+    if (!existing) {
+        // Missing, or too large to be ours: a missing file starts with the header, a file
+        // of another kind is not touched.
+        if (files.readTail(path, 0))
+            return false;
+        bytes = std::string(kLedgerHeader) + "\r\n" + bytes;
+    } else if (existing->empty()) {
         bytes = std::string(kLedgerHeader) + "\r\n" + bytes;
     } else if (existing->back() != '\n') {
         // A row torn by a crash: cut it off, so the new row starts on a line of its own. A file
@@ -199,8 +208,9 @@ void Cmddaochu_Click(window::App& app)
                                   platform::MessageIcon::Information);
         return;
     }
-    const Text suggested = Left(LedgerFileName(f.feedName, *from), LedgerFileName(f.feedName, *from).size() - 4) +
-                           u"-" + DayText(*to) + u".csv";
+    const Text suggested =
+        Left(LedgerFileName(f.feedName, *from), LedgerFileName(f.feedName, *from).size() - 4) + u"-" +
+        DayText(*to) + u".csv";
     const auto target = app.os.fileDialog.askSavePath(title, suggested, u"CSV (*.csv)");
     if (!target)
         return;
@@ -219,10 +229,12 @@ void Cmddaochu_Click(window::App& app)
         }
     }
     if (!app.os.dataFiles.replaceAtomically(*target, out)) {
-        app.os.dialogs.messageBox(u"导出失败，无法写入文件:\r\n" + *target, title, platform::MessageIcon::Information);
+        app.os.dialogs.messageBox(u"导出失败，无法写入文件:\r\n" + *target, title,
+                                  platform::MessageIcon::Information);
         return;
     }
-    app.os.dialogs.messageBox(u"已导出" + FormatInt(static_cast<std::int64_t>(rows)) + u"条记录到:\r\n" + *target,
+    app.os.dialogs.messageBox(u"已导出" + FormatInt(static_cast<std::int64_t>(rows)) + u"条记录到:\r\n" +
+                                  *target,
                               title, platform::MessageIcon::Information);
 }
 

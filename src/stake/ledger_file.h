@@ -28,19 +28,19 @@ inline constexpr std::string_view kLedgerHeader =
 /// One settled draw as the ledger file keeps it, every field as text.
 struct LedgerRow
 {
-    Text lottery;     // the lottery's name (Frame1's caption)
-    Text issue;       // yyyymmdd-NNNN
-    Text drawTime;    // HH:MM:SS
-    Text drawnDigits; // the five digits
-    Text position;    // 万, 千, 百, 十 or 个
-    Text digitsBet;   // the bet digits without blanks
-    Text digitCount;  // how many digits were bet
-    Text multiplier;  // the multiple M with at least four digits
-    Text unit;        // 元, 角, 分 or 厘
-    Text amount;      // the net win of a hit or the cost of a miss, "0.0000"
-    Text profitAfter; // the running profit after this draw, "0.0000"
-    Text hitOrMiss;   // 中 or 挂 with the streak, as in the record line ("中01")
-    Text dry;         // 1 when no bet counted for this draw (settled on paper only), else 0
+    Text lottery;            // the lottery's name (Frame1's caption)
+    Text issue;              // yyyymmdd-NNNN
+    Text drawTime;           // HH:MM:SS
+    Text drawnDigits;        // the five digits
+    Text position;           // 万, 千, 百, 十 or 个
+    Text digitsBet;          // the bet digits without blanks
+    Text digitCount;         // how many digits were bet
+    Text multiplier;         // the multiple M with at least four digits
+    Text unit;               // 元, 角, 分 or 厘
+    Text amount;             // the net win of a hit or the cost of a miss, "0.0000"
+    Text profitAfter;        // the running profit after this draw, "0.0000"
+    Text hitOrMiss;          // 中 or 挂 with the streak, as in the record line ("中01")
+    Text dry;                // 1 when no bet counted for this draw (settled on paper only), else 0
     Text pendingThenSettled; // 1 for a draw first booked as pending and settled later, else 0
 };
 
@@ -51,8 +51,8 @@ bool SettlementWasPending(const window::Form1& form);
 /// The row of the draw just booked, from the same pieces as its record line. The issue, the draw
 /// time and the digits come from the draw summary; a summary that is not a draw line (the
 /// failure text) leaves the issue and the time empty and takes the digits from the latest draw.
-LedgerRow BuildLedgerRow(const window::Form1& form, const Text& summary, bool hit, const StakeFigures& figures,
-                         double amount, std::int16_t digitCount);
+LedgerRow BuildLedgerRow(const window::Form1& form, const Text& summary, bool hit,
+                         const StakeFigures& figures, double amount, std::int16_t digitCount);
 
 /// The row as one CSV line ended by CR LF, fields quoted where they must be.
 std::string FormatLedgerRow(const LedgerRow& row);

@@ -10,6 +10,15 @@ std::optional<std::string> MemoryDataFiles::readAll(const Text& path, std::size_
     return it->second;
 }
 
+std::optional<std::string> MemoryDataFiles::readTail(const Text& path, std::size_t count)
+{
+    const auto it = contents.find(path);
+    if (it == contents.end())
+        return std::nullopt;
+    const std::string& bytes = it->second;
+    return bytes.substr(bytes.size() > count ? bytes.size() - count : 0);
+}
+
 bool MemoryDataFiles::truncate(const Text& path, std::uint64_t size)
 {
     const auto it = contents.find(path);

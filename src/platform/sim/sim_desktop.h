@@ -23,6 +23,7 @@ public:
     Text dataDir() override { return dataFolder; }
     Text join(const Text& dir, const Text& name) override { return dir + u"/" + name; }
     std::optional<std::string> readAll(const Text& path, std::size_t maxBytes) override;
+    std::optional<std::string> readTail(const Text& path, std::size_t count) override;
     bool truncate(const Text& path, std::uint64_t size) override;
     bool append(const Text& path, const std::string& bytes) override;
     bool replaceAtomically(const Text& path, const std::string& bytes) override;

@@ -257,8 +257,8 @@ public:
     ScriptedCaptureKeys captureKeys;
     RecordingPointGuide pointGuide;
     ScriptedFileDialog fileDialog;
-    Services services{clock,     loop,     http,        input,      windowing,  clipboard, shell,
-                      keystore,  files,    dialogs,     sound,      random,     instance,  trace,
+    Services services{clock,     loop,     http,        input,      windowing, clipboard, shell,
+                      keystore,  files,    dialogs,     sound,      random,    instance,  trace,
                       dataFiles, notifier, captureKeys, pointGuide, fileDialog};
 };
 
