@@ -2,6 +2,7 @@
 // pointer is when F8 arrives (or after it rested), the boxes fill through the model, Esc puts
 // the old texts back, nothing is saved, and the test moves without a single click.
 #include "automation/point_capture.h"
+#include "base/convert.h"
 #include "program/startup.h"
 #include "support/sim_app.h"
 
