@@ -122,6 +122,16 @@ bool QtPointGuide::visible() const
     return guide_->isVisible() || ring_->isVisible();
 }
 
+QWidget* QtPointGuide::guideWindow() const
+{
+    return guide_.get();
+}
+
+QWidget* QtPointGuide::markerWindow() const
+{
+    return ring_.get();
+}
+
 std::optional<Text> QtFileDialog::askSavePath(const Text& title, const Text& suggestedName,
                                               const Text& filter)
 {

@@ -21,9 +21,12 @@ public:
     void showMarker(int x, int y, const Text& label) override;
     void hide() override;
 
-    /// For tests: the guide's current text and whether either window shows.
+    /// For tests: the guide's current text, whether either window shows, the windows, and the
+    /// marker's centre in the toolkit's pixels.
     Text guideText() const;
     bool visible() const;
+    QWidget* guideWindow() const;
+    QWidget* markerWindow() const;
 
 private:
     std::unique_ptr<QLabel> guide_;
