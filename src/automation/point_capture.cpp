@@ -32,6 +32,8 @@ void ShowCaptureGuide(window::App& app)
 {
     const std::vector<CapturePoint> points = CapturePoints(app.form);
     const int step = app.form.pointCapture.step;
+    if (step < 0 || step >= static_cast<int>(points.size()))
+        return;
     const CapturePoint& p = points[static_cast<std::size_t>(step)];
     app.os.pointGuide.showGuide(u"取点 " + FormatInt(step + 1) + u"/" +
                                 FormatInt(static_cast<std::int64_t>(points.size())) + u": 鼠标移到 " +
@@ -53,6 +55,11 @@ bool TakePoint(window::App& app, window::ScreenPoint at)
 {
     window::Form1& f = app.form;
     const std::vector<CapturePoint> points = CapturePoints(f);
+    // Check1 cleared during the capture leaves the plan points out: the capture is complete.
+    if (f.pointCapture.step >= static_cast<int>(points.size())) {
+        EndCapture(app);
+        return true;
+    }
     const CapturePoint& p = points[static_cast<std::size_t>(f.pointCapture.step)];
     if (p.kind == CapturePoint::Kind::RowStep) {
         const std::optional<window::ScreenPoint> first = ParseScreenPoint(f.Tww[0].text());
@@ -75,6 +82,11 @@ bool TakePoint(window::App& app, window::ScreenPoint at)
 void CaptureTick(window::App& app)
 {
     window::Form1& f = app.form;
+    // Automatic mode moves the pointer for its own entries: a capture cannot go on beside it.
+    if (f.automaticMode()) {
+        CancelPointCapture(app);
+        return;
+    }
     for (platform::CaptureKey key : app.os.captureKeys.takePresses()) {
         if (f.pointCapture.step < 0)
             return;
@@ -161,7 +173,7 @@ std::vector<CapturePoint> CapturePoints(window::Form1& f)
 void Cmdqudian_Click(window::App& app)
 {
     window::Form1& f = app.form;
-    if (f.pointCapture.step >= 0 || f.pointCapture.testStep >= 0 || f.betEntryRunning)
+    if (f.pointCapture.step >= 0 || f.pointCapture.testStep >= 0 || f.betEntryRunning || f.automaticMode())
         return;
     f.pointCapture.oldTexts.clear();
     for (window::TextBox* box : CaptureBoxes(f))

@@ -184,13 +184,34 @@ TEST_F(PointCapture, ThePointTestVisitsEveryPointWithAMarkerAndClicksNothing)
     EXPECT_FALSE(f.Timer4.enabled());
 }
 
-TEST_F(PointCapture, ThePointTestStaysOffInAutomaticMode)
+TEST_F(PointCapture, AutomaticModeAndTheCaptureExcludeEachOther)
 {
+    // A capture under way is given up (old texts back) when automatic mode starts.
+    f.Cmdqudian.click();
+    take(100, 300);
     f.Cmdzidong.click();
+    t.sim.loop.runFor(200);
+    EXPECT_EQ(f.Tww[0].text(), u"1,1");
+    EXPECT_FALSE(t.sim.captureKeys.held);
+    // In automatic mode neither starts.
+    f.Cmdqudian.click();
+    EXPECT_FALSE(t.sim.pointGuide.shown);
     f.Cmdshidian.click();
     t.sim.loop.runFor(2000);
     EXPECT_TRUE(t.sim.input.events().empty());
     EXPECT_TRUE(t.sim.pointGuide.markers.empty());
+}
+
+TEST_F(PointCapture, ClearingCheck1DuringThePlanPointsEndsTheCapture)
+{
+    f.Check1.setValue(1);
+    f.Cmdqudian.click();
+    captureAll();
+    f.Check1.setValue(0);
+    take(900, 100);
+    EXPECT_EQ(f.Twj.text(), u"4,4");
+    EXPECT_FALSE(t.sim.captureKeys.held);
+    EXPECT_EQ(f.pointCapture.step, -1);
 }
 
 } // namespace
