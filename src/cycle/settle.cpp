@@ -20,7 +20,7 @@ namespace {
 
 void ShowSettlementFailure(window::App& app)
 {
-    const Text prompt = Text(kSettlementFailureText) + u"\r\n" + FormatDateTime(app.os.clock.now());
+    const Text prompt = Text(kSettlementFailureText) + Text(kCrLf) + FormatDateTime(app.os.clock.now());
     // Nobody may be watching an automatic run: the failure is told outside the window first.
     if (app.form.automaticMode())
         NotifyRunEnded(app, kSettlementFailureText);

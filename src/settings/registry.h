@@ -20,12 +20,13 @@ inline constexpr TextView kAccessKeyPath = u"Software\\Velkor\\zhuce";
 inline constexpr TextView kAccessKeyValue = u"key";
 
 /// Creates the key when it does not exist; false when the store is unavailable.
-bool CreateRegistryKey(window::App& app, RegistryRoot root, const Text& keyPath);
+[[nodiscard]] bool CreateRegistryKey(window::App& app, RegistryRoot root, const Text& keyPath);
 /// Stores a string value; false when the store is unavailable.
-bool SetRegistryValue(window::App& app, RegistryRoot root, const Text& keyPath, const Text& valueName,
-                      const Text& value);
+[[nodiscard]] bool SetRegistryValue(window::App& app, RegistryRoot root, const Text& keyPath,
+                                    const Text& valueName, const Text& value);
 /// The stored string up to its terminating zero character, if one is stored; empty when the
 /// key or the value is missing or the store is unavailable.
-Text GetRegistryValue(window::App& app, RegistryRoot root, const Text& keyPath, const Text& valueName);
+[[nodiscard]] Text GetRegistryValue(window::App& app, RegistryRoot root, const Text& keyPath,
+                                    const Text& valueName);
 
 } // namespace tessaly::settings

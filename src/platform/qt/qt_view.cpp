@@ -202,15 +202,15 @@ QString ToWidgetText(const window::TextBox& box)
 {
     QString text = ToQString(box.text());
     if (box.multiLine())
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(CrLf(), QStringLiteral("\n"));
     return text;
 }
 
 Text ToModelText(const window::TextBox& box, QString text)
 {
     if (box.multiLine()) {
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+        text.replace(CrLf(), QStringLiteral("\n"));
+        text.replace(QStringLiteral("\n"), CrLf());
     }
     return FromQString(text);
 }
@@ -220,8 +220,7 @@ int ToWidgetPos(const Text& text, int at)
 {
     int pos = at;
     for (int i = 0; i < at && i < static_cast<int>(text.size()); ++i) {
-        if (text[static_cast<std::size_t>(i)] == u'\r' && i + 1 < static_cast<int>(text.size()) &&
-            text[static_cast<std::size_t>(i) + 1] == u'\n')
+        if (TextView(text).substr(static_cast<std::size_t>(i)).starts_with(kCrLf))
             --pos;
     }
     return pos;
@@ -231,8 +230,7 @@ int ToModelPos(const Text& text, int widgetPos)
 {
     int model = 0;
     for (int seen = 0; model < static_cast<int>(text.size()) && seen < widgetPos; ++model) {
-        if (text[static_cast<std::size_t>(model)] == u'\r' && model + 1 < static_cast<int>(text.size()) &&
-            text[static_cast<std::size_t>(model) + 1] == u'\n')
+        if (TextView(text).substr(static_cast<std::size_t>(model)).starts_with(kCrLf))
             continue;
         ++seen;
     }
@@ -272,7 +270,7 @@ void RenderRich(QTextEdit* edit, const window::RichTextBox& box)
     };
     for (std::size_t i = 0; i < t.size(); ++i) {
         const char16_t c = t[i];
-        if (c == u'\r' && i + 1 < t.size() && t[i + 1] == u'\n') {
+        if (TextView(t).substr(i).starts_with(kCrLf)) {
             flush();
             cursor.insertBlock();
             ++paragraph;

@@ -71,6 +71,11 @@ private:
         std::int64_t nominalDueMs = 0; // the phase-kept due time
         std::int64_t jitterMs = 0;     // this delivery's delay
         bool running = false;
+        // The timer's state as of its last restart notification, which every change of the
+        // interval or the enabled state sends: the scan for the next tick reads these instead
+        // of asking the timer.
+        bool enabled = false;
+        int intervalMs = 0;
     };
     struct Scheduled
     {

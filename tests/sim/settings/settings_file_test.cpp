@@ -105,7 +105,7 @@ TEST_F(SettingsFixture, AnOversizedOrBinaryFileIsRefusedAndNothingChanges)
         EXPECT_EQ(f.Tww[0].text(), u"100,200");
         EXPECT_EQ(f.Tbts.text(), u"1,2,4,8");
         ASSERT_EQ(t.sim.dialogs.messages.size(), 1u);
-        EXPECT_TRUE(StartsWith(t.sim.dialogs.messages[0].prompt, u"配置文件无法读取"));
+        EXPECT_TRUE(t.sim.dialogs.messages[0].prompt.starts_with(u"配置文件无法读取"));
     }
 }
 
@@ -119,7 +119,7 @@ TEST_F(SettingsFixture, AnInterruptedSaveLeavesTheOldFileAndTellsTheUser)
     CmdSave_Click(t.app);
     EXPECT_EQ(fileAt(u"shezhi.ini"), before);
     ASSERT_EQ(t.sim.dialogs.messages.size(), 1u);
-    EXPECT_TRUE(StartsWith(t.sim.dialogs.messages[0].prompt, u"配置文件无法保存"));
+    EXPECT_TRUE(t.sim.dialogs.messages[0].prompt.starts_with(u"配置文件无法保存"));
 }
 
 TEST_F(SettingsFixture, AReadOnlyProgramFolderMovesTheFilesToTheUserFolder)

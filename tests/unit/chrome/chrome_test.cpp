@@ -1,4 +1,5 @@
 #include "chrome/chrome.h"
+#include "support/case_name.h"
 #include "support/sim_app.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@ using testing::SimApp;
 
 struct KeyCase
 {
+    const char* name;
     const char* box;
     char16_t key;
     bool kept;
@@ -46,15 +48,25 @@ TEST_P(KeyFilterTest, WiredBoxKeepsOrDropsTheKeyAndBeepsOnlyWhenDropping)
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, KeyFilterTest,
-                         ::testing::Values(KeyCase{"Text4", u'a', false}, KeyCase{"Text4", u'-', false},
-                                           KeyCase{"Text4", u'.', false}, KeyCase{"Text4", u'7', true},
-                                           KeyCase{"Text4", 8, true}, KeyCase{"Text4", 22, false},
-                                           KeyCase{"Text4", u' ', false}, KeyCase{"Text4", u',', false},
-                                           KeyCase{"Text1", u',', false}, KeyCase{"Text1", u' ', true},
-                                           KeyCase{"Txtcishu", u' ', true}, KeyCase{"Tbts", u',', true},
-                                           KeyCase{"Tbts", 13, false}, KeyCase{"Tww", u',', true},
-                                           KeyCase{"Textshang", u'.', true}, KeyCase{"Textxia", u',', false},
-                                           KeyCase{"Tjiangjin", u'a', true}, KeyCase{"Txtkey", 22, true}));
+                         ::testing::Values(KeyCase{"Text4_drops_a_letter", "Text4", u'a', false},
+                                           KeyCase{"Text4_drops_a_minus", "Text4", u'-', false},
+                                           KeyCase{"Text4_drops_a_point", "Text4", u'.', false},
+                                           KeyCase{"Text4_keeps_a_digit", "Text4", u'7', true},
+                                           KeyCase{"Text4_keeps_backspace", "Text4", 8, true},
+                                           KeyCase{"Text4_drops_ctrl_v", "Text4", 22, false},
+                                           KeyCase{"Text4_drops_a_blank", "Text4", u' ', false},
+                                           KeyCase{"Text4_drops_a_comma", "Text4", u',', false},
+                                           KeyCase{"Text1_drops_a_comma", "Text1", u',', false},
+                                           KeyCase{"Text1_keeps_a_blank", "Text1", u' ', true},
+                                           KeyCase{"Txtcishu_keeps_a_blank", "Txtcishu", u' ', true},
+                                           KeyCase{"Tbts_keeps_a_comma", "Tbts", u',', true},
+                                           KeyCase{"Tbts_drops_enter", "Tbts", 13, false},
+                                           KeyCase{"Tww_keeps_a_comma", "Tww", u',', true},
+                                           KeyCase{"Textshang_keeps_a_point", "Textshang", u'.', true},
+                                           KeyCase{"Textxia_drops_a_comma", "Textxia", u',', false},
+                                           KeyCase{"Tjiangjin_keeps_a_letter", "Tjiangjin", u'a', true},
+                                           KeyCase{"Txtkey_keeps_ctrl_v", "Txtkey", 22, true}),
+                         testing::CaseName());
 
 TEST(Valitext, EditableRefusesBackspaceAndCaseIsIgnored)
 {
