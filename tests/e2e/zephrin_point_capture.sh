@@ -27,6 +27,10 @@ cleanup() {
 trap cleanup EXIT
 fail() {
     echo "FAILED: $*"
+    if [ -n "${TESSALY_E2E_SHOTS:-}" ]; then
+        import -window root "$TESSALY_E2E_SHOTS/point-capture-failed.png" 2>/dev/null || true
+        cp "$work/zephrin.log" "$TESSALY_E2E_SHOTS/" 2>/dev/null || true
+    fi
     echo "--- zephrin.log"
     cat "$work/zephrin.log" 2>/dev/null || true
     exit 1
@@ -145,24 +149,32 @@ fi
 curl -sf -H 'Content-Type: application/json' -d '{}' "$pages/bet/reset" >/dev/null || fail "the page's record could not be reset"
 press_control "$wid" Cmdzidong
 xdotool mousemove --sync 1270 790
+# A bet with digits: a period whose bet digits were not ready when 自动 was pressed enters an
+# empty bet, which says nothing about the points; the next period's does.
+with_digits='[.events[] | select(.type == "bet" and (.rows[0] | length) > 0)] | length'
 record='{"events":[]}'
-for _ in $(seq 160); do
+for _ in $(seq 300); do
     record=$(curl -sf "$pages/bet/record" || echo '{"events":[]}')
-    [ "$(jq '[.events[] | select(.type == "bet")] | length' <<<"$record")" -ge 1 ] && break
+    [ "$(jq "$with_digits" <<<"$record")" -ge 1 ] && break
     kill -0 "$zpid" 2>/dev/null || fail "Zephrin ended"
     sleep 0.5
 done
 sleep 0.5
 record=$(curl -sf "$pages/bet/record")
-# The bet as the page took it, and the digit buttons its clicks landed on: the same digits of the
-# first row, and no click that missed every target.
+# The bet as the page took it, and the digit buttons the clicks of its own entry landed on (the
+# clicks since the bet before it): the same digits of the first row, and no click that missed
+# every target.
 verdict=$(jq -r '
-    ([.events[] | select(.type == "bet")] | first) as $bet
-    | if $bet == null then "no bet reached the page" else
-      ([.events[] | select(.type == "click" and .target == "digit" and .row == 0) | .digit] | unique) as $clicked
-      | ([.events[] | select(.type == "click" and .target == "page")] | length) as $missed
-      | if ($bet.rows[0] | sort) == $clicked and ($bet.rows[0] | length) > 0 and $missed == 0
-           and ([$bet.rows[1:][] | length] | add) == 0
+    .events as $e
+    | [range(0; $e | length) | select($e[.].type == "bet")] as $bets
+    | ([$bets[] | select(($e[.].rows[0] | length) > 0)] | first) as $at
+    | if $at == null then "no bet with digits reached the page" else
+      ([$bets[] | select(. < $at)] | last // -1) as $before
+      | $e[$at] as $bet
+      | [$e[($before + 1):$at][] | select(.type == "click")] as $clicks
+      | ([$clicks[] | select(.target == "digit" and .row == 0) | .digit] | unique) as $clicked
+      | ([$clicks[] | select(.target == "page")] | length) as $missed
+      | if ($bet.rows[0] | sort) == $clicked and $missed == 0 and ([$bet.rows[1:][] | length] | add) == 0
         then "ok: bet \($bet.rows[0]) x\($bet.multiplier)"
         else "wrong: bet \($bet.rows) clicked \($clicked) missed \($missed)" end
       end' <<<"$record")

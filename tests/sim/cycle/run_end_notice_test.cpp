@@ -82,7 +82,7 @@ TEST_F(RunEndNotice, AFailedSettlementInAutomaticModeIsToldOutsideTheWindow)
     f.Text4.setText(u"");
     miss();
     ASSERT_EQ(w.t.sim.notifier.sent.size(), 1u);
-    EXPECT_TRUE(StartsWith(w.t.sim.notifier.sent[0].body, cycle::kSettlementFailureText));
+    EXPECT_TRUE(w.t.sim.notifier.sent[0].body.starts_with(cycle::kSettlementFailureText));
     EXPECT_EQ(w.t.sim.dialogs.messages.size(), 1u);
 }
 
