@@ -120,7 +120,8 @@ fi
 
 trace="$out/trace.txt"
 printf 'traceFile=%s\n' "$trace" >>"$ini"
-"$bin/zephrin" >"$out/zephrin.log" 2>&1 &
+# The ledger files of the run go into the folder the demo names, not into the user's own.
+XDG_DATA_HOME="$out/data" "$bin/zephrin" >"$out/zephrin.log" 2>&1 &
 zpid=$!
 pids+=($zpid)
 . scripts/lib/zephrin.sh
@@ -223,7 +224,7 @@ for ((p = 1; p <= periods; p++)); do
     esac
 done
 [ -n "${pages:-}" ] && curl -sf "$pages/bet/record" >"$out/bet-record.json" 2>/dev/null || true
-say "screenshots, records text and logs are in $out"
+say "screenshots, records text, logs and the ledger files (data/zephrin/ledger) are in $out"
 ls "$out"
 trap - EXIT
 cleanup

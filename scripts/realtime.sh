@@ -66,7 +66,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 . scripts/lib/xvfb.sh
 start_xvfb "$state"
 
-"$bin/zephrin" >"$out/zephrin.log" 2>&1 &
+XDG_DATA_HOME="$out/data" "$bin/zephrin" >"$out/zephrin.log" 2>&1 &
 zpid=$!
 pids+=($zpid)
 # Automatic mode as the user starts it: a click on 自动, once the window shows.

@@ -6,16 +6,20 @@
 #include "base/text.h"
 #include "chrome/chrome.h"
 #include "platform/curl/curl_http.h"
+#include "platform/fs/disk_data_files.h"
 #include "platform/fs/disk_files.h"
 #include "platform/posix/instance_lock.h"
 #include "platform/posix/state_store.h"
+#include "platform/qt/dbus_notifier.h"
 #include "platform/qt/qt_convert.h"
+#include "platform/qt/qt_desktop.h"
 #include "platform/qt/qt_event_loop.h"
 #include "platform/qt/qt_services.h"
 #include "platform/qt/qt_view.h"
 #include "platform/secret/secret_keystore.h"
 #include "platform/services.h"
 #include "platform/trace/file_trace.h"
+#include "platform/x11/x11_capture_keys.h"
 #include "platform/x11/x11_clipboard.h"
 #include "platform/x11/x11_safety.h"
 #include "platform/x11/xtest_input.h"
@@ -110,6 +114,17 @@ int main(int argc, char** argv)
                          [&stopKey] { stopKey.key->dispatch(); });
     }
 
+    // The ledger files, the notifications, the point capture's keys and guide, the save dialog.
+    platform::fs::DiskDataFiles dataFiles;
+    platform::qt::DBusNotifier notifier;
+    auto captureKeys = platform::x11::X11CaptureKeys::Open();
+    if (!captureKeys.error.empty())
+        std::cerr << "zephrin: " << captureKeys.error << "\n";
+    platform::CaptureKeys& keys = captureKeys.keys ? static_cast<platform::CaptureKeys&>(*captureKeys.keys)
+                                                   : platform::NoCaptureKeys::Instance();
+    platform::qt::QtPointGuide pointGuide;
+    platform::qt::QtFileDialog fileDialog(view.mainWindow());
+
     platform::Services services{
         clock,
         loop,
@@ -128,7 +143,12 @@ int main(int argc, char** argv)
         stopKey.key ? static_cast<platform::StopSignal&>(*stopKey.key) : platform::NoStopSignal::Instance(),
         probe ? static_cast<platform::WindowProbe&>(*probe) : platform::NoWindowProbe::Instance(),
         state,
-        marker ? static_cast<platform::Marker&>(*marker) : platform::NoMarker::Instance()};
+        marker ? static_cast<platform::Marker&>(*marker) : platform::NoMarker::Instance(),
+        dataFiles,
+        notifier,
+        keys,
+        pointGuide,
+        fileDialog};
     window::App app{form, services, deploy};
     dialogs.setCentring(
         [&app](int width, int height) { return chrome::CentreMessageBoxProc(app, width, height); });

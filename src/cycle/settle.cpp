@@ -4,9 +4,11 @@
 // stay done, the message tells the user, and the next settlement runs normally.
 #include "base/convert.h"
 #include "cycle/cycle_loop.h"
+#include "cycle/run_end_notice.h"
 #include "cycle/stop_rules.h"
 #include "drawdata/draw_client.h"
 #include "stake/ledger.h"
+#include "stake/ledger_file.h"
 #include "stake/stake_sequence.h"
 #include "window/app.h"
 
@@ -21,6 +23,9 @@ constexpr TextView kDryRecordMark = u"[演练] ";
 void ShowSettlementFailure(window::App& app)
 {
     const Text prompt = Text(kSettlementFailureText) + Text(kCrLf) + FormatDateTime(app.os.clock.now());
+    // Nobody may be watching an automatic run: the failure is told outside the window first.
+    if (app.form.automaticMode())
+        NotifyRunEnded(app, kSettlementFailureText);
     app.os.dialogs.messageBox(prompt, Text(kSettlementFailureTitle), platform::MessageIcon::Information);
 }
 
@@ -50,6 +55,9 @@ bool BookAndRecord(window::App& app, bool hit, std::int16_t digits)
     if (f.betPlaced && f.betDry)
         line = Text(kDryRecordMark) + line;
     stake::WriteRecordLine(f, line);
+    // The same draw as a row of the day's ledger file; a file that cannot be written costs the
+    // row, not the settlement.
+    stake::AppendLedgerRow(app, stake::BuildLedgerRow(f, summary, hit, *figures, *amount, digits));
 
     if (hit) {
         // A click on the stop button may run here and clear betPlaced.

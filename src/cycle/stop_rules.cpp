@@ -8,6 +8,7 @@
 
 #include "base/convert.h"
 #include "cycle/cycle_loop.h"
+#include "cycle/run_end_notice.h"
 #include "drawdata/history.h"
 #include "stake/ledger.h"
 #include "window/app.h"
@@ -23,6 +24,21 @@ void WriteStopLine(window::App& app, TextView message, bool withDate)
     stake::WriteRecordLine(app.form, line);
 }
 
+namespace {
+
+/// A rule's stop: the stop procedure and the rule's line; when it ends automatic mode, the user
+/// is told outside the window as well.
+void StopByRule(window::App& app, TextView message, bool withDate)
+{
+    const bool wasAutomatic = app.form.automaticMode();
+    Cmdstop_Click(app);
+    WriteStopLine(app, message, withDate);
+    if (wasAutomatic)
+        NotifyRunEnded(app, message);
+}
+
+} // namespace
+
 bool StopRulesAfterHit(window::App& app)
 {
     window::Form1& f = app.form;
@@ -30,8 +46,7 @@ bool StopRulesAfterHit(window::App& app)
     if (!upper)
         return false;
     if (f.profit >= upper->toDouble()) {
-        Cmdstop_Click(app);
-        WriteStopLine(app, kStopUpperLimit, true);
+        StopByRule(app, kStopUpperLimit, true);
     }
     const std::optional<std::int16_t> planned = ToInt16(f.Txtcishu.text());
     if (!planned)
@@ -40,8 +55,7 @@ bool StopRulesAfterHit(window::App& app)
     const int target = static_cast<int>(*planned) + f.winCountAtStart;
     f.Label23.setCaption(FormatInt(target - f.winCount));
     if (f.winCount >= target) {
-        Cmdstop_Click(app);
-        WriteStopLine(app, kStopPlannedCount, false);
+        StopByRule(app, kStopPlannedCount, false);
     }
     f.Tgua.setText(u"");
     return true;
@@ -54,8 +68,7 @@ bool StopRulesAfterMiss(window::App& app)
     if (!lower)
         return false;
     if (f.profit <= -lower->toDouble()) {
-        Cmdstop_Click(app);
-        WriteStopLine(app, kStopLowerLimit, true);
+        StopByRule(app, kStopLowerLimit, true);
     }
     const int position = f.Combo1.listIndex();
     if (position < 0 || position > 4)
@@ -77,11 +90,9 @@ bool StopRulesAfterMiss(window::App& app)
             return false;
         f.stakeMultiple = *first;
     } else if (n == 3 && k == 1) {
-        Cmdstop_Click(app);
-        WriteStopLine(app, kStopThreeRepeats, true);
+        StopByRule(app, kStopThreeRepeats, true);
     } else if (n == 4 && k == 2) {
-        Cmdstop_Click(app);
-        WriteStopLine(app, kStopTwoTwoPattern, true);
+        StopByRule(app, kStopTwoTwoPattern, true);
     }
     return true;
 }

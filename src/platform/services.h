@@ -1,16 +1,21 @@
 #pragma once
 // The platform services the program's rules use, bundled for passing around.
 
+#include "platform/capture_keys.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
+#include "platform/data_files.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
+#include "platform/file_dialog.h"
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/input.h"
 #include "platform/instance.h"
 #include "platform/keystore.h"
 #include "platform/marker.h"
+#include "platform/notifier.h"
+#include "platform/point_guide.h"
 #include "platform/random.h"
 #include "platform/shell.h"
 #include "platform/sound.h"
@@ -45,6 +50,15 @@ struct Services
     WindowProbe& probe = NoWindowProbe::Instance();
     StateStore& state = NoStateStore::Instance();
     Marker& marker = NoMarker::Instance();
+    /// The ledger's daily files in the user's data folder.
+    DataFiles& dataFiles = NoDataFiles::Instance();
+    /// Desktop notifications when automatic mode ends by itself.
+    Notifier& notifier = NoNotifier::Instance();
+    /// The point capture's keys, its guide and the point test's marker.
+    CaptureKeys& captureKeys = NoCaptureKeys::Instance();
+    PointGuide& pointGuide = NoPointGuide::Instance();
+    /// Where an export is saved.
+    FileDialog& fileDialog = NoFileDialog::Instance();
 };
 
 } // namespace tessaly::platform

@@ -76,12 +76,16 @@ void ApplyDeploymentText(Deployment& settings, std::string_view content)
             else
                 settings.*member = static_cast<int>(*ms);
         }
-        if (key == u"dryRun") {
+        // The switches: 0 or 1.
+        for (auto [name, member] : {std::pair{TextView(u"dryRun"), &Deployment::dryRun},
+                                    std::pair{TextView(u"notify"), &Deployment::notify}}) {
+            if (name != key)
+                continue;
             known = true;
             if (value == u"0" || value == u"1")
-                settings.dryRun = value == u"1";
+                settings.*member = value == u"1";
             else
-                settings.problems.push_back(where + u"dryRun must be 0 or 1; the default stays");
+                settings.problems.push_back(where + key + u" must be 0 or 1; the default stays");
         }
         if (!known)
             settings.problems.push_back(where + u"unknown key '" + key + u"'; ignored");

@@ -42,6 +42,8 @@ struct Deployment
     /// key ("Ctrl+Alt+Pause" unless stopHotkey names another: modifiers and one key, by '+').
     bool dryRun = false;
     Text stopHotkey = u"Ctrl+Alt+Pause";
+    /// Desktop notification and beep when automatic mode ends by itself; notify=0 turns both off.
+    bool notify = true;
 
     /// Where the settings came from (empty: the compiled-in defaults) and why any line of the
     /// file was ignored, for display.

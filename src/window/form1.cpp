@@ -116,6 +116,12 @@ Form1::Form1()
     Cmdzidong.setCaption(u"自动");
     Cmdstop.setCaption(u"停注");
     Cmdstop.setEnabled(false);
+    Cmdqudian.setCaption(u"取点");
+    Cmdqudian.setToolTip(u"逐个指向坐标点,按F8取点(或停留3秒),Esc取消");
+    Cmdshidian.setCaption(u"试点");
+    Cmdshidian.setToolTip(u"鼠标依次移到各坐标点,不点击");
+    Cmddaochu.setCaption(u"导出");
+    Cmddaochu.setToolTip(u"导出账本(CSV)");
 
     Label2.setBold(true);
     Label2.setFontSize(12);
@@ -191,6 +197,8 @@ Form1::Form1()
     Timer2.setEnabled(true);
     Timer3.setInterval(1000);
     Timer3.setEnabled(false);
+    Timer4.setInterval(100);
+    Timer4.setEnabled(false);
 }
 
 } // namespace tessaly::window

@@ -129,6 +129,9 @@ public:
     CommandButton cmdtest{u"cmdtest"};
     CommandButton Cmdzidong{u"Cmdzidong"};
     CommandButton Cmdstop{u"Cmdstop"};
+    CommandButton Cmdqudian{u"Cmdqudian"};   // "取点": capture the click map by pointing
+    CommandButton Cmdshidian{u"Cmdshidian"}; // "试点": show the click map by moving the pointer
+    CommandButton Cmddaochu{u"Cmddaochu"};   // "导出": export the ledger files of a day range
 
     // --- Display controls --------------------------------------------------------------------
     Label Label1{u"Label1"};                    // clock and countdown
@@ -186,6 +189,7 @@ public:
     Timer Timer1{u"Timer1"}; // the cycle loop
     Timer Timer2{u"Timer2"}; // the status line
     Timer Timer3{u"Timer3"}; // the automatic bet trigger
+    Timer Timer4{u"Timer4"}; // paces the point capture and the point test while one runs
 
     // --- Window state: lottery catalogue ----------------------------------------------------
     std::int16_t periodMinutes = 0;
@@ -259,6 +263,17 @@ public:
     bool betDry = false;
     /// The user has been told that the settings hold no record of the betting window (told once).
     bool windowGuardUnsetTold = false;
+    // --- Window state: point capture and point test ---------------------------------------
+    struct PointCapture
+    {
+        int step = -1;              // the point being captured; -1 while no capture runs
+        std::vector<Text> oldTexts; // the boxes before the capture, put back by Esc
+        ScreenPoint rest;           // where the pointer last came to rest
+        std::int64_t restSinceMs = 0;
+        bool movedSinceTake = false; // a point is taken by resting only after the pointer moved
+        int testStep = -1;           // the point the point test shows; -1 while none runs
+        ScreenPoint pointerBeforeTest;
+    } pointCapture;
 
     // --- Window state: settings --------------------------------------------------------------
     /// The user has been told that the keyring is unavailable (told once per run).
@@ -276,17 +291,18 @@ template <typename F> void Form1::forEachControl(F&& f)
 {
     f(window);
     for (Control* c : std::initializer_list<Control*>{
-             &Frame1,  &Frame2,    &Frame3,  &Frame4,   &Txtkey,  &Combo2,    &Tbt,       &Tok,
-             &Twj,     &Twj1,      &Texcha,  &Txtcishu, &Texshu,  &Tjiange,   &Tnew,      &Txuanhaojiange,
-             &Tbuju,   &txtcls,    &Check1,  &Check2,   &Check3,  &Check4,    &Text1,     &Combo1,
-             &Text6,   &Tjiangjin, &Tyczq,   &Text4,    &Text5,   &Tbts,      &Textshang, &Textxia,
-             &CmdSave, &Cmdxiugai, &Ctj,     &Cshuahao, &cmdtest, &Cmdzidong, &Cmdstop,   &Label1,
-             &Label2,  &Label3,    &Label4,  &Label5,   &Label6,  &Label7,    &Label8,    &Label9,
-             &Label10, &Label11,   &Label12, &Label13,  &Label14, &Label15,   &Label16,   &Label17,
-             &Label18, &Label19,   &Label20, &Label21,  &Label22, &Label23,   &Label24,   &Label25,
-             &Label26, &Label27,   &Label28, &Label29,  &Label30, &Label31,   &Label32,   &Label33,
-             &Label34, &Label36,   &Label37, &Label38,  &Label39, &Text2,     &Ttj,       &Rlengre,
-             &Rdaxiao, &Rshutong,  &Rdandu,  &Tgua,     &Shape1,  &Timer1,    &Timer2,    &Timer3})
+             &Frame1,     &Frame2,    &Frame3,  &Frame4,   &Txtkey,   &Combo2,    &Tbt,       &Tok,
+             &Twj,        &Twj1,      &Texcha,  &Txtcishu, &Texshu,   &Tjiange,   &Tnew,      &Txuanhaojiange,
+             &Tbuju,      &txtcls,    &Check1,  &Check2,   &Check3,   &Check4,    &Text1,     &Combo1,
+             &Text6,      &Tjiangjin, &Tyczq,   &Text4,    &Text5,    &Tbts,      &Textshang, &Textxia,
+             &CmdSave,    &Cmdxiugai, &Ctj,     &Cshuahao, &cmdtest,  &Cmdzidong, &Cmdstop,   &Cmdqudian,
+             &Cmdshidian, &Cmddaochu, &Label1,  &Label2,   &Label3,   &Label4,    &Label5,    &Label6,
+             &Label7,     &Label8,    &Label9,  &Label10,  &Label11,  &Label12,   &Label13,   &Label14,
+             &Label15,    &Label16,   &Label17, &Label18,  &Label19,  &Label20,   &Label21,   &Label22,
+             &Label23,    &Label24,   &Label25, &Label26,  &Label27,  &Label28,   &Label29,   &Label30,
+             &Label31,    &Label32,   &Label33, &Label34,  &Label36,  &Label37,   &Label38,   &Label39,
+             &Text2,      &Ttj,       &Rlengre, &Rdaxiao,  &Rshutong, &Rdandu,    &Tgua,      &Shape1,
+             &Timer1,     &Timer2,    &Timer3,  &Timer4})
         f(*c);
     f(Check5); // the dry run's box (演练), after the designed controls
     Tww.forEach(f);

@@ -78,6 +78,10 @@ constexpr std::array kRows = {
     Row{u"Label7", -1, F2, 6, 18, 40, 16},
     Row{u"Label8", -1, F2, 6, 42, 40, 16},
     Row{u"Label17", -1, F2, 616, 12, 14, 14},
+    // Beside the coordinate boxes: capture and test the click map, export the ledger.
+    Row{u"Cmdqudian", -1, F2, 468, 14, 46, 22},
+    Row{u"Cmdshidian", -1, F2, 518, 14, 46, 22},
+    Row{u"Cmddaochu", -1, F2, 568, 14, 44, 22},
     Row{u"Label9", -1, F2, 290, 42, 44, 16},
     Row{u"Tbt", -1, F2, 334, 40, 58, 20},
     Row{u"Label10", -1, F2, 396, 42, 44, 16},

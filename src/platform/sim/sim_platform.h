@@ -4,6 +4,7 @@
 // dry runs.
 
 #include "platform/services.h"
+#include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_safety.h"
 #include "platform/sim/sim_time.h"
 #include "platform/sim/sim_trace.h"
@@ -257,8 +258,14 @@ public:
     SimWindowProbe probe;
     MemoryStateStore state;
     RecordingMarker marker{clock};
-    Services services{clock,   loop,  http,   input,    windowing, clipboard, shell, keystore, files,
-                      dialogs, sound, random, instance, trace,     stop,      probe, state,    marker};
+    MemoryDataFiles dataFiles;
+    RecordingNotifier notifier;
+    ScriptedCaptureKeys captureKeys;
+    RecordingPointGuide pointGuide;
+    ScriptedFileDialog fileDialog;
+    Services services{clock, loop,    http,      input,    windowing,   clipboard,  shell,     keystore,
+                      files, dialogs, sound,     random,   instance,    trace,      stop,      probe,
+                      state, marker,  dataFiles, notifier, captureKeys, pointGuide, fileDialog};
 };
 
 } // namespace tessaly::platform::sim

@@ -22,6 +22,7 @@ TEST(ShippedSettings, EveryKeyHoldsTheCompiledInDefault)
         *t = u"not the default";
     d.connectTimeoutMs = 1;
     d.requestTimeoutMs = 1;
+    d.notify = false;
 
     ApplyDeploymentText(d, kShippedZephrinIni);
 
@@ -39,6 +40,7 @@ TEST(ShippedSettings, EveryKeyHoldsTheCompiledInDefault)
     EXPECT_EQ(d.traceFile, defaults.traceFile);
     EXPECT_EQ(d.connectTimeoutMs, defaults.connectTimeoutMs);
     EXPECT_EQ(d.requestTimeoutMs, defaults.requestTimeoutMs);
+    EXPECT_EQ(d.notify, defaults.notify);
 }
 
 TEST(ShippedSettings, InstalledProgramReadsTheUsersFileElseTheSystemOne)

@@ -1,0 +1,236 @@
+#include "automation/point_capture.h"
+
+#include "automation/click_map.h"
+#include "base/convert.h"
+#include "window/app.h"
+
+namespace tessaly::automation {
+
+namespace {
+
+constexpr int kCaptureTickMs = 100;
+constexpr TextView kRowNames[] = {u"万位", u"千位"};
+
+window::ScreenPoint PointerNow(window::App& app)
+{
+    const platform::PointerPosition p = app.os.input.pointer();
+    return {p.x, p.y};
+}
+
+/// Every box the capture may write, in a fixed order, for the restore of Esc.
+std::vector<window::TextBox*> CaptureBoxes(window::Form1& f)
+{
+    std::vector<window::TextBox*> boxes;
+    for (std::size_t i = 0; i < f.Tww.size(); ++i)
+        boxes.push_back(&f.Tww[i]);
+    for (window::TextBox* b : {&f.Tbt, &f.Tok, &f.Texcha, &f.Twj, &f.Twj1})
+        boxes.push_back(b);
+    return boxes;
+}
+
+void ShowCaptureGuide(window::App& app)
+{
+    const std::vector<CapturePoint> points = CapturePoints(app.form);
+    const int step = app.form.pointCapture.step;
+    if (step < 0 || step >= static_cast<int>(points.size()))
+        return;
+    const CapturePoint& p = points[static_cast<std::size_t>(step)];
+    app.os.pointGuide.showGuide(u"取点 " + FormatInt(step + 1) + u"/" +
+                                FormatInt(static_cast<std::int64_t>(points.size())) + u": 鼠标移到 " +
+                                p.name + u" 上, 按F8 (或停留3秒); Esc取消");
+}
+
+void EndCapture(window::App& app)
+{
+    app.form.pointCapture.step = -1;
+    app.form.pointCapture.oldTexts.clear();
+    app.form.Timer4.setEnabled(false);
+    app.os.captureKeys.release();
+    app.os.pointGuide.hide();
+}
+
+/// Puts the pointer's point into the step's box and moves on; false when the point does not fit
+/// the step (a second row above the first), which then stays wanted.
+bool TakePoint(window::App& app, window::ScreenPoint at)
+{
+    window::Form1& f = app.form;
+    const std::vector<CapturePoint> points = CapturePoints(f);
+    // Check1 cleared during the capture leaves the plan points out: the capture is complete.
+    if (f.pointCapture.step >= static_cast<int>(points.size())) {
+        EndCapture(app);
+        return true;
+    }
+    const CapturePoint& p = points[static_cast<std::size_t>(f.pointCapture.step)];
+    if (p.kind == CapturePoint::Kind::RowStep) {
+        const std::optional<window::ScreenPoint> first = ParseScreenPoint(f.Tww[0].text());
+        if (!first || at.y < first->y)
+            return false;
+        p.box->setText(FormatInt(at.y - first->y));
+    } else {
+        p.box->setText(FormatInt(at.x) + u"," + FormatInt(at.y));
+    }
+    f.pointCapture.movedSinceTake = false;
+    f.pointCapture.rest = at;
+    f.pointCapture.restSinceMs = ToEpochMs(app.os.clock.now());
+    if (++f.pointCapture.step >= static_cast<int>(CapturePoints(f).size()))
+        EndCapture(app);
+    else
+        ShowCaptureGuide(app);
+    return true;
+}
+
+void CaptureTick(window::App& app)
+{
+    window::Form1& f = app.form;
+    // Automatic mode moves the pointer for its own entries: a capture cannot go on beside it.
+    if (f.automaticMode()) {
+        CancelPointCapture(app);
+        return;
+    }
+    for (platform::CaptureKey key : app.os.captureKeys.takePresses()) {
+        if (f.pointCapture.step < 0)
+            return;
+        if (key == platform::CaptureKey::Cancel) {
+            CancelPointCapture(app);
+            return;
+        }
+        TakePoint(app, PointerNow(app));
+    }
+    if (f.pointCapture.step < 0)
+        return;
+    const window::ScreenPoint now = PointerNow(app);
+    const std::int64_t nowMs = ToEpochMs(app.os.clock.now());
+    if (now != f.pointCapture.rest) {
+        f.pointCapture.rest = now;
+        f.pointCapture.restSinceMs = nowMs;
+        f.pointCapture.movedSinceTake = true;
+    } else if (f.pointCapture.movedSinceTake && nowMs - f.pointCapture.restSinceMs >= kCaptureRestMs) {
+        TakePoint(app, now);
+    }
+}
+
+/// The points the test shows, with their labels: the boxes as the bet entry would use them in
+/// the first row, and digit 0 of the second row when a row step is set.
+std::vector<std::pair<window::ScreenPoint, Text>> TestPoints(window::Form1& f)
+{
+    std::vector<std::pair<window::ScreenPoint, Text>> out;
+    for (const CapturePoint& p : CapturePoints(f)) {
+        if (p.kind == CapturePoint::Kind::RowStep) {
+            const auto first = ParseScreenPoint(f.Tww[0].text());
+            const auto step = ToInt16(f.Texcha.text());
+            if (first && step && *step != 0)
+                out.push_back({{first->x, first->y + *step}, p.name});
+        } else if (const auto point = ParseScreenPoint(p.box->text())) {
+            out.push_back({*point, p.name});
+        }
+    }
+    return out;
+}
+
+void TestTick(window::App& app)
+{
+    window::Form1& f = app.form;
+    // The bet entry owns the pointer while it runs; the test waits for the next tick.
+    if (f.betEntryRunning)
+        return;
+    const auto points = TestPoints(f);
+    const int step = f.pointCapture.testStep;
+    if (step >= static_cast<int>(points.size())) {
+        f.pointCapture.testStep = -1;
+        f.Timer4.setEnabled(false);
+        app.os.pointGuide.hide();
+        app.os.input.moveTo(f.pointCapture.pointerBeforeTest.x, f.pointCapture.pointerBeforeTest.y);
+        return;
+    }
+    const auto& [point, name] = points[static_cast<std::size_t>(step)];
+    app.os.pointGuide.showMarker(point.x, point.y, name);
+    app.os.input.moveTo(point.x, point.y);
+    f.cursorPos = point;
+    ++f.pointCapture.testStep;
+}
+
+} // namespace
+
+std::vector<CapturePoint> CapturePoints(window::Form1& f)
+{
+    using Kind = CapturePoint::Kind;
+    std::vector<CapturePoint> points;
+    for (int d = 0; d <= 9; ++d)
+        points.push_back(
+            {Kind::Box, &f.Tww[static_cast<std::size_t>(d)], Text(kRowNames[0]) + u" 数字" + FormatInt(d)});
+    points.push_back({Kind::Box, &f.Tww[11], Text(kRowNames[0]) + u" 数字10"});
+    points.push_back({Kind::Box, &f.Tbt, u"倍率输入框"});
+    points.push_back({Kind::Box, &f.Tok, u"一键投注按钮"});
+    points.push_back({Kind::Box, &f.Tww[10], u"任意空白点"});
+    points.push_back({Kind::RowStep, &f.Texcha, Text(kRowNames[1]) + u" 数字0"});
+    if (f.Check1.ticked()) {
+        points.push_back({Kind::Box, &f.Twj, u"外接复制点"});
+        points.push_back({Kind::Box, &f.Twj1, u"外接最前点"});
+    }
+    return points;
+}
+
+void Cmdqudian_Click(window::App& app)
+{
+    window::Form1& f = app.form;
+    if (f.pointCapture.step >= 0 || f.pointCapture.testStep >= 0 || f.betEntryRunning || f.automaticMode())
+        return;
+    f.pointCapture.oldTexts.clear();
+    for (window::TextBox* box : CaptureBoxes(f))
+        f.pointCapture.oldTexts.push_back(box->text());
+    f.pointCapture.step = 0;
+    f.pointCapture.rest = PointerNow(app);
+    f.pointCapture.restSinceMs = ToEpochMs(app.os.clock.now());
+    f.pointCapture.movedSinceTake = false;
+    // Without the keys (another program holds F8) the capture still goes by the pointer's rest.
+    app.os.captureKeys.grab();
+    ShowCaptureGuide(app);
+    f.Timer4.setInterval(kCaptureTickMs);
+    f.Timer4.setEnabled(true);
+}
+
+void CancelPointCapture(window::App& app)
+{
+    window::Form1& f = app.form;
+    if (f.pointCapture.step < 0)
+        return;
+    const std::vector<Text> old = f.pointCapture.oldTexts;
+    const std::vector<window::TextBox*> boxes = CaptureBoxes(f);
+    EndCapture(app);
+    for (std::size_t i = 0; i < boxes.size() && i < old.size(); ++i) {
+        if (boxes[i]->text() != old[i])
+            boxes[i]->setText(old[i]);
+    }
+}
+
+void Cmdshidian_Click(window::App& app)
+{
+    window::Form1& f = app.form;
+    if (f.pointCapture.step >= 0 || f.pointCapture.testStep >= 0 || f.betEntryRunning || f.automaticMode())
+        return;
+    f.pointCapture.testStep = 0;
+    f.pointCapture.pointerBeforeTest = PointerNow(app);
+    f.Timer4.setInterval(kPointTestStepMs);
+    f.Timer4.setEnabled(true);
+    TestTick(app);
+}
+
+void Timer4_Timer(window::App& app)
+{
+    if (app.form.pointCapture.step >= 0)
+        CaptureTick(app);
+    else if (app.form.pointCapture.testStep >= 0)
+        TestTick(app);
+    else
+        app.form.Timer4.setEnabled(false);
+}
+
+void WirePointCapture(window::App& app)
+{
+    window::Form1& f = app.form;
+    f.Cmdqudian.onClick = [&app] { Cmdqudian_Click(app); };
+    f.Cmdshidian.onClick = [&app] { Cmdshidian_Click(app); };
+    f.Timer4.onTimer = [&app] { Timer4_Timer(app); };
+}
+
+} // namespace tessaly::automation

@@ -1,0 +1,44 @@
+#pragma once
+// The keys of the point capture, taken from the whole desktop while the capture runs: the user
+// points into another program's window (the betting page), which has the keyboard focus, and
+// presses F8 there to take the point or Esc to cancel. The keys belong to this program only
+// between grab() and release(), so other programs never lose them for longer.
+
+#include <vector>
+
+namespace tessaly::platform {
+
+enum class CaptureKey
+{
+    Take,  // F8: take the point under the pointer
+    Cancel // Esc: give up and restore the old points
+};
+
+class CaptureKeys
+{
+public:
+    virtual ~CaptureKeys() = default;
+    /// Takes F8 and Esc from the whole desktop; false when the platform refuses (another
+    /// program holds them), and the capture then goes by the pointer's rest alone.
+    virtual bool grab() = 0;
+    /// Gives the keys back; harmless when they are not held.
+    virtual void release() = 0;
+    /// The presses since the last call, oldest first (polled from a timer on the window's
+    /// thread: no other thread is involved).
+    virtual std::vector<CaptureKey> takePresses() = 0;
+};
+
+class NoCaptureKeys final : public CaptureKeys
+{
+public:
+    bool grab() override { return false; }
+    void release() override {}
+    std::vector<CaptureKey> takePresses() override { return {}; }
+    static CaptureKeys& Instance()
+    {
+        static NoCaptureKeys none;
+        return none;
+    }
+};
+
+} // namespace tessaly::platform

@@ -1,0 +1,105 @@
+#include "platform/x11/x11_capture_keys.h"
+
+#include "platform/x11/x11_error_trap.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <array>
+
+namespace tessaly::platform::x11 {
+
+namespace {
+
+// Every combination of the lock modifiers, so the keys are taken whatever lock is on.
+constexpr std::array<unsigned, 4> kLockMasks = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
+constexpr std::array<KeySym, 2> kKeys = {XK_F8, XK_Escape};
+
+} // namespace
+
+X11CaptureKeys::Opened X11CaptureKeys::Open(const char* displayName)
+{
+    Display* display = XOpenDisplay(displayName);
+    if (!display)
+        return {nullptr, "no X display: the point capture goes by the pointer's rest alone"};
+    // Without auto-repeat detection a held F8 would arrive as many presses; ask the server not
+    // to send the repeated releases, so each physical press is one KeyPress.
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat(display, True, &supported);
+    return {std::unique_ptr<X11CaptureKeys>(new X11CaptureKeys(display)), {}};
+}
+
+X11CaptureKeys::~X11CaptureKeys()
+{
+    release();
+    XCloseDisplay(display_);
+}
+
+bool X11CaptureKeys::grab()
+{
+    if (held_)
+        return true;
+    const Window root = DefaultRootWindow(display_);
+    ErrorTrap trap(display_);
+    for (KeySym sym : kKeys) {
+        const KeyCode code = XKeysymToKeycode(display_, sym);
+        if (code == 0)
+            continue;
+        for (unsigned mask : kLockMasks)
+            XGrabKey(display_, code, mask, root, True, GrabModeAsync, GrabModeAsync);
+    }
+    XSelectInput(display_, root, KeyPressMask);
+    if (trap.failed()) {
+        // Another program holds one of them: give back what we got.
+        ungrabAll();
+        return false;
+    }
+    // Presses from before the grab belong to nobody here.
+    while (XPending(display_) > 0) {
+        XEvent e;
+        XNextEvent(display_, &e);
+    }
+    held_ = true;
+    return true;
+}
+
+void X11CaptureKeys::ungrabAll()
+{
+    ErrorTrap trap(display_);
+    const Window root = DefaultRootWindow(display_);
+    for (KeySym sym : kKeys) {
+        const KeyCode code = XKeysymToKeycode(display_, sym);
+        if (code == 0)
+            continue;
+        for (unsigned mask : kLockMasks)
+            XUngrabKey(display_, code, mask, root);
+    }
+    trap.failed();
+}
+
+void X11CaptureKeys::release()
+{
+    if (!held_)
+        return;
+    ungrabAll();
+    held_ = false;
+}
+
+std::vector<CaptureKey> X11CaptureKeys::takePresses()
+{
+    std::vector<CaptureKey> presses;
+    while (XPending(display_) > 0) {
+        XEvent e;
+        XNextEvent(display_, &e);
+        if (!held_ || e.type != KeyPress)
+            continue;
+        const KeySym sym = XkbKeycodeToKeysym(display_, static_cast<KeyCode>(e.xkey.keycode), 0, 0);
+        if (sym == XK_F8)
+            presses.push_back(CaptureKey::Take);
+        else if (sym == XK_Escape)
+            presses.push_back(CaptureKey::Cancel);
+    }
+    return presses;
+}
+
+} // namespace tessaly::platform::x11

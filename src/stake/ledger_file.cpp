@@ -1,0 +1,248 @@
+#include "stake/ledger_file.h"
+
+#include "base/convert.h"
+#include "platform/services.h"
+#include "window/app.h"
+
+#include <algorithm>
+
+namespace tessaly::stake {
+
+namespace {
+
+/// A day's file of a one-minute lottery holds 1440 rows of about 120 bytes; anything near this
+/// cap is not a ledger file of ours, and is left alone.
+constexpr std::size_t kMaxLedgerBytes = 16 * 1024 * 1024;
+/// The longest day range one export covers.
+constexpr int kMaxExportDays = 366;
+
+std::string CsvField(const Text& field)
+{
+    std::string bytes = ToUtf8(field);
+    if (bytes.find_first_of(",\"\r\n") == std::string::npos)
+        return bytes;
+    std::string quoted = "\"";
+    for (char c : bytes) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+bool IsDigits(TextView t)
+{
+    return !t.empty() && std::all_of(t.begin(), t.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
+/// yyyymmdd as a date; empty unless it names a real day.
+std::optional<Date> ParseDay(TextView t)
+{
+    if (t.size() != 8 || !IsDigits(t))
+        return std::nullopt;
+    auto number = [&](std::size_t at, std::size_t n) {
+        int v = 0;
+        for (std::size_t i = at; i < at + n; ++i)
+            v = v * 10 + (t[i] - u'0');
+        return v;
+    };
+    const Date d{number(0, 4), number(4, 2), number(6, 2)};
+    if (d.month < 1 || d.month > 12 || d.day < 1 || CivilFromDays(DaysFromCivil(d)) != d)
+        return std::nullopt;
+    return d;
+}
+
+Text DayText(const Date& d)
+{
+    Text t = FormatInt(d.year);
+    for (int part : {d.month, d.day})
+        t += (part < 10 ? u"0" : u"") + FormatInt(part);
+    return t;
+}
+
+} // namespace
+
+bool SettlementWasPending(const window::Form1&)
+{
+    return false;
+}
+
+LedgerRow BuildLedgerRow(const window::Form1& form, const Text& summary, bool hit,
+                         const StakeFigures& figures, double amount, std::int16_t digitCount)
+{
+    LedgerRow row;
+    row.lottery = form.Frame1.caption();
+    // The summary is "yyyymmdd-NNNN HH:MM:SS ddddd".
+    const std::vector<Text> parts = Split(summary, u" ");
+    if (parts.size() == 3 && parts[0].size() == 13 && parts[0][8] == u'-') {
+        row.issue = parts[0];
+        row.drawTime = parts[1];
+        row.drawnDigits = parts[2];
+    } else {
+        for (const Text& digit : form.latestDigits)
+            row.drawnDigits += digit;
+    }
+    row.position = Left(form.Combo1.text(), 1);
+    row.digitsBet = ReplaceAll(form.Text1.text(), u" ", u"");
+    row.digitCount = FormatInt(digitCount);
+    row.multiplier = FormatFourDigits(figures.multiple);
+    row.unit = form.Label19.caption();
+    row.amount = FormatFixed(amount, 4);
+    row.profitAfter = FormatFixed(form.profit, 4);
+    row.hitOrMiss = hit ? u"中" + FormatTwoDigits(form.hitStreak) : u"挂" + FormatTwoDigits(form.missStreak);
+    // Dry: no money was at stake, either because the dry run entered nothing or because no bet
+    // stood at all (a display-only settlement).
+    row.dry = (form.betPlaced && form.betDry) || figures.flag == 0 ? u"1" : u"0";
+    row.pendingThenSettled = SettlementWasPending(form) ? u"1" : u"0";
+    return row;
+}
+
+std::string FormatLedgerRow(const LedgerRow& r)
+{
+    std::string line;
+    for (const Text* field :
+         {&r.lottery, &r.issue, &r.drawTime, &r.drawnDigits, &r.position, &r.digitsBet, &r.digitCount,
+          &r.multiplier, &r.unit, &r.amount, &r.profitAfter, &r.hitOrMiss, &r.dry, &r.pendingThenSettled}) {
+        if (!line.empty())
+            line += ',';
+        line += CsvField(*field);
+    }
+    return line + "\r\n";
+}
+
+Text LedgerFileName(TextView feedName, const Date& day)
+{
+    // Only the letters and digits of the catalogue's feed ("/HN60.json" gives "HN60").
+    TextView feed = feedName;
+    if (const auto dot = feed.rfind(u'.'); dot != TextView::npos)
+        feed = feed.substr(0, dot);
+    Text code;
+    for (char16_t c : feed) {
+        if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))
+            code += c;
+    }
+    if (code.empty())
+        code = u"ledger";
+    return code + u"-" + DayText(day) + u".csv";
+}
+
+Text LedgerDir(window::App& app)
+{
+    const Text data = app.os.dataFiles.dataDir();
+    return data.empty() ? Text() : app.os.dataFiles.join(data, u"ledger");
+}
+
+Date LedgerDayOf(window::App& app, const LedgerRow& row)
+{
+    if (const auto day = ParseDay(Left(row.issue, 8)))
+        return *day;
+    return app.os.clock.now().date;
+}
+
+bool AppendLedgerRow(window::App& app, const LedgerRow& row)
+{
+    const Text dir = LedgerDir(app);
+    if (dir.empty())
+        return false;
+    platform::DataFiles& files = app.os.dataFiles;
+    const Text path = files.join(dir, LedgerFileName(app.form.feedName, LedgerDayOf(app, row)));
+
+    std::string bytes = FormatLedgerRow(row);
+    // The last byte tells whether the file ends with a whole line; only a torn file is read.
+    std::optional<std::string> existing = files.readTail(path, 1);
+    if (existing && !existing->empty() && existing->back() != '\n')
+        existing = files.readAll(path, kMaxLedgerBytes);
+    if (!existing) {
+        // Missing, or too large to be ours: a missing file starts with the header, a file
+        // of another kind is not touched.
+        if (files.readTail(path, 0))
+            return false;
+        bytes = std::string(kLedgerHeader) + "\r\n" + bytes;
+    } else if (existing->empty()) {
+        bytes = std::string(kLedgerHeader) + "\r\n" + bytes;
+    } else if (existing->back() != '\n') {
+        // A row torn by a crash: cut it off, so the new row starts on a line of its own. A file
+        // torn inside its header starts again with the header.
+        const auto lastEnd = existing->rfind('\n');
+        const std::uint64_t keep = lastEnd == std::string::npos ? 0 : lastEnd + 1;
+        if (!files.truncate(path, keep))
+            return false;
+        if (keep == 0)
+            bytes = std::string(kLedgerHeader) + "\r\n" + bytes;
+    }
+    return files.append(path, bytes);
+}
+
+std::vector<std::string> CompleteLedgerLines(const std::string& bytes)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        const auto end = bytes.find('\n', start);
+        if (end == std::string::npos)
+            break; // a torn last line
+        std::string line = bytes.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line != kLedgerHeader)
+            lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+void Cmddaochu_Click(window::App& app)
+{
+    window::Form1& f = app.form;
+    const Text title = u"导出账本";
+    const Text today = DayText(app.os.clock.now().date);
+    const auto fromText = app.os.dialogs.inputBox(u"导出从哪一天开始(yyyymmdd):", title, today);
+    if (!fromText)
+        return;
+    const auto toText = app.os.dialogs.inputBox(u"导出到哪一天为止(yyyymmdd):", title, *fromText);
+    if (!toText)
+        return;
+    const auto from = ParseDay(*fromText);
+    const auto to = ParseDay(*toText);
+    if (!from || !to || DaysFromCivil(*to) < DaysFromCivil(*from) ||
+        DaysFromCivil(*to) - DaysFromCivil(*from) >= kMaxExportDays) {
+        app.os.dialogs.messageBox(u"日期格式为yyyymmdd，结束日不早于开始日，最多导出366天.", title,
+                                  platform::MessageIcon::Information);
+        return;
+    }
+    const Text suggested =
+        Left(LedgerFileName(f.feedName, *from), LedgerFileName(f.feedName, *from).size() - 4) + u"-" +
+        DayText(*to) + u".csv";
+    const auto target = app.os.fileDialog.askSavePath(title, suggested, u"CSV (*.csv)");
+    if (!target)
+        return;
+
+    std::string out = std::string(kLedgerHeader) + "\r\n";
+    std::size_t rows = 0;
+    const Text dir = LedgerDir(app);
+    for (std::int64_t day = DaysFromCivil(*from); !dir.empty() && day <= DaysFromCivil(*to); ++day) {
+        const Text path = app.os.dataFiles.join(dir, LedgerFileName(f.feedName, CivilFromDays(day)));
+        const auto bytes = app.os.dataFiles.readAll(path, kMaxLedgerBytes);
+        if (!bytes)
+            continue;
+        for (const std::string& line : CompleteLedgerLines(*bytes)) {
+            out += line + "\r\n";
+            ++rows;
+        }
+    }
+    if (!app.os.dataFiles.replaceAtomically(*target, out)) {
+        app.os.dialogs.messageBox(u"导出失败，无法写入文件:\r\n" + *target, title,
+                                  platform::MessageIcon::Information);
+        return;
+    }
+    app.os.dialogs.messageBox(u"已导出" + FormatInt(static_cast<std::int64_t>(rows)) + u"条记录到:\r\n" +
+                                  *target,
+                              title, platform::MessageIcon::Information);
+}
+
+void WireLedgerFile(window::App& app)
+{
+    app.form.Cmddaochu.onClick = [&app] { Cmddaochu_Click(app); };
+}
+
+} // namespace tessaly::stake

@@ -1,0 +1,81 @@
+#pragma once
+// The ledger as a file: every settlement that books appends one row to a CSV file per lottery
+// and day in the user's data folder (ledger/<feed>-<yyyymmdd>.csv), UTF-8 with a header line.
+// The row carries what the record line of the draw shows, field by field, plus the lottery,
+// the digit count, the unit and the profit after the draw. A row is appended and flushed at
+// once; a torn last line left by a crash is cut off before the next row goes in.
+
+#include "base/datetime.h"
+#include "base/text.h"
+#include "stake/stake_sequence.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessaly::window {
+struct App;
+class Form1;
+} // namespace tessaly::window
+
+namespace tessaly::stake {
+
+/// The header line of every ledger file, without its line end.
+inline constexpr std::string_view kLedgerHeader =
+    "lottery,issue,draw_time,drawn_digits,position,digits_bet,digit_count,multiplier,unit,amount,"
+    "profit_after,hit_or_miss,dry,pending_then_settled";
+
+/// One settled draw as the ledger file keeps it, every field as text.
+struct LedgerRow
+{
+    Text lottery;            // the lottery's name (Frame1's caption)
+    Text issue;              // yyyymmdd-NNNN
+    Text drawTime;           // HH:MM:SS
+    Text drawnDigits;        // the five digits
+    Text position;           // 万, 千, 百, 十 or 个
+    Text digitsBet;          // the bet digits without blanks
+    Text digitCount;         // how many digits were bet
+    Text multiplier;         // the multiple M with at least four digits
+    Text unit;               // 元, 角, 分 or 厘
+    Text amount;             // the net win of a hit or the cost of a miss, "0.0000"
+    Text profitAfter;        // the running profit after this draw, "0.0000"
+    Text hitOrMiss;          // 中 or 挂 with the streak, as in the record line ("中01")
+    Text dry;                // 1 when no bet counted for this draw (settled on paper only), else 0
+    Text pendingThenSettled; // 1 for a draw first booked as pending and settled later, else 0
+};
+
+/// Whether this settlement closes a draw that was first booked as pending. Every draw is
+/// settled at once for now, so always false; the pending settlement sets it when it books.
+bool SettlementWasPending(const window::Form1& form);
+
+/// The row of the draw just booked, from the same pieces as its record line. The issue, the draw
+/// time and the digits come from the draw summary; a summary that is not a draw line (the
+/// failure text) leaves the issue and the time empty and takes the digits from the latest draw.
+LedgerRow BuildLedgerRow(const window::Form1& form, const Text& summary, bool hit,
+                         const StakeFigures& figures, double amount, std::int16_t digitCount);
+
+/// The row as one CSV line ended by CR LF, fields quoted where they must be.
+std::string FormatLedgerRow(const LedgerRow& row);
+
+/// The file name of a lottery's day: "<feed>-<yyyymmdd>.csv" from feedName ("/HN60.json").
+Text LedgerFileName(TextView feedName, const Date& day);
+/// The folder of the ledger files; empty when the platform has no data folder.
+Text LedgerDir(window::App& app);
+/// The day a row belongs to: the date of its issue, or today when the issue is unknown.
+Date LedgerDayOf(window::App& app, const LedgerRow& row);
+
+/// Appends the row to its day's file: a missing or empty file gets the header first, and a last
+/// line without its line end (a row torn by a crash) is cut off before. False when the file
+/// could not be written (the settlement goes on; the records box still has the line).
+bool AppendLedgerRow(window::App& app, const LedgerRow& row);
+
+/// The complete rows of a ledger file's bytes: the header and a torn last line left out.
+std::vector<std::string> CompleteLedgerLines(const std::string& bytes);
+
+/// The Click of Cmddaochu (导出): asks for the first and the last day, then for the file, and
+/// saves the rows of the selected lottery for those days as one CSV with one header.
+void Cmddaochu_Click(window::App& app);
+
+void WireLedgerFile(window::App& app);
+
+} // namespace tessaly::stake

@@ -1,0 +1,183 @@
+#!/usr/bin/env bash
+# Zephrin for real: its window under X beside the sandbox's betting page in Chromium. The user
+# presses 取点 with a pointer click, points at each button of the page and presses F8 (xdotool,
+# through XTest), then presses 保存设置: the settings file must hold the page's own centres of its
+# buttons (within 2 px). Then 自动: the next period's bet must reach the page on those points.
+#   tests/e2e/zephrin_point_capture.sh BUILD_DIR
+# Exit 77 (skipped) when a tool it needs is missing.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+top=$(cd "$(dirname "$0")/../.." && pwd)
+for tool in chromium xdotool jq curl Xvfb; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+[ -x "$build/src/app/zephrin" ] && [ -x "$build/tools/sandbox/tessaly-sandbox" ] || {
+    echo "skipped: zephrin or the sandbox is not built"
+    exit 77
+}
+
+work=$(mktemp -d /tmp/tessaly-capture.XXXXXX)
+chmod 700 "$work"
+pids=()
+cleanup() {
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[$i]}" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAILED: $*"
+    if [ -n "${TESSALY_E2E_SHOTS:-}" ]; then
+        import -window root "$TESSALY_E2E_SHOTS/point-capture-failed.png" 2>/dev/null || true
+        cp "$work/zephrin.log" "$TESSALY_E2E_SHOTS/" 2>/dev/null || true
+    fi
+    echo "--- zephrin.log"
+    cat "$work/zephrin.log" 2>/dev/null || true
+    exit 1
+}
+
+# A display of our own, so the pointer and the keys belong to this test alone.
+. "$top/scripts/lib/xvfb.sh"
+start_xvfb "$work"
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
+
+"$build/tools/sandbox/tessaly-sandbox" --exit-with-parent --state-dir "$work/sandbox" >"$work/sandbox.out" \
+    2>"$work/sandbox.log" &
+pids+=($!)
+for _ in $(seq 200); do grep -qx ready "$work/sandbox.out" 2>/dev/null && break; sleep 0.05; done
+grep -qx ready "$work/sandbox.out" || fail "the sandbox did not start"
+port=$(sed -n 's/^port=//p' "$work/sandbox.out")
+page_port=$(sed -n 's/^page_port=//p' "$work/sandbox.out")
+ca=$(sed -n 's/^ca=//p' "$work/sandbox.out")
+pages="http://127.0.0.1:$page_port"
+
+# Zephrin from a folder of its own: its settings files are written beside it.
+mkdir "$work/bin"
+cp "$build/src/app/zephrin" "$work/bin/"
+cat >"$work/bin/zephrin.ini" <<INI
+drawServiceBaseUrl=https://127.0.0.1:$port/
+drawServiceWebUrl=https://127.0.0.1:$port
+caFile=$ca
+platformBaseUrl=$pages
+notify=0
+INI
+
+mkdir -p "$work/chrome-home" "$work/chrome-tmp"
+flags=(--app="$pages/bet" --window-position=0,0 --window-size=600,460 --user-data-dir="$work/chrome"
+       --no-first-run --no-default-browser-check --disable-background-networking
+       --disable-component-update --disable-sync --disable-default-apps --password-store=basic
+       --disable-features=Translate)
+[ "$(id -u)" -eq 0 ] && flags+=(--no-sandbox --test-type)
+HOME="$work/chrome-home" TMPDIR="$work/chrome-tmp" chromium "${flags[@]}" >"$work/chromium.log" 2>&1 &
+pids+=($!)
+points=""
+for _ in $(seq 300); do
+    points=$(curl -sf "$pages/bet/layout?format=points" 2>/dev/null || true)
+    [ -n "$points" ] && break
+    sleep 0.1
+done
+[ -n "$points" ] || fail "the betting page published no layout"
+point() { echo "$points" | sed -n "s/^$1 //p"; }
+
+# A settings file whose points are all wrong, so nothing but the capture can make them right.
+{
+    for _ in $(seq 13); do printf '1,1\r\n'; done
+    printf '%s\r\n' "1,2,4" "5" "1,1" "1,1" "0" "0,0"
+} >"$work/bin/shezhi.ini"
+
+mkdir -p "$work/home" "$work/data" "$work/config"
+HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" \
+    "$work/bin/zephrin" >"$work/zephrin.log" 2>&1 &
+zpid=$!
+pids+=($zpid)
+. "$top/scripts/lib/zephrin.sh"
+wid=$(zephrin_window "$zpid") || fail "Zephrin showed no window"
+# Beside the page, not over it: the window is topmost and would catch the clicks.
+xdotool windowmove --sync "$wid" 620 0 || true
+for _ in $(seq 200); do grep -q 'window shown' "$work/zephrin.log" && break; sleep 0.1; done
+sleep 1
+
+# --- The capture, as the user does it.
+press_control "$wid" Cmdqudian
+sleep 0.5
+names=(r0d0 r0d1 r0d2 r0d3 r0d4 r0d5 r0d6 r0d7 r0d8 r0d9 r0d10 multiplier bet free r1d0)
+for name in "${names[@]}"; do
+    IFS=, read -r x y <<<"$(point "$name")"
+    xdotool mousemove --sync "$x" "$y"
+    sleep 0.2
+    xdotool key F8
+    sleep 0.4
+done
+press_control "$wid" CmdSave
+sleep 1
+
+near() { # "x,y" "x,y": within 2 px on both axes
+    local ax ay bx by
+    IFS=, read -r ax ay <<<"$1"
+    IFS=, read -r bx by <<<"$2"
+    [ -n "$ax" ] && [ -n "$bx" ] && [ $((ax > bx ? ax - bx : bx - ax)) -le 2 ] && [ $((ay > by ? ay - by : by - ay)) -le 2 ]
+}
+mapfile -t saved < <(tr -d '\r' <"$work/bin/shezhi.ini")
+[ "${#saved[@]}" -ge 19 ] || fail "the settings file has ${#saved[@]} lines"
+bad=0
+check() { # LINE NAME
+    if near "${saved[$(($1 - 1))]}" "$(point "$2")"; then
+        echo "ok: line $1 ${saved[$(($1 - 1))]} is $2 $(point "$2")"
+    else
+        echo "wrong: line $1 ${saved[$(($1 - 1))]} is not $2 $(point "$2")"
+        bad=1
+    fi
+}
+for d in 0 1 2 3 4 5 6 7 8 9; do check $((d + 1)) "r0d$d"; done
+check 11 multiplier
+check 12 bet
+check 16 free
+check 17 r0d10
+IFS=, read -r _ y0 <<<"$(point r0d0)"
+IFS=, read -r _ y1 <<<"$(point r1d0)"
+step=${saved[17]}
+if [ $((step - (y1 - y0))) -ge -2 ] && [ $((step - (y1 - y0))) -le 2 ]; then
+    echo "ok: row step $step"
+else
+    echo "wrong: row step $step, the page's rows are $((y1 - y0)) px apart"
+    bad=1
+fi
+[ "$bad" = 0 ] || fail "the captured points are not the page's"
+
+# --- The next automatic period bets on the captured points.
+curl -sf -H 'Content-Type: application/json' -d '{}' "$pages/bet/reset" >/dev/null || fail "the page's record could not be reset"
+press_control "$wid" Cmdzidong
+xdotool mousemove --sync 1270 790
+# A bet with digits: a period whose bet digits were not ready when 自动 was pressed enters an
+# empty bet, which says nothing about the points; the next period's does.
+with_digits='[.events[] | select(.type == "bet" and (.rows[0] | length) > 0)] | length'
+record='{"events":[]}'
+for _ in $(seq 300); do
+    record=$(curl -sf "$pages/bet/record" || echo '{"events":[]}')
+    [ "$(jq "$with_digits" <<<"$record")" -ge 1 ] && break
+    kill -0 "$zpid" 2>/dev/null || fail "Zephrin ended"
+    sleep 0.5
+done
+sleep 0.5
+record=$(curl -sf "$pages/bet/record")
+# The bet as the page took it, and the digit buttons the clicks of its own entry landed on (the
+# clicks since the bet before it): the same digits of the first row, and no click that missed
+# every target.
+verdict=$(jq -r '
+    .events as $e
+    | [range(0; $e | length) | select($e[.].type == "bet")] as $bets
+    | ([$bets[] | select(($e[.].rows[0] | length) > 0)] | first) as $at
+    | if $at == null then "no bet with digits reached the page" else
+      ([$bets[] | select(. < $at)] | last // -1) as $before
+      | $e[$at] as $bet
+      | [$e[($before + 1):$at][] | select(.type == "click")] as $clicks
+      | ([$clicks[] | select(.target == "digit" and .row == 0) | .digit] | unique) as $clicked
+      | ([$clicks[] | select(.target == "page")] | length) as $missed
+      | if ($bet.rows[0] | sort) == $clicked and $missed == 0 and ([$bet.rows[1:][] | length] | add) == 0
+        then "ok: bet \($bet.rows[0]) x\($bet.multiplier)"
+        else "wrong: bet \($bet.rows) clicked \($clicked) missed \($missed)" end
+      end' <<<"$record")
+echo "$verdict"
+[[ "$verdict" == ok:* ]] || fail "$verdict"
+echo "passed"
