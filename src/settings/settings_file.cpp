@@ -126,8 +126,9 @@ std::optional<Text> ReadTextFile(window::App& app, const Text& path)
     if (!bytes || !IsText(*bytes))
         return std::nullopt;
     Text text = FromUtf8(*bytes);
-    // A byte-order mark that an editor put in front is no part of the first line.
-    if (!text.empty() && text.front() == u'\uFEFF')
+    // A byte-order mark that an editor put in front is no part of the first line (nor is a
+    // second one: the first box never holds one, so a save reads back the same).
+    while (!text.empty() && text.front() == u'\uFEFF')
         text.erase(0, 1);
     return text;
 }

@@ -11,6 +11,7 @@ namespace {
 struct Started
 {
     Command command;
+    int timeLimitMs = kStepTimeLimitMs; // waited for, at most this long
     bool operator==(const Started&) const = default;
 };
 struct Slept
@@ -23,7 +24,11 @@ using Step = std::variant<Started, Slept>;
 class RecordingLauncher final : public Launcher
 {
 public:
-    void StartCommand(const Command& command) override { steps.emplace_back(Started{command}); }
+    bool StartAndWait(const Command& command, int timeLimitMs) override
+    {
+        steps.emplace_back(Started{command, timeLimitMs});
+        return true;
+    }
     void Sleep(int milliseconds) override { steps.emplace_back(Slept{milliseconds}); }
     std::vector<Step> steps;
 };
@@ -37,25 +42,27 @@ Command Register(std::string line)
     return Command{std::move(line), {}};
 }
 
-TEST(InstallComponents, CopiesAndRegistersBothFilesInOrderWithTheWaitsBetween)
+// Each command is waited for before the fixed wait: a copy slower than 2 s once let its
+// registration start on a missing file. copy /y: a second run once left cmd on "Overwrite?".
+TEST(InstallComponents, CopiesAndRegistersBothFilesInOrderWaitingForEachThenTheFixedWaits)
 {
     RecordingLauncher launcher;
     InstallComponents(launcher, Place{"C:\\Windows", true, "D:\\Setup"});
 
     const std::vector<Step> expected{
         Started{
-            Copy(R"("C:\Windows\syswow64\cmd.exe" /v:off /c copy "%OrvaneSource%" "C:\Windows\syswow64\")",
+            Copy(R"("C:\Windows\syswow64\cmd.exe" /v:off /c copy /y "%OrvaneSource%" "C:\Windows\syswow64\")",
                  R"(D:\Setup\richtx32.ocx)")},
         Slept{2000},
         Started{Register(R"("C:\Windows\syswow64\regsvr32.exe" /s "C:\Windows\syswow64\richtx32.ocx")")},
         Slept{300},
         Started{
-            Copy(R"("C:\Windows\syswow64\cmd.exe" /v:off /c copy "%OrvaneSource%" "C:\Windows\syswow64\")",
+            Copy(R"("C:\Windows\syswow64\cmd.exe" /v:off /c copy /y "%OrvaneSource%" "C:\Windows\syswow64\")",
                  R"(D:\Setup\SSubTmr6.dll)")},
         Slept{2000},
         Started{Register(R"("C:\Windows\syswow64\regsvr32.exe" /s "C:\Windows\syswow64\SSubTmr6.dll")")},
     };
-    EXPECT_EQ(launcher.steps, expected); // and nothing after the last start: no wait for it
+    EXPECT_EQ(launcher.steps, expected); // and nothing after the last registration has ended
 }
 
 TEST(InstallComponents, Uses32BitSystemFolderWithoutWow64)
@@ -95,7 +102,7 @@ TEST(CopyCommand, KeepsAnyFolderNameOutOfTheCommandLine)
 {
     const std::string systemDir = "C:\\Windows\\syswow64\\";
     const std::string expectedLine =
-        R"("C:\Windows\syswow64\cmd.exe" /v:off /c copy "%OrvaneSource%" "C:\Windows\syswow64\")";
+        R"("C:\Windows\syswow64\cmd.exe" /v:off /c copy /y "%OrvaneSource%" "C:\Windows\syswow64\")";
     for (const std::string& folder : std::vector<std::string>{
              R"(C:\Users\Ann Lee\Downloads\Tessaly & Co)", R"(C:\a" & del /q C:\*.* & ")",
              R"(C:\100%\%PATH%\x)", R"(C:\Hey!(1)^ | <2> ;,=)",
