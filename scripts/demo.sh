@@ -4,9 +4,10 @@
 # settings file beside Zephrin, and opens Zephrin against them.
 #
 # With a display, Zephrin opens on it and the demo ends when its window is closed. Without one,
-# it starts Xvfb and Chromium with the betting page, lets Zephrin bet in automatic mode for
-# DEMO_PERIODS periods (3 by default), and leaves screenshots and the records text in a folder
-# it names at the end.
+# it starts Xvfb and Chromium with the betting page, presses 自动 with a pointer click as the
+# user would, lets Zephrin bet for DEMO_PERIODS periods (3 by default), and leaves screenshots,
+# Zephrin's trace and the records text (each period's bet as the page recorded it, the digits
+# the draw service published, hit or miss) in a folder it names at the end.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -14,7 +15,9 @@ periods=${DEMO_PERIODS:-3}
 
 bash scripts/deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release -j"$(nproc)"
+jobs=$(nproc)
+[ "$jobs" -gt 8 ] && jobs=8
+cmake --build --preset release -j"$jobs"
 
 bin=build/release/src/app
 sandbox_bin=build/release/tools/sandbox/tessaly-sandbox
@@ -115,27 +118,107 @@ else
     say "no sandbox page or no chromium: Zephrin runs without a betting page"
 fi
 
-TESSALY_DEMO_AUTO=1 TESSALY_DEMO_RECORDS="$out/records.txt" "$bin/zephrin" >"$out/zephrin.log" 2>&1 &
+trace="$out/trace.txt"
+printf 'traceFile=%s\n' "$trace" >>"$ini"
+"$bin/zephrin" >"$out/zephrin.log" 2>&1 &
 zpid=$!
 pids+=($zpid)
+. scripts/lib/zephrin.sh
+wid=$(zephrin_window "$zpid") || { say "Zephrin showed no window, see $out/zephrin.log"; exit 1; }
 # Beside the page, not over it: the window is topmost and would catch the clicks.
-for _ in $(seq 200); do
-    wid=$(xdotool search --pid "$zpid" --onlyvisible 2>/dev/null | head -n1 || true)
-    [ -n "$wid" ] && break
-    sleep 0.1
-done
-[ -n "${wid:-}" ] && xdotool windowmove "$wid" 620 0 || true
-say "Zephrin runs (pid $zpid); $periods periods of automatic betting, about $((periods * 60 + 20)) s"
+xdotool windowmove --sync "$wid" 620 0 || true
+for _ in $(seq 200); do grep -q 'window shown' "$out/zephrin.log" && break; sleep 0.1; done
+sleep 1
 
 shoot() { import -window root "$out/$1.png" 2>/dev/null || true; }
-sleep 5
-shoot 00-start
-for ((p = 1; p <= periods; p++)); do
-    sleep 60
-    kill -0 "$zpid" 2>/dev/null || { say "Zephrin ended early, see $out/zephrin.log"; break; }
-    shoot "$(printf '%02d-period' "$p")"
+# The start button, pressed as the user presses it. A press that took disables it (automatic
+# mode is on while it is), so its look changes; with the pointer off it, only that can change it.
+read -r bx by < <(control_point Cmdzidong)
+button() {
+    local geometry wx wy
+    geometry=$(xdotool getwindowgeometry --shell "$wid")
+    wx=$(sed -n 's/^X=//p' <<<"$geometry")
+    wy=$(sed -n 's/^Y=//p' <<<"$geometry")
+    xdotool mousemove --sync 1270 790
+    sleep 0.5
+    import -window root -crop "36x24+$((wx + bx - 18))+$((wy + by - 12))" "$state/$1.png" 2>/dev/null
+}
+pressed=""
+for attempt in 1 2 3; do
+    button before
+    press_control "$wid" Cmdzidong
+    button after
+    if [ "$(compare -metric AE "$state/before.png" "$state/after.png" null: 2>&1 || true)" != 0 ]; then
+        pressed=$attempt
+        break
+    fi
+    sleep 2
 done
-sleep 2
+shoot 00-start
+[ -n "$pressed" ] || { say "the press on 自动 did not take, see $out/00-start.png"; exit 1; }
+say "自动 pressed (Zephrin pid $zpid); $periods periods of automatic betting, about $((periods * 60 + 60)) s"
+
+# --- The records: what the page recorded and what the draw service published, period by period
+# Lottery 0 enters its bet at 0:35 of its minute and settles the draw at 0:11 of the next one.
+bet_mark=0:35
+settle_mark=0:11
+rows_named='["万位","千位","百位","十位","个位"]'
+records="$out/records.txt"
+printf '%s\n' "# Zephrin's demo, period by period: the bet the betting page recorded, the digits the draw" \
+    "# service published for that period, and 中 when the drawn digit of the bet's row is among the" \
+    "# bet's digits (挂 otherwise)." >"$records"
+wait_for() { # SECONDS COMMAND...: until the command succeeds
+    local until=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$until" ] || return 1
+        kill -0 "$zpid" 2>/dev/null || return 1
+        sleep 0.5
+    done
+}
+bets_at_least() { [ "$(trace_count "$trace" "$bet_mark")" -ge "$1" ]; }
+settled_after() { awk -v m="$settle_mark" -v t="$1" '$1 == m && $3 > t { found = 1 } END { exit !found }' "$trace"; }
+# The issue drawn at the first minute after a moment (epoch ms): the day's period number, the
+# draw at midnight being the previous day's last.
+issue_after() {
+    local drawn=$((($1 / 60000 + 1) * 60))
+    local day minutes
+    day=$(date -d "@$((drawn - 1))" +%Y%m%d)
+    minutes=$((10#$(date -d "@$((drawn - 1))" +%H) * 60 + 10#$(date -d "@$((drawn - 1))" +%M) + 1))
+    printf '%s-%04d' "$day" "$minutes"
+}
+seen=0
+for ((p = 1; p <= periods; p++)); do
+    if ! wait_for 75 bets_at_least "$p"; then
+        say "no bet mark $p in the trace, see $out/zephrin.log"
+        shoot "$(printf '%02d-period' "$p")"
+        exit 1
+    fi
+    bet_ms=$(awk -v m="$bet_mark" -v n="$p" '$1 == m && ++k == n { print $3; exit }' "$trace")
+    wait_for 60 settled_after "$bet_ms" || { say "period $p was not settled, see $out/zephrin.log"; exit 1; }
+    sleep 2
+    shoot "$(printf '%02d-period' "$p")"
+    issue=$(issue_after "$bet_ms")
+    draw=""
+    [ -n "${port:-}" ] && draw=$(curl -sf --cacert "$out/sandbox-ca.pem" \
+        "https://127.0.0.1:$port/K0c4f1b7e3a5b9f/$issue/HN60.json" | jq -r '.code // empty' || true)
+    record='{"events":[]}'
+    [ -n "${pages:-}" ] && record=$(curl -sf "$pages/bet/record" || echo "$record")
+    line=$(jq -r --argjson seen "$seen" --arg issue "$issue" --arg draw "$draw" --argjson names "$rows_named" '
+        [.events[] | select(.type == "bet")] | .[$seen:] as $new
+        | ($draw | split(",") | map(tonumber)) as $digits
+        | if ($new | length) == 0 then "\($issue)  no bet reached the page  drawn \($draw)"
+          else $new[] | . as $bet
+            | ([range(0; 5)] | map(select(($bet.rows[.] | length) > 0))) as $used
+            | ($used | map("\($names[.]) \($bet.rows[.] | map(tostring) | join(" "))") | join(", ")) as $text
+            | (if ($digits | length) == 5 and ($used | length) == 1
+                  and ($bet.rows[$used[0]] | index($digits[$used[0]])) != null then "中"
+               elif ($digits | length) == 5 and ($used | length) == 1 then "挂" else "?" end) as $result
+            | "\($issue)  bet \($text) ×\($bet.multiplier)  drawn \($draw | if . == "" then "(none)" else gsub(","; " ") end)  \($result)"
+          end' <<<"$record")
+    seen=$(jq '[.events[] | select(.type == "bet")] | length' <<<"$record")
+    echo "$line" | tee -a "$records" | sed 's/^/demo: /'
+done
 [ -n "${pages:-}" ] && curl -sf "$pages/bet/record" >"$out/bet-record.json" 2>/dev/null || true
 say "screenshots, records text and logs are in $out"
 ls "$out"

@@ -66,9 +66,15 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 . scripts/lib/xvfb.sh
 start_xvfb "$state"
 
-TESSALY_DEMO_AUTO=1 "$bin/zephrin" >"$out/zephrin.log" 2>&1 &
+"$bin/zephrin" >"$out/zephrin.log" 2>&1 &
 zpid=$!
 pids+=($zpid)
+# Automatic mode as the user starts it: a click on 自动, once the window shows.
+. scripts/lib/zephrin.sh
+wid=$(zephrin_window "$zpid") || { echo "Zephrin showed no window, see $out/zephrin.log" >&2; exit 1; }
+for _ in $(seq 200); do grep -q 'window shown' "$out/zephrin.log" && break; sleep 0.1; done
+sleep 1
+press_control "$wid" Cmdzidong
 echo "Zephrin runs (pid $zpid) for ${seconds}s; trace in $trace"
 ticks=$(getconf CLK_TCK)
 cpu() { awk '{print $14 + $15}' "/proc/$zpid/stat"; }
@@ -81,6 +87,8 @@ cpu1=$(cpu)
 t1=$(date +%s.%N)
 peak_kb=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\).*/\1/p' "/proc/$zpid/status")
 rss_kb=$(sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\).*/\1/p' "/proc/$zpid/status")
+# The press took when the bets of automatic mode were traced.
+[ "$(trace_count "$trace" 0:35)" -gt 0 ] || { echo "no bet in the trace: the press on 自动 did not take" >&2; exit 1; }
 
 # Lag: from the mark's wall-clock second (the latest one at or before the action) to the action.
 # Marks are M:SS within a period of the lottery (one minute for lottery 0).

@@ -24,8 +24,8 @@ void Cmdxiugai_Click(window::App& app);
 /// The answer of the edit box as a number set: its digits sorted, each once. Empty when the
 /// answer holds anything but digits and blanks around them, or fewer different digits than
 /// `minDistinct` (at least one).
-Text AcceptNumberSet(TextView answer, int minDistinct);
+[[nodiscard]] Text AcceptNumberSet(TextView answer, int minDistinct);
 /// The digits 0 .. 9 that do not occur in the text, ascending, separated by single blanks.
-Text ComplementDigits(TextView text);
+[[nodiscard]] Text ComplementDigits(TextView text);
 
 } // namespace tessaly::analysis

@@ -16,6 +16,6 @@ void Lb_MouseMove(window::App& app, int index);
 /// Tracks the cold-to-hot rank of the smallest digit missing from the number set.
 void TrackKillRank(window::App& app);
 /// The digits 0 .. 9 missing from Texshu, ascending.
-Text MissingDigits(const window::Form1& form);
+[[nodiscard]] Text MissingDigits(const window::Form1& form);
 
 } // namespace tessaly::analysis

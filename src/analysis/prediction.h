@@ -22,19 +22,19 @@ void Check2_Click(window::App& app);
 
 /// `count` different digits of the number set, ascending, each followed by one blank. Gives
 /// fewer when the set holds fewer different digits (none for an empty set or a count <= 0).
-Text PickBetDigits(window::App& app, std::int16_t count);
+[[nodiscard]] Text PickBetDigits(window::App& app, std::int16_t count);
 /// Text1 = PickBetDigits(Text6). False, and Text1 untouched, when Text6 is no whole number.
 bool RedrawBetDigits(window::App& app);
 
 /// The mode colour of a slot: its own colour in machine-select mode, colour 5 in self-select.
 window::Rgb SlotModeColour(const window::Form1& form, std::size_t slot);
 /// The captions of the active slots, slot 0 first.
-Text ActiveSlotDigits(const window::Form1& form);
+[[nodiscard]] Text ActiveSlotDigits(const window::Form1& form);
 
 /// The digits sorted ascending, as many as given ("3058" gives "0358").
-Text SortDigits(TextView digits);
+[[nodiscard]] Text SortDigits(TextView digits);
 /// The text without repeated digits, first occurrences kept in order ("5153" gives "513").
-Text DistinctDigits(TextView digits);
+[[nodiscard]] Text DistinctDigits(TextView digits);
 
 /// Colours and bolds every occurrence of `find` in the box, letting pending events run after
 /// each one; the selection stays on the last occurrence.

@@ -24,10 +24,10 @@ void RefreshStatistics(window::App& app);
 void SortCountsDescending(std::array<std::int16_t, 10>& values);
 /// "count|digit," for every pair of sortedCounts and digitCounts with equal counts, larger
 /// counts first; tied digits repeat.
-Text BuildRankingEntries(const window::Form1& form);
+[[nodiscard]] Text BuildRankingEntries(const window::Form1& form);
 /// Sorted by text order on UTF-16 code units (so "10|3" stands before "2|5"), one of each run of
 /// equal items kept.
-std::vector<Text> SortUnique(std::vector<Text> items);
+[[nodiscard]] std::vector<Text> SortUnique(std::vector<Text> items);
 
 void WireAnalysis(window::App& app);
 

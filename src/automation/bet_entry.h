@@ -23,10 +23,10 @@ void EnterBet(window::App& app);
 
 /// The click codes of a bet text: trimmed, every "10" made "A", then every "11" made "B",
 /// then the blanks removed ("0 10" gives "0A", "110" gives "1A", "11" gives "B").
-Text BetCodes(TextView betText);
+[[nodiscard]] Text BetCodes(TextView betText);
 /// The multiplier typed into the field: the exact product of Text4 and Text5 as plain digits;
 /// empty when either box is empty or not a number, or the product is no whole number >= 0.
-Text MultiplierDigits(TextView text4, TextView text5);
+[[nodiscard]] Text MultiplierDigits(TextView text4, TextView text5);
 
 void WireAutomation(window::App& app);
 

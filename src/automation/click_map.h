@@ -13,9 +13,9 @@ struct App;
 namespace tessaly::automation {
 
 /// "x,y" in screen pixels (blanks around the text allowed); empty when unusable.
-std::optional<window::ScreenPoint> ParseScreenPoint(TextView text);
+[[nodiscard]] std::optional<window::ScreenPoint> ParseScreenPoint(TextView text);
 
 /// The point of number button i (0 .. 9 or 11) in the row chosen in Combo1; empty when unusable.
-std::optional<window::ScreenPoint> ResolveNumberPoint(const window::Form1& form, int index);
+[[nodiscard]] std::optional<window::ScreenPoint> ResolveNumberPoint(const window::Form1& form, int index);
 
 } // namespace tessaly::automation

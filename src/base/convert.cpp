@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace tessaly {
 
@@ -321,12 +322,41 @@ Text FormatFixed(double value, int decimals)
 {
     if (!std::isfinite(value))
         return FromAscii(std::isnan(value) ? "NaN" : (value > 0 ? "Infinity" : "-Infinity"));
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    std::string s = buffer;
+    // The decimal the value stands for is its shortest text that reads back as the same double:
+    // 3.125 for a hit rate of 1 in 32, 1.005 for a sum typed as 1.005. That text is rounded, a
+    // half away from zero; the binary value itself (1.00499999999999989...) is not.
+    char buffer[400]; // the longest fixed form of a double, 1.8e308, has 309 digits
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    if (ec != std::errc())
+        return {};
+    std::string_view shortest(buffer, static_cast<std::size_t>(end - buffer));
+    const bool negative = shortest.front() == '-';
+    if (negative)
+        shortest.remove_prefix(1);
+    const std::size_t point = shortest.find('.');
+    const std::string_view whole = shortest.substr(0, point);
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view() : shortest.substr(point + 1);
+    const std::size_t kept = static_cast<std::size_t>(std::max(decimals, 0));
+
+    std::string digits(whole);
+    digits += fraction.substr(0, kept);
+    digits.append(kept - std::min(kept, fraction.size()), '0');
+    if (fraction.size() > kept && fraction[kept] >= '5') {
+        std::size_t i = digits.size();
+        while (i > 0 && digits[i - 1] == '9')
+            digits[--i] = '0';
+        if (i == 0)
+            digits.insert(digits.begin(), '1');
+        else
+            ++digits[i - 1];
+    }
+    std::string s = digits.substr(0, digits.size() - kept);
+    if (kept > 0)
+        s += '.' + digits.substr(digits.size() - kept);
     // A value that rounds to zero shows without a sign.
-    if (s.front() == '-' && s.find_first_not_of("-0.") == std::string::npos)
-        s.erase(0, 1);
+    if (negative && digits.find_first_not_of('0') != std::string::npos)
+        s.insert(s.begin(), '-');
     return FromAscii(s);
 }
 

@@ -1,34 +1,39 @@
 #include "base/datetime.h"
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
 namespace tessaly {
 
-// Howard Hinnant's days-from-civil algorithm.
-std::int64_t DaysFromCivil(const Date& date)
+namespace {
+
+std::chrono::sys_days ToSysDays(const Date& date)
 {
-    const int y = date.year - (date.month <= 2 ? 1 : 0);
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned mp = static_cast<unsigned>(date.month + (date.month > 2 ? -3 : 9));
-    const unsigned doy = (153 * mp + 2) / 5 + static_cast<unsigned>(date.day) - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return static_cast<std::int64_t>(era) * 146097 + static_cast<std::int64_t>(doe) - 719468;
+    // A day past the end of its month counts on into the next one (31 February is 3 March),
+    // which is what sys_days gives for a date that is not ok() but has a valid year and month.
+    return std::chrono::sys_days{std::chrono::year{date.year} /
+                                 std::chrono::month{static_cast<unsigned>(date.month)} /
+                                 std::chrono::day{static_cast<unsigned>(date.day)}};
 }
 
-Date CivilFromDays(std::int64_t z)
+Date FromSysDays(std::chrono::sys_days days)
 {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2 ? 1 : 0);
-    return Date{static_cast<int>(y), static_cast<int>(m), static_cast<int>(d)};
+    const std::chrono::year_month_day ymd{days};
+    return Date{static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+                static_cast<int>(static_cast<unsigned>(ymd.day()))};
+}
+
+} // namespace
+
+std::int64_t DaysFromCivil(const Date& date)
+{
+    return ToSysDays(date).time_since_epoch().count();
+}
+
+Date CivilFromDays(std::int64_t days)
+{
+    return FromSysDays(std::chrono::sys_days{std::chrono::days{days}});
 }
 
 Date AddDays(const Date& date, int days)
@@ -43,18 +48,15 @@ std::int64_t ToEpochMs(const LocalDateTime& t)
 
 LocalDateTime FromEpochMs(std::int64_t ms)
 {
-    std::int64_t days = ms / 86400000;
-    std::int64_t rest = ms % 86400000;
-    if (rest < 0) {
-        rest += 86400000;
-        --days;
-    }
+    const std::chrono::milliseconds since{ms};
+    const auto day = std::chrono::floor<std::chrono::days>(since); // the day before for times before 1970
+    const std::chrono::hh_mm_ss<std::chrono::milliseconds> rest{since - day};
     LocalDateTime t;
-    t.date = CivilFromDays(days);
-    t.hour = static_cast<int>(rest / 3600000);
-    t.minute = static_cast<int>(rest / 60000 % 60);
-    t.second = static_cast<int>(rest / 1000 % 60);
-    t.millisecond = static_cast<int>(rest % 1000);
+    t.date = FromSysDays(std::chrono::sys_days{day});
+    t.hour = static_cast<int>(rest.hours().count());
+    t.minute = static_cast<int>(rest.minutes().count());
+    t.second = static_cast<int>(rest.seconds().count());
+    t.millisecond = static_cast<int>(rest.subseconds().count());
     return t;
 }
 

@@ -28,21 +28,21 @@ struct LocalDateTime
 };
 
 /// Days since 1970-01-01 of a proleptic Gregorian date, and back.
-std::int64_t DaysFromCivil(const Date& date);
-Date CivilFromDays(std::int64_t days);
+[[nodiscard]] std::int64_t DaysFromCivil(const Date& date);
+[[nodiscard]] Date CivilFromDays(std::int64_t days);
 
-Date AddDays(const Date& date, int days);
+[[nodiscard]] Date AddDays(const Date& date, int days);
 /// The time `seconds` later (or earlier, when negative), crossing days as needed.
-LocalDateTime AddSeconds(const LocalDateTime& time, std::int64_t seconds);
+[[nodiscard]] LocalDateTime AddSeconds(const LocalDateTime& time, std::int64_t seconds);
 /// Milliseconds since 1970-01-01 00:00:00.000 of this local time (for virtual-time arithmetic).
-std::int64_t ToEpochMs(const LocalDateTime& time);
-LocalDateTime FromEpochMs(std::int64_t ms);
+[[nodiscard]] std::int64_t ToEpochMs(const LocalDateTime& time);
+[[nodiscard]] LocalDateTime FromEpochMs(std::int64_t ms);
 
 /// The time of day in the system's time form, H:MM:SS ("2:03:30").
-Text FormatTimeOfDay(const LocalDateTime& time);
+[[nodiscard]] Text FormatTimeOfDay(const LocalDateTime& time);
 /// The date in the system's short date form, yyyy/m/d ("2024/3/15").
-Text FormatShortDate(const Date& date);
+[[nodiscard]] Text FormatShortDate(const Date& date);
 /// Date and time together, "2024/3/15 2:03:30".
-Text FormatDateTime(const LocalDateTime& time);
+[[nodiscard]] Text FormatDateTime(const LocalDateTime& time);
 
 } // namespace tessaly

@@ -155,11 +155,6 @@ Text Join(const std::vector<Text>& pieces, TextView separator)
     return out;
 }
 
-bool StartsWith(TextView text, TextView prefix)
-{
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 bool Contains(TextView text, TextView needle)
 {
     return text.find(needle) != TextView::npos;

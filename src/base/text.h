@@ -17,35 +17,34 @@ using TextView = std::u16string_view;
 inline constexpr TextView kCrLf = u"\r\n";
 
 /// UTF-8 to UTF-16. Invalid sequences become U+FFFD; nothing is dropped silently.
-Text FromUtf8(std::string_view utf8);
+[[nodiscard]] Text FromUtf8(std::string_view utf8);
 /// UTF-16 to UTF-8. A lone surrogate becomes U+FFFD.
-std::string ToUtf8(TextView text);
+[[nodiscard]] std::string ToUtf8(TextView text);
 
 /// Plain ASCII to Text (for literals and numbers that are ASCII by construction).
-Text FromAscii(std::string_view ascii);
+[[nodiscard]] Text FromAscii(std::string_view ascii);
 
 /// Removes leading and trailing blanks (U+0020 only, like the original's Trim).
-Text Trim(TextView text);
+[[nodiscard]] Text Trim(TextView text);
 
-bool IsAsciiDigit(char16_t c);
+[[nodiscard]] bool IsAsciiDigit(char16_t c);
 
 /// Splits on every occurrence of `separator`; an empty text gives one empty piece.
-std::vector<Text> Split(TextView text, TextView separator);
+[[nodiscard]] std::vector<Text> Split(TextView text, TextView separator);
 
 /// Joins the pieces with `separator` between them.
-Text Join(const std::vector<Text>& pieces, TextView separator);
+[[nodiscard]] Text Join(const std::vector<Text>& pieces, TextView separator);
 
-bool StartsWith(TextView text, TextView prefix);
-bool Contains(TextView text, TextView needle);
+[[nodiscard]] bool Contains(TextView text, TextView needle);
 
 /// The first `count` characters (all of them when the text is shorter).
-Text Left(TextView text, std::size_t count);
+[[nodiscard]] Text Left(TextView text, std::size_t count);
 /// The last `count` characters (all of them when the text is shorter).
-Text Right(TextView text, std::size_t count);
+[[nodiscard]] Text Right(TextView text, std::size_t count);
 /// `count` characters from zero-based `start`, clipped to the text.
-Text Mid(TextView text, std::size_t start, std::size_t count = TextView::npos);
+[[nodiscard]] Text Mid(TextView text, std::size_t start, std::size_t count = TextView::npos);
 
 /// Replaces every occurrence of `from` by `to`; an empty `from` changes nothing.
-Text ReplaceAll(TextView text, TextView from, TextView to);
+[[nodiscard]] Text ReplaceAll(TextView text, TextView from, TextView to);
 
 } // namespace tessaly

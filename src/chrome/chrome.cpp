@@ -124,8 +124,10 @@ void WireChrome(window::App& app)
     f.Label38.onClick = [&app] { Label38_Click(app); };
     f.Label24.onDblClick = [&app] { Label24_DblClick(app); };
 
-    // The hand cursor itself is the view's: it shows it over HandCursorControls. What remains
-    // of "loaded once" is this flag.
+    // The hand is loaded once and kept: the controls carry it from here on, and the view shows
+    // it whenever the pointer is over one of them.
+    for (window::Control* control : HandCursorControls(f))
+        control->setCursor(window::Cursor::Hand);
     f.handCursorLoaded = true;
 }
 

@@ -37,7 +37,8 @@ platform::ScreenRect CentreOn(const platform::ScreenRect& main, int boxWidth, in
 std::optional<platform::ScreenRect> CentreMessageBoxProc(window::App& app, int boxWidth, int boxHeight);
 
 /// The controls over which the pointer becomes the hand cursor (the hover labels, the bare
-/// background of the window, and the kill-number slots, which share the cursor).
+/// background of the window, and the kill-number slots, which share the cursor). WireChrome
+/// gives them the hand.
 std::vector<window::Control*> HandCursorControls(window::Form1& form);
 
 /// The window sizes of the arrow labels, in twips.

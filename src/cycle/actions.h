@@ -26,9 +26,9 @@ enum class Action
 };
 
 /// The period a tick falls into: the lottery's feed and the latest drawn issue.
-Text PeriodKey(const window::Form1& f, const LocalDateTime& now);
+[[nodiscard]] Text PeriodKey(const window::Form1& f, const LocalDateTime& now);
 
 /// True, and the action marked as run, when the action has not yet run in `period`.
-bool RunOncePerPeriod(window::Form1& f, Action action, const Text& period);
+[[nodiscard]] bool RunOncePerPeriod(window::Form1& f, Action action, const Text& period);
 
 } // namespace tessaly::cycle

@@ -43,8 +43,6 @@ namespace tessaly::cycle {
 
 namespace {
 
-constexpr TextView kCrLf = u"\r\n";
-
 bool AutomaticMode(const window::Form1& f)
 {
     return f.automaticMode();

@@ -35,6 +35,6 @@ inline constexpr TextView kSettlementFailureTitle = u"提示";
 
 /// Seconds from the start of the period of a mark "M:SS" ("0:35" gives 35, "1:11" gives 71);
 /// empty when the text is no mark.
-std::optional<int> MarkSeconds(TextView mark);
+[[nodiscard]] std::optional<int> MarkSeconds(TextView mark);
 
 } // namespace tessaly::cycle

@@ -18,7 +18,7 @@ namespace {
 
 void ShowSettlementFailure(window::App& app)
 {
-    const Text prompt = Text(kSettlementFailureText) + u"\r\n" + FormatDateTime(app.os.clock.now());
+    const Text prompt = Text(kSettlementFailureText) + Text(kCrLf) + FormatDateTime(app.os.clock.now());
     app.os.dialogs.messageBox(prompt, Text(kSettlementFailureTitle), platform::MessageIcon::Information);
 }
 

@@ -18,9 +18,9 @@ inline constexpr TextView kStopTwoTwoPattern = u" 2-2连挂连号强停,不怕�
 
 /// The rules after a hit (winCount already counted). False when a limit box holds no number:
 /// the settlement then fails at that rule and the rules after it do not run.
-bool StopRulesAfterHit(window::App& app);
+[[nodiscard]] bool StopRulesAfterHit(window::App& app);
 /// The rules after a miss; false as above.
-bool StopRulesAfterMiss(window::App& app);
+[[nodiscard]] bool StopRulesAfterMiss(window::App& app);
 
 /// A stop record line on top of the records box: the time of day, the message and, unless
 /// `withDate` is false, the date and time.

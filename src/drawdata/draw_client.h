@@ -32,7 +32,7 @@ struct DrawDocument
 };
 
 /// Reads the three pieces; none when the text does not contain "code" (no usable document).
-std::optional<DrawDocument> ReadDrawDocument(TextView body);
+[[nodiscard]] std::optional<DrawDocument> ReadDrawDocument(TextView body);
 
 /// Writes the document's digits into latestDigits (a position without a digit keeps the old
 /// one) and latestCode (the five positions joined).
@@ -40,14 +40,14 @@ void ApplyDrawDigits(window::Form1& form, const DrawDocument& document);
 
 /// Reads a downloaded body the way every fetch does: fetchFailed tells whether it was a usable
 /// document, and a usable one's digits go into latestDigits and latestCode.
-std::optional<DrawDocument> TakeDrawDocument(window::Form1& form, TextView body);
+[[nodiscard]] std::optional<DrawDocument> TakeDrawDocument(window::Form1& form, TextView body);
 
 /// Chooses accessKey from Txtkey (the default key while the box is exactly empty) and returns
 /// the address of the issue's document on the lottery's feed.
-Text DrawDocumentUrl(window::App& app, const Text& issueId);
+[[nodiscard]] Text DrawDocumentUrl(window::App& app, const Text& issueId);
 
 /// The body of the response to a GET of `url`; empty when the address cannot be opened.
-Text DownloadText(window::App& app, const Text& url);
+[[nodiscard]] Text DownloadText(window::App& app, const Text& url);
 
 /// The display line of the latest drawn issue ("20240315-0123 02:03:00 30915"), or the error
 /// text. Updates accessKey, fetchFailed, latestDigits and latestCode.

@@ -12,7 +12,7 @@ struct App;
 namespace tessaly::drawdata {
 
 /// "0123 30915 3 0 9 1 5" for the issue `back` periods before the latest, or the error text.
-Text FetchHistoryLine(window::App& app, std::int16_t back);
+[[nodiscard]] Text FetchHistoryLine(window::App& app, std::int16_t back);
 
 /// The rebuild of the whole history (the Click of Ctj).
 void Ctj_Click(window::App& app);
@@ -21,6 +21,6 @@ void Ctj_Click(window::App& app);
 Text qucong(Text& text);
 
 /// The number of CR LF pairs plus one.
-int Hangshu(TextView text);
+[[nodiscard]] int Hangshu(TextView text);
 
 } // namespace tessaly::drawdata

@@ -26,33 +26,34 @@ struct PeriodLength
 PeriodLength PeriodLengthOf(const window::Form1& form);
 
 /// The text without every character that is not an ASCII digit ("24-03-15" gives "240315").
-Text KeepDigits(TextView text);
+[[nodiscard]] Text KeepDigits(TextView text);
 
 /// Whole periods completed since local midnight: 0 in the first period of the day,
 /// periodsPerDay - 1 in the last.
-int PeriodsElapsed(const PeriodLength& length, const LocalDateTime& now);
+[[nodiscard]] int PeriodsElapsed(const PeriodLength& length, const LocalDateTime& now);
 
 /// yyyymmdd of the date. Years outside 2000 .. 2099 are written with their full four digits
 /// too, so the identifier stays 13 characters and unambiguous.
-Text IssueDatePart(const Date& date);
+[[nodiscard]] Text IssueDatePart(const Date& date);
 
 /// Date part, "-", and the period number with four digits.
-Text IssueId(const Date& date, int period);
+[[nodiscard]] Text IssueId(const Date& date, int period);
 
 /// The issue drawn `back` periods before the latest drawn one. Right after midnight
 /// (no period completed today) back 0 is yesterday's last issue and any other back has none.
-std::optional<Text> LatestIssueId(const PeriodLength& length, const LocalDateTime& now, int back);
+[[nodiscard]] std::optional<Text> LatestIssueId(const PeriodLength& length, const LocalDateTime& now,
+                                                int back);
 
 /// The issue being drawn now: today's period PeriodsElapsed + 1 ("0001" right after midnight).
-Text RunningIssueId(const PeriodLength& length, const LocalDateTime& now);
+[[nodiscard]] Text RunningIssueId(const PeriodLength& length, const LocalDateTime& now);
 
 /// M:SS, the minute within the running period and the seconds ("0:30", "2:08").
-Text PeriodClockMark(const PeriodLength& length, const LocalDateTime& now);
+[[nodiscard]] Text PeriodClockMark(const PeriodLength& length, const LocalDateTime& now);
 
 /// The same, on the window's lottery and the clock seam.
-int PeriodsElapsed(window::App& app);
-std::optional<Text> LatestIssueId(window::App& app, int back);
-Text RunningIssueId(window::App& app);
-Text PeriodClockMark(window::App& app);
+[[nodiscard]] int PeriodsElapsed(window::App& app);
+[[nodiscard]] std::optional<Text> LatestIssueId(window::App& app, int back);
+[[nodiscard]] Text RunningIssueId(window::App& app);
+[[nodiscard]] Text PeriodClockMark(window::App& app);
 
 } // namespace tessaly::drawdata

@@ -83,8 +83,8 @@ bool Form_Load(App& app)
     // 14 - 18: wait for the new draw, show it and a first prediction.
     WaitForNewDraw(app);
     f.Label2.setCaption(drawdata::FetchLatestDraw(app));
-    if (StartsWith(f.Label2.caption(), u"20"))
-        f.Text2.setText(f.Label2.caption() + u"\r\n");
+    if (f.Label2.caption().starts_with(u"20"))
+        f.Text2.setText(f.Label2.caption() + Text(kCrLf));
     f.Text1.setText(analysis::PickBetDigits(app, 6));
     f.Label3.setCaption(drawdata::PeriodsElapsed(app) != 0
                             ? drawdata::RunningIssueId(app) + Text(kPredictionHeader)

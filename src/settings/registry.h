@@ -21,16 +21,17 @@ inline constexpr TextView kAccessKeyPath = u"Software\\Velkor\\zhuce";
 inline constexpr TextView kAccessKeyValue = u"key";
 
 /// Creates the key when it does not exist; false when the store is unavailable.
-bool CreateRegistryKey(window::App& app, RegistryRoot root, const Text& keyPath);
+[[nodiscard]] bool CreateRegistryKey(window::App& app, RegistryRoot root, const Text& keyPath);
 /// Stores a string value: stored, failed (the store is unavailable), or not yet confirmed
 /// (no answer in time; the write may still complete).
-platform::KeyWrite SetRegistryValue(window::App& app, RegistryRoot root, const Text& keyPath,
-                                    const Text& valueName, const Text& value);
+[[nodiscard]] platform::KeyWrite SetRegistryValue(window::App& app, RegistryRoot root, const Text& keyPath,
+                                                  const Text& valueName, const Text& value);
 /// The stored string up to its terminating zero character, if one is stored, with whether the
 /// store answered at all.
-platform::KeyLookup ReadRegistryValue(window::App& app, RegistryRoot root, const Text& keyPath,
-                                      const Text& valueName);
+[[nodiscard]] platform::KeyLookup ReadRegistryValue(window::App& app, RegistryRoot root, const Text& keyPath,
+                                                    const Text& valueName);
 /// The same text; empty when the key or the value is missing or the store did not answer.
-Text GetRegistryValue(window::App& app, RegistryRoot root, const Text& keyPath, const Text& valueName);
+[[nodiscard]] Text GetRegistryValue(window::App& app, RegistryRoot root, const Text& keyPath,
+                                    const Text& valueName);
 
 } // namespace tessaly::settings

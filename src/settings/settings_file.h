@@ -24,23 +24,23 @@ void LoadSettings(window::App& app, const Text& fileName);
 /// The Click of CmdSave: saves the lottery's file and the access key.
 void CmdSave_Click(window::App& app);
 /// The stored access key, or an empty text.
-Text GetStoredAccessKey(window::App& app);
+[[nodiscard]] Text GetStoredAccessKey(window::App& app);
 /// Start-up: puts the stored key into Txtkey. A keyring that does not answer in time is told
 /// to the user once, and saves leave its key alone until the user types one.
 void RestoreAccessKey(window::App& app);
 
 /// The folder a save writes to (see above).
-Text SettingsDir(window::App& app);
+[[nodiscard]] Text SettingsDir(window::App& app);
 /// The file a load reads (see above); nullopt when neither folder holds one.
-std::optional<Text> FindSettingsFile(window::App& app, const Text& fileName);
+[[nodiscard]] std::optional<Text> FindSettingsFile(window::App& app, const Text& fileName);
 /// True when a file or folder of that name exists.
-bool GetFileExists(window::App& app, const Text& path);
+[[nodiscard]] bool GetFileExists(window::App& app, const Text& path);
 /// Writes the text followed by CR LF, replacing the file atomically: an interrupted save
 /// leaves the old file whole. False when the file could not be written.
-bool WriteTextFile(window::App& app, const Text& text, const Text& path);
+[[nodiscard]] bool WriteTextFile(window::App& app, const Text& text, const Text& path);
 /// The whole file as text, without a leading byte-order mark; empty when it cannot be read, is
 /// larger than a settings file can sensibly be, or is not text (a NUL byte or invalid UTF-8).
-std::optional<Text> ReadTextFile(window::App& app, const Text& path);
+[[nodiscard]] std::optional<Text> ReadTextFile(window::App& app, const Text& path);
 
 void WireSettings(window::App& app);
 

@@ -14,7 +14,7 @@ class Form1;
 namespace tessaly::stake {
 
 /// True when the drawn digit occurs in the bet text; an empty digit never hits.
-bool CheckHit(TextView betText, TextView drawnDigit);
+[[nodiscard]] bool CheckHit(TextView betText, TextView drawnDigit);
 
 /// The 16-bit counters of the ledger stop at 32767 instead of wrapping to a negative count.
 /// Past that a hit rate stays meaningful and a streak keeps reading as "very long"; missStreak,
@@ -32,13 +32,14 @@ void BookMiss(window::Form1& form);
 
 /// The record line of a settled draw built from the draw summary (the issue line), the hit or
 /// miss just booked, the stake figures and the amount.
-Text BuildRecordLine(const window::Form1& form, const Text& summary, bool hit, const StakeFigures& figures,
-                     double amount);
+[[nodiscard]] Text BuildRecordLine(const window::Form1& form, const Text& summary, bool hit,
+                                   const StakeFigures& figures, double amount);
 /// The record line of a settled draw in either form: after a failed fetch (fetchFailed set
 /// before the settlement asked for the summary again) the new summary as it came, unchanged;
 /// otherwise the line BuildRecordLine makes.
-Text SettledDrawRecordLine(const window::Form1& form, const Text& summary, bool fetchFailedBefore, bool hit,
-                           const StakeFigures& figures, double amount);
+[[nodiscard]] Text SettledDrawRecordLine(const window::Form1& form, const Text& summary,
+                                         bool fetchFailedBefore, bool hit, const StakeFigures& figures,
+                                         double amount);
 /// Puts the line on top of the records box.
 void WriteRecordLine(window::Form1& form, TextView line);
 
@@ -51,7 +52,7 @@ void WriteRecordLine(window::Form1& form, TextView line);
 /// Label14, the colour of Label18, Label20, and the highlighting of the records box.
 void RefreshLedgerLabels(window::App& app);
 /// "中:3,挂:1,75.00%": the counts and the hit rate with two decimals (0.00 before any draw).
-Text HitRateCaption(std::int16_t hitTotal, std::int16_t missTotal);
+[[nodiscard]] Text HitRateCaption(std::int16_t hitTotal, std::int16_t missTotal);
 
 /// The DblClick of Label21: profit and the two totals back to 0; streaks, winCount, the
 /// records box and the light stay.

@@ -27,7 +27,7 @@ void Tyczq_Change(window::App& app);
 /// gives no positive number ("00", an empty box, a negative value) counts as 1, the value the
 /// Change of Tyczq puts in place of a lone "0": the digits are then renewed after every draw,
 /// and the mark never divides by zero.
-std::int16_t RefreshPeriod(const window::Form1& form);
+[[nodiscard]] std::int16_t RefreshPeriod(const window::Form1& form);
 /// The DblClick of Label19: the next money unit, the profit label, and the sequence parsed again.
 void Label19_DblClick(window::App& app);
 
@@ -60,19 +60,20 @@ struct StakeFigures
     std::int32_t multiple = 0;
 };
 /// Empty when Text4 or Text5 is no number or M leaves the 32-bit range.
-std::optional<StakeFigures> CurrentStakeFigures(const window::Form1& form);
+[[nodiscard]] std::optional<StakeFigures> CurrentStakeFigures(const window::Form1& form);
 /// The cost in yuan of a bet of `digits` numbers; empty when it cannot be computed.
-std::optional<double> CostOfBet(const window::Form1& form, std::int16_t digits);
+[[nodiscard]] std::optional<double> CostOfBet(const window::Form1& form, std::int16_t digits);
 /// The net win in yuan of a hit with `digits` numbers; empty when it cannot be computed.
-std::optional<double> NetWinOfHit(const window::Form1& form, std::int16_t digits);
+[[nodiscard]] std::optional<double> NetWinOfHit(const window::Form1& form, std::int16_t digits);
 
 /// The profit counted in bets of `digits` numbers at the base multiplier Text5; empty for a
 /// divisor of zero or a Text5 that is no 16-bit number.
-std::optional<double> ProfitEquivalent(const window::Form1& form, double profit, std::int16_t digits);
+[[nodiscard]] std::optional<double> ProfitEquivalent(const window::Form1& form, double profit,
+                                                     std::int16_t digits);
 
 /// stakeMultiple = entry missStreak of the sequence; false when the stage has no entry or the
 /// entry is no number (stakeMultiple then keeps its value).
-bool ApplyStageRule(window::Form1& form);
+[[nodiscard]] bool ApplyStageRule(window::Form1& form);
 
 /// Rewrites Label18 with the profit and its equivalent for `digits` numbers; false (and the
 /// label unchanged) when the equivalent cannot be computed.

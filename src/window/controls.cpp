@@ -50,6 +50,14 @@ void Control::setBackColor(Rgb color)
     changed();
 }
 
+void Control::setCursor(Cursor cursor)
+{
+    if (cursor_ == cursor)
+        return;
+    cursor_ = cursor;
+    changed();
+}
+
 void Control::click()
 {
     if (enabled_)
@@ -222,7 +230,7 @@ void RichTextBox::setSelAlignment(int alignment)
     auto paragraphOf = [&t](int at) {
         int paragraph = 0;
         for (std::size_t i = 0; i + 1 < t.size() && static_cast<int>(i) < at; ++i) {
-            if (t[i] == u'\r' && t[i + 1] == u'\n')
+            if (TextView(t).substr(i).starts_with(kCrLf))
                 ++paragraph;
         }
         return paragraph;

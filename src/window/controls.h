@@ -46,6 +46,15 @@ enum class Align
     Right
 };
 
+/// The pointer over a control. Default is the control's own: the text cursor over an editable
+/// box, the ordinary arrow elsewhere.
+enum class Cursor
+{
+    Default,
+    Arrow,
+    Hand
+};
+
 class Control
 {
 public:
@@ -69,6 +78,8 @@ public:
     void setForeColor(Rgb color);
     Rgb backColor() const { return backColor_; }
     void setBackColor(Rgb color);
+    Cursor cursor() const { return cursor_; }
+    void setCursor(Cursor cursor);
 
     /// Events a user can raise on any control; the view calls these, the wiring sets the handlers.
     Handler onClick;
@@ -97,6 +108,7 @@ private:
     bool enabled_ = true;
     Rgb foreColor_ = kBlack;
     Rgb backColor_ = kWhite;
+    Cursor cursor_ = Cursor::Default;
     ControlObserver* observer_ = nullptr;
 };
 

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t previous = 0;
     for (const Text& problem : once.problems) {
         constexpr TextView prefix = u"zephrin.ini line ";
-        FUZZ_CHECK(StartsWith(problem, prefix), ToUtf8(problem));
+        FUZZ_CHECK(problem.starts_with(prefix), ToUtf8(problem));
         std::size_t n = 0;
         std::size_t i = prefix.size();
         while (i < problem.size() && IsAsciiDigit(problem[i]))

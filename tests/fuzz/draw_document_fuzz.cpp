@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string shown = "body \"" + ToUtf8(body) + "\" gave \"" + ToUtf8(line) + "\"";
 
     FUZZ_CHECK(t.sim.http.requests().size() == 1, shown);
-    FUZZ_CHECK(StartsWith(t.sim.http.requests()[0].url, t.deploy.drawServiceBaseUrl), shown);
+    FUZZ_CHECK(t.sim.http.requests()[0].url.starts_with(t.deploy.drawServiceBaseUrl), shown);
     if (!Contains(body, u"code")) {
         FUZZ_CHECK(line == drawdata::kFetchErrorText && f.fetchFailed, shown);
         FUZZ_CHECK(f.latestCode == u"12345", shown);

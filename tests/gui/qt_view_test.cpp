@@ -218,6 +218,57 @@ TEST_F(ViewTest, ClicksDoubleClicksAndButtonsReachTheModel)
     EXPECT_EQ(view->widgetOf(f.Label4)->cursor().shape(), Qt::ArrowCursor);
 }
 
+TEST_F(ViewTest, ThePointerFollowsTheModelsCursor)
+{
+    window::Form1& f = t->form;
+    view->flush();
+    auto shape = [this](const window::Control& c) { return view->widgetOf(c)->cursor().shape(); };
+    EXPECT_EQ(view->mainWindow()->cursor().shape(), Qt::PointingHandCursor) << "the bare background";
+    EXPECT_EQ(shape(f.Lb[4]), Qt::PointingHandCursor);
+    EXPECT_EQ(shape(f.Frame1), Qt::ArrowCursor) << "a frame does not take the window's hand";
+    EXPECT_EQ(shape(f.Shape2[4]), Qt::ArrowCursor);
+    EXPECT_EQ(shape(f.Text4), Qt::IBeamCursor) << "an editable box keeps the text cursor";
+    EXPECT_EQ(shape(f.Texshu), Qt::ArrowCursor) << "a read-only line shows the arrow";
+
+    // The model's cursor reaches the widget whenever it changes, and goes back again.
+    f.Label4.setCursor(window::Cursor::Hand);
+    f.Text4.setCursor(window::Cursor::Hand);
+    view->flush();
+    EXPECT_EQ(shape(f.Label4), Qt::PointingHandCursor);
+    EXPECT_EQ(shape(f.Text4), Qt::PointingHandCursor);
+    f.Label4.setCursor(window::Cursor::Default);
+    f.Text4.setCursor(window::Cursor::Default);
+    view->flush();
+    EXPECT_EQ(shape(f.Label4), Qt::ArrowCursor);
+    EXPECT_EQ(shape(f.Text4), Qt::IBeamCursor);
+    f.Text4.setCursor(window::Cursor::Arrow);
+    view->flush();
+    EXPECT_EQ(shape(f.Text4), Qt::ArrowCursor);
+}
+
+TEST_F(ViewTest, TheSlotsAndTheMottoKeepTheirDesignedLook)
+{
+    window::Form1& f = t->form;
+    f.Label3.setAlignment(window::Align::Centre);
+    f.Lb.forEach([](window::Label& slot) {
+        slot.setCaption(u"7");
+        slot.setAlignment(window::Align::Left);
+    });
+    view->flush();
+    EXPECT_EQ(widget<QLabel>(f.Label3)->alignment(), Qt::AlignHCenter | Qt::AlignTop);
+    auto stacking = [this](const window::Control& c) {
+        QWidget* w = view->widgetOf(c);
+        return w->parentWidget()->children().indexOf(w);
+    };
+    for (std::size_t i = 0; i < f.Lb.size(); ++i) {
+        EXPECT_EQ(widget<QLabel>(f.Lb[i])->alignment(), Qt::AlignCenter)
+            << "the digit in its circle, slot " << i;
+        EXPECT_GT(stacking(f.Lb[i]), stacking(f.Shape2[i])) << "the digit over its circle, slot " << i;
+    }
+    EXPECT_GT(stacking(f.Label35[0]), stacking(f.Label35[1])) << "the bright motto over its shadow";
+    EXPECT_EQ(view->widgetOf(f.Label35[0])->font().family(), view->widgetOf(f.Label35[1])->font().family());
+}
+
 TEST_F(ViewTest, ArrowLabelsGiveTheThreeWindowSizes)
 {
     window::Form1& f = t->form;

@@ -5,7 +5,7 @@ namespace tessaly::platform::qt {
 QString CaptionText(TextView caption)
 {
     QString text = ToQString(caption);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(CrLf(), QStringLiteral("\n"));
     return text;
 }
 

@@ -24,6 +24,12 @@ inline QColor ToQColor(window::Rgb c)
     return QColor(c.r, c.g, c.b);
 }
 
+/// The model's line break in the toolkit's text type.
+inline QString CrLf()
+{
+    return ToQString(kCrLf);
+}
+
 /// A caption of two lines is written with CR LF; a label breaks at LF alone.
 QString CaptionText(TextView caption);
 

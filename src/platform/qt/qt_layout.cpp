@@ -17,6 +17,7 @@ struct Row
     int index;
     Parent parent;
     int x, y, width, height;
+    Look look = {};
 };
 
 constexpr Parent W = Parent::Window;
@@ -24,6 +25,12 @@ constexpr Parent F1 = Parent::Frame1;
 constexpr Parent F2 = Parent::Frame2;
 constexpr Parent F3 = Parent::Frame3;
 constexpr Parent F4 = Parent::Frame4;
+
+// The motto is written twice in the brush face: a shadow, and the bright copy over it.
+constexpr Look kMottoShadow{Face::Kai, false, false};
+constexpr Look kMotto{Face::Kai, false, true};
+// A kill-number slot: its digit in the middle, over its circle.
+constexpr Look kSlot{Face::Window, true, true};
 
 constexpr std::array kRows = {
     // The frames: Frame1 top 0 height 2415, Frame2 top 2520 height 1815, Frame3 top 4440
@@ -82,8 +89,8 @@ constexpr std::array kRows = {
     Row{u"Texcha", -1, F2, 258, 64, 30, 20},
     Row{u"Txtcishu", -1, F2, 294, 64, 30, 20},
     Row{u"Label22", -1, F2, 328, 66, 56, 16},
-    Row{u"Label35", 1, F2, 398, 62, 220, 28},
-    Row{u"Label35", 0, F2, 396, 60, 220, 28},
+    Row{u"Label35", 1, F2, 398, 62, 220, 28, kMottoShadow},
+    Row{u"Label35", 0, F2, 396, 60, 220, 28, kMotto},
     Row{u"Combo2", -1, F2, 6, 90, 136, 22},
     Row{u"Texshu", -1, F2, 146, 90, 80, 22},
     Row{u"Cmdxiugai", -1, F2, 146, 90, 80, 22},
@@ -133,7 +140,7 @@ std::optional<Placement> PlacementOf(TextView name, int index)
 {
     for (const Row& row : kRows) {
         if (row.name == name && row.index == index)
-            return Placement{row.parent, row.x, row.y, row.width, row.height};
+            return Placement{row.parent, row.x, row.y, row.width, row.height, row.look};
     }
     // The control arrays.
     if (name == u"Tww" && index >= 0 && index <= 6)
@@ -147,7 +154,7 @@ std::optional<Placement> PlacementOf(TextView name, int index)
     if ((name == u"Shape2" || name == u"Lb") && index >= 0 && index <= 9) {
         const int column = index % 5;
         const int row = index / 5;
-        return Placement{F1, 464 + column * 29, 16 + row * 28, 24, 24};
+        return Placement{F1, 464 + column * 29, 16 + row * 28, 24, 24, name == u"Lb" ? kSlot : Look{}};
     }
     return std::nullopt;
 }

@@ -19,8 +19,10 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
+#include <array>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tessaly::platform::qt {
@@ -57,46 +59,33 @@ std::optional<char16_t> TypedCharacter(const QKeyEvent* e)
     return static_cast<char16_t>(text.at(0).unicode());
 }
 
-/// Runs the model's key filter; true when the key was consumed (dropped or replaced).
-bool FilterKey(const window::TextBox& box, QKeyEvent* e, const std::function<void(const QString&)>& insert)
-{
-    const auto typed = TypedCharacter(e);
-    if (!typed)
-        return false;
-    const char16_t kept = box.keyPress(*typed);
-    if (kept == *typed)
-        return false;
-    e->accept();
-    if (kept != 0 && kept >= 32)
-        insert(QString(QChar(kept)));
-    return true;
-}
+/// A text widget's key presses go to its binding's input first; true means consumed.
+using KeyHook = std::function<bool(QKeyEvent*)>;
 
 class LineEdit final : public QLineEdit
 {
 public:
-    LineEdit(window::TextBox& box, QWidget* parent) : QLineEdit(parent), box_(box) {}
+    using QLineEdit::QLineEdit;
+    KeyHook onKey;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override
     {
-        if (!FilterKey(box_, e, [this](const QString& s) { insert(s); }))
+        if (!onKey || !onKey(e))
             QLineEdit::keyPressEvent(e);
     }
-
-private:
-    window::TextBox& box_;
 };
 
 class PlainEdit final : public QPlainTextEdit
 {
 public:
-    PlainEdit(window::TextBox& box, QWidget* parent) : QPlainTextEdit(parent), box_(box) {}
+    using QPlainTextEdit::QPlainTextEdit;
+    KeyHook onKey;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override
     {
-        if (!FilterKey(box_, e, [this](const QString& s) { insertPlainText(s); }))
+        if (!onKey || !onKey(e))
             QPlainTextEdit::keyPressEvent(e);
     }
     // Scrolling blits the viewport, backdrop and all; repainting the whole viewport keeps the
@@ -106,9 +95,6 @@ protected:
         QPlainTextEdit::scrollContentsBy(dx, dy);
         viewport()->update();
     }
-
-private:
-    window::TextBox& box_;
 };
 
 class ShapeWidget final : public QWidget
@@ -216,15 +202,15 @@ QString ToWidgetText(const window::TextBox& box)
 {
     QString text = ToQString(box.text());
     if (box.multiLine())
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(CrLf(), QStringLiteral("\n"));
     return text;
 }
 
 Text ToModelText(const window::TextBox& box, QString text)
 {
     if (box.multiLine()) {
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+        text.replace(CrLf(), QStringLiteral("\n"));
+        text.replace(QStringLiteral("\n"), CrLf());
     }
     return FromQString(text);
 }
@@ -234,8 +220,7 @@ int ToWidgetPos(const Text& text, int at)
 {
     int pos = at;
     for (int i = 0; i < at && i < static_cast<int>(text.size()); ++i) {
-        if (text[static_cast<std::size_t>(i)] == u'\r' && i + 1 < static_cast<int>(text.size()) &&
-            text[static_cast<std::size_t>(i) + 1] == u'\n')
+        if (TextView(text).substr(static_cast<std::size_t>(i)).starts_with(kCrLf))
             --pos;
     }
     return pos;
@@ -245,8 +230,7 @@ int ToModelPos(const Text& text, int widgetPos)
 {
     int model = 0;
     for (int seen = 0; model < static_cast<int>(text.size()) && seen < widgetPos; ++model) {
-        if (text[static_cast<std::size_t>(model)] == u'\r' && model + 1 < static_cast<int>(text.size()) &&
-            text[static_cast<std::size_t>(model) + 1] == u'\n')
+        if (TextView(text).substr(static_cast<std::size_t>(model)).starts_with(kCrLf))
             continue;
         ++seen;
     }
@@ -286,7 +270,7 @@ void RenderRich(QTextEdit* edit, const window::RichTextBox& box)
     };
     for (std::size_t i = 0; i < t.size(); ++i) {
         const char16_t c = t[i];
-        if (c == u'\r' && i + 1 < t.size() && t[i + 1] == u'\n') {
+        if (TextView(t).substr(i).starts_with(kCrLf)) {
             flush();
             cursor.insertBlock();
             ++paragraph;
@@ -313,16 +297,620 @@ void RenderRich(QTextEdit* edit, const window::RichTextBox& box)
     edit->verticalScrollBar()->setValue(scroll);
 }
 
+/// What a binding needs from the view when it makes its widget.
+struct BindContext
+{
+    QWidget* parent = nullptr;
+    Look look;
+    QString kaiFamily;
+    /// Brings another control's widget up to date now (an option button's group).
+    std::function<void(Control&)> syncNow;
+};
+
+/// The pointer when the model asks for no particular one.
+enum class DefaultCursor
+{
+    /// The ordinary arrow, so that a control does not take the hand of the window it lies on.
+    Arrow,
+    /// The widget's own: the text cursor of an editable box.
+    Widget
+};
+
 } // namespace
+
+class ControlBinding
+{
+public:
+    virtual ~ControlBinding() = default;
+    ControlBinding(const ControlBinding&) = delete;
+    ControlBinding& operator=(const ControlBinding&) = delete;
+
+    Control& control() const { return control_; }
+    QWidget* widget() const { return widget_; }
+    /// The widgets whose events are the control's: the widget, and a scroll area's viewport.
+    const std::vector<QWidget*>& watched() const { return watched_; }
+
+    /// Sync: brings the widget up to date with the model (the common properties, the kind's
+    /// own, the pointer).
+    virtual void sync()
+    {
+        syncing_ = true;
+        widget_->setVisible(control_.visible());
+        widget_->setEnabled(control_.enabled());
+        widget_->setToolTip(ToQString(control_.toolTip()));
+        QPalette palette = widget_->palette();
+        syncKind(palette);
+        widget_->setPalette(palette);
+        syncCursor();
+        syncing_ = false;
+    }
+
+    /// Input: connects the widget's signals to the model, once, right after it is made. Every
+    /// way the user changes a control's value goes through here.
+    virtual void connectInput() = 0;
+
+    /// Input of the pointer, the same for every kind: a left click raises Click (a button,
+    /// check box, option button or combo box raises it through its own signal instead), a
+    /// double click DblClick, a move MouseMove.
+    virtual void widgetEvent(QObject* watched, QEvent* event)
+    {
+        const bool ownClick = raisesOwnClick();
+        switch (event->type()) {
+        case QEvent::MouseButtonDblClick:
+            if (!ownClick && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+                doubleClicked_ = watched;
+                control_.dblClick();
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            if (!ownClick && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+                // The release that ends a double click raises no second Click.
+                if (doubleClicked_ == watched)
+                    doubleClicked_ = nullptr;
+                else if (static_cast<QWidget*>(watched)->rect().contains(
+                             static_cast<QMouseEvent*>(event)->position().toPoint()))
+                    control_.click();
+            }
+            break;
+        case QEvent::MouseMove:
+            control_.mouseMove();
+            break;
+        default:
+            break;
+        }
+    }
+
+protected:
+    ControlBinding(Control& control, QWidget* widget, DefaultCursor cursor)
+        : control_(control), widget_(widget), watched_{widget}, defaultCursor_(cursor)
+    {}
+
+    /// The kind's own properties; `palette` goes to the widget afterwards.
+    virtual void syncKind(QPalette& palette) = 0;
+    virtual bool raisesOwnClick() const { return false; }
+    void alsoWatch(QWidget* widget) { watched_.push_back(widget); }
+    /// True while the binding writes to its widget, so that the widget's change signals are
+    /// not taken for the user's input.
+    bool syncing() const { return syncing_; }
+
+    void syncCursor()
+    {
+        const window::Cursor wanted = control_.cursor();
+        // A text widget resets its own cursor when it becomes read-only or editable, so the
+        // model's cursor goes on it again after every sync.
+        if (shownCursor_ == wanted && !overridden_)
+            return;
+        shownCursor_ = wanted;
+        if (wanted == window::Cursor::Default && defaultCursor_ == DefaultCursor::Widget) {
+            // The widget's own cursor, which it changes itself (a read-only line shows the
+            // arrow); put back what it had before the model asked for another.
+            if (overridden_) {
+                if (ownCursor_)
+                    widget_->setCursor(*ownCursor_);
+                else
+                    widget_->unsetCursor();
+                overridden_ = false;
+            }
+            return;
+        }
+        if (defaultCursor_ == DefaultCursor::Widget && !overridden_) {
+            ownCursor_ =
+                widget_->testAttribute(Qt::WA_SetCursor) ? std::optional(widget_->cursor()) : std::nullopt;
+            overridden_ = true;
+        }
+        widget_->setCursor(wanted == window::Cursor::Hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+
+private:
+    Control& control_;
+    QWidget* widget_;
+    std::vector<QWidget*> watched_;
+    DefaultCursor defaultCursor_;
+    std::optional<window::Cursor> shownCursor_;
+    /// A text widget's own cursor while the model's one replaces it.
+    bool overridden_ = false;
+    std::optional<QCursor> ownCursor_;
+    bool syncing_ = false;
+    const QObject* doubleClicked_ = nullptr;
+};
+
+namespace {
+
+// --- The window --------------------------------------------------------------------------------
+
+class WindowBinding final : public ControlBinding
+{
+public:
+    WindowBinding(window::WindowFrame& window, const QString& family)
+        : ControlBinding(window, MakeWindow(family), DefaultCursor::Arrow), window_(window)
+    {}
+
+    void sync() override
+    {
+        widget()->setWindowTitle(ToQString(window_.caption()));
+        applySize();
+        syncCursor();
+    }
+
+    void connectInput() override {}
+
+    void widgetEvent(QObject* watched, QEvent* event) override
+    {
+        ControlBinding::widgetEvent(watched, event);
+        // Once shown, the window manager's frame is known and the inside size can be set.
+        if (event->type() == QEvent::Show && watched == widget())
+            QTimer::singleShot(0, widget(), [this] { applySize(); });
+    }
+
+protected:
+    void syncKind(QPalette&) override {}
+
+private:
+    static QWidget* MakeWindow(const QString& family)
+    {
+        auto* w = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                                           Qt::CustomizeWindowHint);
+        w->setFont(QFont(family, 10.8));
+        return w;
+    }
+
+    void applySize()
+    {
+        // The model's sizes are the window's outer size in twips, 15 to the pixel; the toolkit
+        // sizes the inside, so the frame the window manager adds is taken off.
+        QWidget* w = widget();
+        const int width = static_cast<int>(std::lround(window_.widthTwips() / 15.0));
+        const int height = static_cast<int>(std::lround(window_.heightTwips() / 15.0));
+        QSize decoration(0, 0);
+        if (w->isVisible())
+            decoration = w->frameGeometry().size() - w->geometry().size();
+        // A fixed size: the window cannot be resized or maximised.
+        w->setFixedSize(std::max(1, width - decoration.width()), std::max(1, height - decoration.height()));
+    }
+
+    window::WindowFrame& window_;
+};
+
+// --- Text boxes --------------------------------------------------------------------------------
+
+/// Where the user's typing enters a text box, single- or multi-line: a typed key passes the
+/// model's key filter first; the edited text is then written into the model, which fires
+/// Change. Anything else that brings text from the user into a box belongs here too.
+class TextInput
+{
+public:
+    explicit TextInput(window::TextBox& box) : box_(box) {}
+
+    /// A key press; true when the model's key filter consumed it (dropped it, or replaced it
+    /// by the character handed to `insert`).
+    bool keyPressed(QKeyEvent* e, const std::function<void(const QString&)>& insert) const
+    {
+        const auto typed = TypedCharacter(e);
+        if (!typed)
+            return false;
+        const char16_t kept = box_.keyPress(*typed);
+        if (kept == *typed)
+            return false;
+        e->accept();
+        if (kept != 0 && kept >= 32)
+            insert(QString(QChar(kept)));
+        return true;
+    }
+
+    /// The widget's text after the user's edit, the caret at widget position `cursor`.
+    void edited(const QString& text, int cursor) const
+    {
+        const Text typed = ToModelText(box_, text);
+        box_.setText(typed); // fires Change when the content differs
+        // The model puts the caret at the start of a new content; the user's caret is where
+        // they typed, unless a Change handler moved it or rewrote the text.
+        if (box_.text() == typed && box_.selStart() == 0 && box_.selLength() == 0)
+            box_.setSelStart(box_.multiLine() ? ToModelPos(box_.text(), cursor) : cursor);
+    }
+
+private:
+    window::TextBox& box_;
+};
+
+/// What single- and multi-line boxes share: the focus request, the colours, the input.
+class TextBinding : public ControlBinding
+{
+protected:
+    TextBinding(window::TextBox& box, QWidget* widget)
+        : ControlBinding(box, widget, DefaultCursor::Widget), box_(box), input_(box),
+          focusSeen_(box.focusRequests())
+    {}
+
+    void syncKind(QPalette& palette) final
+    {
+        if (box_.focusRequests() != focusSeen_) {
+            focusSeen_ = box_.focusRequests();
+            widget()->setFocus(Qt::OtherFocusReason);
+        }
+        palette.setColor(QPalette::Text, ToQColor(box_.foreColor()));
+        palette.setColor(QPalette::Base, ToQColor(box_.backColor()));
+        syncText();
+    }
+    virtual void syncText() = 0;
+
+    window::TextBox& box_;
+    TextInput input_;
+
+private:
+    int focusSeen_;
+};
+
+class LineBinding final : public TextBinding
+{
+public:
+    LineBinding(window::TextBox& box, const BindContext& context)
+        : TextBinding(box, new LineEdit(context.parent)), edit_(static_cast<LineEdit*>(widget()))
+    {}
+
+    void connectInput() override
+    {
+        edit_->onKey = [this](QKeyEvent* e) {
+            return input_.keyPressed(e, [this](const QString& s) { edit_->insert(s); });
+        };
+        QObject::connect(edit_, &QLineEdit::textEdited, edit_,
+                         [this](const QString& text) { input_.edited(text, edit_->cursorPosition()); });
+    }
+
+private:
+    void syncText() override
+    {
+        const int start = box_.selStart();
+        const int end = box_.selStart() + box_.selLength();
+        if (edit_->text() != ToWidgetText(box_))
+            edit_->setText(ToWidgetText(box_));
+        edit_->setEchoMode(box_.masked() ? QLineEdit::Password : QLineEdit::Normal);
+        edit_->setReadOnly(box_.locked());
+        edit_->setMaxLength(box_.maxLength() > 0 ? box_.maxLength() : 32767);
+        edit_->setAlignment(ToQAlign(box_.alignment()) | Qt::AlignVCenter);
+        if (box_.selLength() > 0 && HasFocus(edit_))
+            edit_->setSelection(start, end - start);
+        else if (edit_->cursorPosition() != start && box_.selLength() == 0)
+            edit_->setCursorPosition(start);
+    }
+
+    LineEdit* edit_;
+};
+
+class PlainBinding final : public TextBinding
+{
+public:
+    PlainBinding(window::TextBox& box, const BindContext& context)
+        : TextBinding(box, new PlainEdit(context.parent)), edit_(static_cast<PlainEdit*>(widget()))
+    {
+        edit_->document()->setDocumentMargin(2);
+        alsoWatch(edit_->viewport());
+    }
+
+    void connectInput() override
+    {
+        edit_->onKey = [this](QKeyEvent* e) {
+            return input_.keyPressed(e, [this](const QString& s) { edit_->insertPlainText(s); });
+        };
+        QObject::connect(edit_, &QPlainTextEdit::textChanged, edit_, [this] {
+            if (!syncing())
+                input_.edited(edit_->toPlainText(), edit_->textCursor().position());
+        });
+    }
+
+private:
+    void syncText() override
+    {
+        const int start = ToWidgetPos(box_.text(), box_.selStart());
+        const int end = ToWidgetPos(box_.text(), box_.selStart() + box_.selLength());
+        if (edit_->toPlainText() != ToWidgetText(box_))
+            edit_->setPlainText(ToWidgetText(box_));
+        edit_->setReadOnly(box_.locked());
+        QTextCursor c = edit_->textCursor();
+        const int last = static_cast<int>(edit_->document()->characterCount()) - 1;
+        c.setPosition(std::min(start, last));
+        if (end > start && HasFocus(edit_))
+            c.setPosition(std::min(end, last), QTextCursor::KeepAnchor);
+        edit_->setTextCursor(c);
+    }
+
+    PlainEdit* edit_;
+};
+
+/// The rich-text boxes are the program's output: the user reads them, the program writes.
+class RichBinding final : public ControlBinding
+{
+public:
+    RichBinding(window::RichTextBox& box, const BindContext& context)
+        : ControlBinding(box, new QTextEdit(context.parent), DefaultCursor::Widget), box_(box),
+          edit_(static_cast<QTextEdit*>(widget()))
+    {
+        edit_->setReadOnly(true);
+        edit_->setAcceptRichText(false);
+        edit_->setLineWrapMode(QTextEdit::NoWrap);
+        edit_->document()->setDocumentMargin(2);
+        alsoWatch(edit_->viewport());
+    }
+
+    void connectInput() override {} // read-only: the pointer is its only input
+
+private:
+    void syncKind(QPalette&) override
+    {
+        RenderRich(edit_, box_);
+        // The box hides its selection while it has no focus, as the window's boxes do.
+        if (HasFocus(edit_)) {
+            QTextCursor c = edit_->textCursor();
+            c.setPosition(ToWidgetPos(box_.text(), box_.selStart()));
+            c.setPosition(ToWidgetPos(box_.text(), box_.selStart() + box_.selLength()),
+                          QTextCursor::KeepAnchor);
+            edit_->setTextCursor(c);
+        }
+    }
+
+    window::RichTextBox& box_;
+    QTextEdit* edit_;
+};
+
+// --- Labels, buttons, lists, shapes, frames ------------------------------------------------------
+
+class LabelBinding final : public ControlBinding
+{
+public:
+    LabelBinding(window::Label& label, const BindContext& context)
+        : ControlBinding(label, new QLabel(context.parent), DefaultCursor::Arrow), label_(label),
+          ui_(static_cast<QLabel*>(widget())), look_(context.look),
+          face_(context.look.face == Face::Kai ? context.kaiFamily : QString())
+    {
+        ui_->setWordWrap(false);
+    }
+
+    void connectInput() override {} // the pointer is its only input
+
+private:
+    void syncKind(QPalette& palette) override
+    {
+        ui_->setText(CaptionText(label_.caption()));
+        palette.setColor(QPalette::WindowText, ToQColor(label_.foreColor()));
+        palette.setColor(QPalette::Window, ToQColor(label_.backColor()));
+        ui_->setAutoFillBackground(label_.opaque());
+        ui_->setAlignment(look_.centred ? Qt::AlignCenter : ToQAlign(label_.alignment()) | Qt::AlignTop);
+        QFont font = ui_->font();
+        if (!face_.isEmpty())
+            font.setFamily(face_);
+        font.setPointSizeF(label_.fontSize() > 0 ? label_.fontSize() : 9);
+        font.setBold(label_.bold());
+        ui_->setFont(font);
+    }
+
+    window::Label& label_;
+    QLabel* ui_;
+    Look look_;
+    QString face_;
+};
+
+class CommandButtonBinding final : public ControlBinding
+{
+public:
+    CommandButtonBinding(window::CommandButton& button, const BindContext& context)
+        : ControlBinding(button, new QPushButton(context.parent), DefaultCursor::Arrow), button_(button),
+          ui_(static_cast<QPushButton*>(widget()))
+    {}
+
+    void connectInput() override
+    {
+        QObject::connect(ui_, &QPushButton::clicked, ui_, [this] { button_.click(); });
+    }
+
+private:
+    void syncKind(QPalette&) override { ui_->setText(ToQString(button_.caption())); }
+    bool raisesOwnClick() const override { return true; }
+
+    window::CommandButton& button_;
+    QPushButton* ui_;
+};
+
+class CheckBoxBinding final : public ControlBinding
+{
+public:
+    CheckBoxBinding(window::CheckBox& check, const BindContext& context)
+        : ControlBinding(check, new QCheckBox(context.parent), DefaultCursor::Arrow), check_(check),
+          ui_(static_cast<QCheckBox*>(widget()))
+    {}
+
+    void connectInput() override
+    {
+        QObject::connect(ui_, &QCheckBox::clicked, ui_, [this] {
+            check_.click();
+            sync(); // the model decides the state, whatever the widget toggled to
+        });
+    }
+
+private:
+    void syncKind(QPalette& palette) override
+    {
+        ui_->setText(ToQString(check_.caption()));
+        ui_->setChecked(check_.ticked());
+        palette.setColor(QPalette::WindowText, ToQColor(check_.foreColor()));
+    }
+    bool raisesOwnClick() const override { return true; }
+
+    window::CheckBox& check_;
+    QCheckBox* ui_;
+};
+
+class OptionButtonBinding final : public ControlBinding
+{
+public:
+    OptionButtonBinding(window::OptionButton& option, const BindContext& context)
+        : ControlBinding(option, new QRadioButton(context.parent), DefaultCursor::Arrow), option_(option),
+          ui_(static_cast<QRadioButton*>(widget())), syncNow_(context.syncNow)
+    {
+        ui_->setAutoExclusive(false); // the model keeps the group's one choice
+    }
+
+    void connectInput() override
+    {
+        QObject::connect(ui_, &QRadioButton::clicked, ui_, [this] {
+            option_.click();
+            for (window::OptionButton* other : option_.group)
+                syncNow_(*other);
+            sync();
+        });
+    }
+
+private:
+    void syncKind(QPalette&) override
+    {
+        ui_->setText(ToQString(option_.caption()));
+        ui_->setChecked(option_.value());
+    }
+    bool raisesOwnClick() const override { return true; }
+
+    window::OptionButton& option_;
+    QRadioButton* ui_;
+    std::function<void(Control&)> syncNow_;
+};
+
+class ComboBoxBinding final : public ControlBinding
+{
+public:
+    ComboBoxBinding(window::ComboBox& combo, const BindContext& context)
+        : ControlBinding(combo, new QComboBox(context.parent), DefaultCursor::Arrow), combo_(combo),
+          ui_(static_cast<QComboBox*>(widget()))
+    {
+        ui_->setEditable(true);
+        ui_->setInsertPolicy(QComboBox::NoInsert);
+        ui_->setMaxVisibleItems(12);
+    }
+
+    void connectInput() override
+    {
+        QObject::connect(ui_, &QComboBox::activated, ui_, [this](int index) {
+            combo_.setListIndex(index);
+            sync();
+        });
+        QObject::connect(ui_->lineEdit(), &QLineEdit::textEdited, ui_,
+                         [this](const QString& text) { combo_.setTypedText(FromQString(text)); });
+    }
+
+private:
+    void syncKind(QPalette&) override
+    {
+        QSignalBlocker block(ui_);
+        QStringList items;
+        for (const Text& item : combo_.list())
+            items << ToQString(item);
+        QStringList shown;
+        for (int i = 0; i < ui_->count(); ++i)
+            shown << ui_->itemText(i);
+        if (shown != items) {
+            ui_->clear();
+            ui_->addItems(items);
+        }
+        ui_->setCurrentIndex(combo_.listIndex());
+        if (ui_->currentText() != ToQString(combo_.text()))
+            ui_->setEditText(ToQString(combo_.text()));
+    }
+    bool raisesOwnClick() const override { return true; }
+
+    window::ComboBox& combo_;
+    QComboBox* ui_;
+};
+
+class ShapeBinding final : public ControlBinding
+{
+public:
+    ShapeBinding(window::Shape& shape, const BindContext& context)
+        : ControlBinding(shape, new ShapeWidget(shape, context.parent), DefaultCursor::Arrow)
+    {}
+
+    void connectInput() override {} // the pointer is its only input
+
+private:
+    void syncKind(QPalette&) override { widget()->update(); }
+};
+
+class FrameBinding final : public ControlBinding
+{
+public:
+    FrameBinding(window::Frame& frame, const BindContext& context)
+        : ControlBinding(frame, new QGroupBox(context.parent), DefaultCursor::Arrow), frame_(frame),
+          ui_(static_cast<QGroupBox*>(widget()))
+    {}
+
+    void connectInput() override {} // the pointer is its only input
+
+private:
+    void syncKind(QPalette&) override { ui_->setTitle(ToQString(frame_.caption())); }
+
+    window::Frame& frame_;
+    QGroupBox* ui_;
+};
+
+// --- The choice of a binding -------------------------------------------------------------------
+
+using MakeBinding = std::unique_ptr<ControlBinding> (*)(Control&, const BindContext&);
+
+template <typename Model, typename Binding>
+std::unique_ptr<ControlBinding> Make(Control& control, const BindContext& context)
+{
+    auto* model = dynamic_cast<Model*>(&control);
+    return model ? std::make_unique<Binding>(*model, context) : nullptr;
+}
+
+std::unique_ptr<ControlBinding> MakeTextBox(Control& control, const BindContext& context)
+{
+    auto* box = dynamic_cast<window::TextBox*>(&control);
+    if (!box)
+        return nullptr;
+    if (box->multiLine())
+        return std::make_unique<PlainBinding>(*box, context);
+    return std::make_unique<LineBinding>(*box, context);
+}
+
+/// The binding of each kind of control; the first that takes a control is its binding, so the
+/// rich-text box comes before the text box it is made from. The timers have none: they belong
+/// to the event loop.
+constexpr std::array<MakeBinding, 9> kBindings = {
+    &Make<window::RichTextBox, RichBinding>,  &MakeTextBox,
+    &Make<window::Label, LabelBinding>,       &Make<window::CommandButton, CommandButtonBinding>,
+    &Make<window::CheckBox, CheckBoxBinding>, &Make<window::OptionButton, OptionButtonBinding>,
+    &Make<window::ComboBox, ComboBoxBinding>, &Make<window::Shape, ShapeBinding>,
+    &Make<window::Frame, FrameBinding>,
+};
+
+} // namespace
+
+// --- The view ----------------------------------------------------------------------------------
 
 QtView::QtView(window::Form1& form) : form_(form)
 {
     family_ = PickFamily();
+    kaiFamily_ = PickKaiFamily(family_);
     build();
     form_.forEachControl([this](Control& c) { c.setObserver(this); });
-    for (auto& [control, widget] : widgets_)
-        sync(*const_cast<Control*>(control));
-    sync(form_.window);
+    form_.forEachControl([this](Control& c) { sync(c); });
 }
 
 QtView::~QtView()
@@ -333,167 +921,80 @@ QtView::~QtView()
 
 QWidget* QtView::widgetOf(const Control& control) const
 {
-    const auto it = widgets_.find(&control);
-    return it == widgets_.end() ? nullptr : it->second;
+    const auto it = bindings_.find(&control);
+    return it == bindings_.end() ? nullptr : it->second->widget();
 }
 
 void QtView::build()
 {
-    main_ = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                     Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                                     Qt::CustomizeWindowHint);
-    main_->setFont(QFont(family_, 10.8));
-    main_->setMouseTracking(true);
-    main_->installEventFilter(this);
-    widgets_[&form_.window] = main_;
-    controls_[main_] = &form_.window;
+    auto window = std::make_unique<WindowBinding>(form_.window, family_);
+    main_ = window->widget();
+    adopt(std::move(window));
 
     // Frames first, so the controls find their parents.
     for (window::Frame* frame : {&form_.Frame1, &form_.Frame2, &form_.Frame3, &form_.Frame4})
-        create(*frame, frame == &form_.Frame4 ? widgets_.at(&form_.Frame3) : main_);
-    form_.forEachControl([this](Control& c) {
-        if (widgets_.count(&c) || dynamic_cast<window::Timer*>(&c))
-            return;
+        create(*frame);
+    std::vector<QWidget*> raised;
+    form_.forEachControl([this, &raised](Control& c) {
+        if (!bindings_.count(&c))
+            create(c);
         const auto place = PlacementOf(c.name(), c.index());
-        QWidget* parent = main_;
-        if (place) {
-            switch (place->parent) {
-            case Parent::Frame1:
-                parent = widgets_.at(&form_.Frame1);
-                break;
-            case Parent::Frame2:
-                parent = widgets_.at(&form_.Frame2);
-                break;
-            case Parent::Frame3:
-                parent = widgets_.at(&form_.Frame3);
-                break;
-            case Parent::Frame4:
-                parent = widgets_.at(&form_.Frame4);
-                break;
-            case Parent::Window:
-                break;
-            }
-        }
-        create(c, parent);
+        if (place && place->look.raised && widgetOf(c))
+            raised.push_back(widgetOf(c));
     });
-    // The digits sit on their circles; the bright copy of the motto lies over its shadow.
-    form_.Lb.forEach([this](window::Label& slot) { widgets_.at(&slot)->raise(); });
-    widgets_.at(&form_.Label35[0])->raise();
-
-    // The pointer: the hand over the hover labels, the slots and the bare background; the
-    // ordinary arrow elsewhere, so the frames and other labels do not inherit the hand.
-    std::vector<window::Control*> hand{&form_.window,  &form_.Label5,  &form_.Label12, &form_.Label13,
-                                       &form_.Label24, &form_.Label38, &form_.Label39};
-    form_.Lb.forEach([&hand](window::Label& slot) { hand.push_back(&slot); });
-    for (auto& [control, widget] : widgets_) {
-        if (std::find(hand.begin(), hand.end(), control) != hand.end())
-            widget->setCursor(Qt::PointingHandCursor);
-        else if (!qobject_cast<QLineEdit*>(widget) && !qobject_cast<QAbstractScrollArea*>(widget))
-            widget->setCursor(Qt::ArrowCursor);
-    }
+    for (QWidget* widget : raised)
+        widget->raise();
 }
 
-QWidget* QtView::create(Control& control, QWidget* parent)
+void QtView::create(Control& control)
 {
-    const QFont small(family_, 9);
-    QWidget* widget = nullptr;
-    QObject* mouseTarget = nullptr;
-
-    if (dynamic_cast<window::RichTextBox*>(&control)) {
-        // The rich-text boxes are the program's output: the user reads them, the program writes.
-        auto* edit = new QTextEdit(parent);
-        edit->setReadOnly(true);
-        edit->setAcceptRichText(false);
-        edit->setLineWrapMode(QTextEdit::NoWrap);
-        edit->document()->setDocumentMargin(2);
-        widget = edit;
-        mouseTarget = edit->viewport();
-    } else if (auto* box = dynamic_cast<window::TextBox*>(&control)) {
-        if (box->multiLine()) {
-            auto* edit = new PlainEdit(*box, parent);
-            edit->document()->setDocumentMargin(2);
-            connect(edit, &QPlainTextEdit::textChanged, this, [this, box, edit] {
-                if (!syncing_)
-                    userEditedText(*box, edit->toPlainText(), edit->textCursor().position());
-            });
-            widget = edit;
-            mouseTarget = edit->viewport();
-        } else {
-            auto* edit = new LineEdit(*box, parent);
-            connect(edit, &QLineEdit::textEdited, this, [this, box, edit](const QString& text) {
-                userEditedText(*box, text, edit->cursorPosition());
-            });
-            widget = edit;
+    const auto place = PlacementOf(control.name(), control.index());
+    BindContext context;
+    context.parent = main_;
+    if (place) {
+        context.look = place->look;
+        switch (place->parent) {
+        case Parent::Frame1:
+            context.parent = widgetOf(form_.Frame1);
+            break;
+        case Parent::Frame2:
+            context.parent = widgetOf(form_.Frame2);
+            break;
+        case Parent::Frame3:
+            context.parent = widgetOf(form_.Frame3);
+            break;
+        case Parent::Frame4:
+            context.parent = widgetOf(form_.Frame4);
+            break;
+        case Parent::Window:
+            break;
         }
-        focusSeen_[box] = box->focusRequests();
-    } else if (dynamic_cast<window::Label*>(&control)) {
-        auto* l = new QLabel(parent);
-        l->setWordWrap(false);
-        widget = l;
-    } else if (auto* button = dynamic_cast<window::CommandButton*>(&control)) {
-        auto* b = new QPushButton(parent);
-        connect(b, &QPushButton::clicked, this, [button] { button->click(); });
-        widget = b;
-    } else if (auto* check = dynamic_cast<window::CheckBox*>(&control)) {
-        auto* b = new QCheckBox(parent);
-        connect(b, &QCheckBox::clicked, this, [this, check] {
-            check->click();
-            sync(*check); // the model decides the state, whatever the widget toggled to
-        });
-        widget = b;
-    } else if (auto* option = dynamic_cast<window::OptionButton*>(&control)) {
-        auto* b = new QRadioButton(parent);
-        b->setAutoExclusive(false); // the model keeps the group's one choice
-        connect(b, &QRadioButton::clicked, this, [this, option] {
-            option->click();
-            for (window::OptionButton* other : option->group)
-                sync(*other);
-            sync(*option);
-        });
-        widget = b;
-    } else if (auto* combo = dynamic_cast<window::ComboBox*>(&control)) {
-        auto* b = new QComboBox(parent);
-        b->setEditable(true);
-        b->setInsertPolicy(QComboBox::NoInsert);
-        b->setMaxVisibleItems(12);
-        connect(b, &QComboBox::activated, this, [this, combo](int index) {
-            combo->setListIndex(index);
-            sync(*combo);
-        });
-        connect(b->lineEdit(), &QLineEdit::textEdited, this,
-                [combo](const QString& text) { combo->setTypedText(FromQString(text)); });
-        widget = b;
-    } else if (auto* shape = dynamic_cast<window::Shape*>(&control)) {
-        widget = new ShapeWidget(*shape, parent);
-    } else if (dynamic_cast<window::Frame*>(&control)) {
-        widget = new QGroupBox(parent);
-    } else {
-        return nullptr;
     }
+    context.kaiFamily = kaiFamily_;
+    context.syncNow = [this](Control& other) { sync(other); };
 
-    widget->setFont(small);
-    if (const auto place = PlacementOf(control.name(), control.index()))
-        widget->setGeometry(place->x, place->y, place->width, place->height);
-    widget->setMouseTracking(true);
-    widget->installEventFilter(this);
-    controls_[widget] = &control;
-    if (mouseTarget) {
-        static_cast<QWidget*>(mouseTarget)->setMouseTracking(true);
-        mouseTarget->installEventFilter(this);
-        controls_[mouseTarget] = &control;
+    for (MakeBinding make : kBindings) {
+        std::unique_ptr<ControlBinding> binding = make(control, context);
+        if (!binding)
+            continue;
+        QWidget* widget = binding->widget();
+        widget->setFont(QFont(family_, 9));
+        if (place)
+            widget->setGeometry(place->x, place->y, place->width, place->height);
+        adopt(std::move(binding));
+        return;
     }
-    widgets_[&control] = widget;
-    return widget;
 }
 
-void QtView::userEditedText(window::TextBox& box, const QString& text, int cursor)
+void QtView::adopt(std::unique_ptr<ControlBinding> binding)
 {
-    const Text typed = ToModelText(box, text);
-    box.setText(typed); // fires Change when the content differs
-    // The model puts the caret at the start of a new content; the user's caret is where they
-    // typed, unless a Change handler moved it or rewrote the text.
-    if (box.text() == typed && box.selStart() == 0 && box.selLength() == 0)
-        box.setSelStart(box.multiLine() ? ToModelPos(box.text(), cursor) : cursor);
+    for (QWidget* watched : binding->watched()) {
+        watched->setMouseTracking(true);
+        watched->installEventFilter(this);
+        watched_[watched] = binding.get();
+    }
+    binding->connectInput();
+    bindings_[&binding->control()] = std::move(binding);
 }
 
 void QtView::controlChanged(Control& control)
@@ -521,134 +1022,11 @@ void QtView::flush()
         sync(*control);
 }
 
-void QtView::syncCommon(Control& control, QWidget* widget)
-{
-    widget->setVisible(control.visible());
-    widget->setEnabled(control.enabled());
-    widget->setToolTip(ToQString(control.toolTip()));
-}
-
 void QtView::sync(Control& control)
 {
-    if (&control == &form_.window) {
-        main_->setWindowTitle(ToQString(form_.window.caption()));
-        applyWindowSize();
-        return;
-    }
-    QWidget* widget = widgetOf(control);
-    if (!widget)
-        return;
-    syncing_ = true;
-    syncCommon(control, widget);
-    QPalette palette = widget->palette();
-
-    if (auto* rich = dynamic_cast<window::RichTextBox*>(&control)) {
-        auto* edit = static_cast<QTextEdit*>(widget);
-        RenderRich(edit, *rich);
-        // The box hides its selection while it has no focus, as the window's boxes do.
-        if (HasFocus(edit)) {
-            QTextCursor c = edit->textCursor();
-            c.setPosition(ToWidgetPos(rich->text(), rich->selStart()));
-            c.setPosition(ToWidgetPos(rich->text(), rich->selStart() + rich->selLength()),
-                          QTextCursor::KeepAnchor);
-            edit->setTextCursor(c);
-        }
-    } else if (auto* box = dynamic_cast<window::TextBox*>(&control)) {
-        auto& seen = focusSeen_[box];
-        if (box->focusRequests() != seen) {
-            seen = box->focusRequests();
-            widget->setFocus(Qt::OtherFocusReason);
-        }
-        palette.setColor(QPalette::Text, ToQColor(box->foreColor()));
-        palette.setColor(QPalette::Base, ToQColor(box->backColor()));
-        const int start = box->multiLine() ? ToWidgetPos(box->text(), box->selStart()) : box->selStart();
-        const int end = box->multiLine() ? ToWidgetPos(box->text(), box->selStart() + box->selLength())
-                                         : box->selStart() + box->selLength();
-        if (auto* line = qobject_cast<QLineEdit*>(widget)) {
-            if (line->text() != ToWidgetText(*box))
-                line->setText(ToWidgetText(*box));
-            line->setEchoMode(box->masked() ? QLineEdit::Password : QLineEdit::Normal);
-            line->setReadOnly(box->locked());
-            line->setMaxLength(box->maxLength() > 0 ? box->maxLength() : 32767);
-            line->setAlignment(ToQAlign(box->alignment()) | Qt::AlignVCenter);
-            if (box->selLength() > 0 && HasFocus(line))
-                line->setSelection(start, end - start);
-            else if (line->cursorPosition() != start && box->selLength() == 0)
-                line->setCursorPosition(start);
-        } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
-            if (plain->toPlainText() != ToWidgetText(*box))
-                plain->setPlainText(ToWidgetText(*box));
-            plain->setReadOnly(box->locked());
-            QTextCursor c = plain->textCursor();
-            c.setPosition(std::min(start, static_cast<int>(plain->document()->characterCount()) - 1));
-            if (end > start && HasFocus(plain))
-                c.setPosition(std::min(end, static_cast<int>(plain->document()->characterCount()) - 1),
-                              QTextCursor::KeepAnchor);
-            plain->setTextCursor(c);
-        }
-    } else if (auto* label = dynamic_cast<window::Label*>(&control)) {
-        auto* l = static_cast<QLabel*>(widget);
-        l->setText(CaptionText(label->caption()));
-        palette.setColor(QPalette::WindowText, ToQColor(label->foreColor()));
-        palette.setColor(QPalette::Window, ToQColor(label->backColor()));
-        l->setAutoFillBackground(label->opaque());
-        Qt::Alignment align = ToQAlign(label->alignment()) | Qt::AlignTop;
-        if (label->name() == u"Lb")
-            align = Qt::AlignCenter; // a slot's digit sits in the middle of its circle
-        l->setAlignment(align);
-        QFont font = l->font();
-        if (label->name() == u"Label35")
-            font.setFamily(PickKaiFamily(family_));
-        font.setPointSizeF(label->fontSize() > 0 ? label->fontSize() : 9);
-        font.setBold(label->bold());
-        l->setFont(font);
-    } else if (auto* button = dynamic_cast<window::CommandButton*>(&control)) {
-        static_cast<QPushButton*>(widget)->setText(ToQString(button->caption()));
-    } else if (auto* check = dynamic_cast<window::CheckBox*>(&control)) {
-        auto* b = static_cast<QCheckBox*>(widget);
-        b->setText(ToQString(check->caption()));
-        b->setChecked(check->ticked());
-        palette.setColor(QPalette::WindowText, ToQColor(check->foreColor()));
-    } else if (auto* option = dynamic_cast<window::OptionButton*>(&control)) {
-        auto* b = static_cast<QRadioButton*>(widget);
-        b->setText(ToQString(option->caption()));
-        b->setChecked(option->value());
-    } else if (auto* combo = dynamic_cast<window::ComboBox*>(&control)) {
-        auto* b = static_cast<QComboBox*>(widget);
-        QSignalBlocker block(b);
-        QStringList items;
-        for (const Text& item : combo->list())
-            items << ToQString(item);
-        QStringList shown;
-        for (int i = 0; i < b->count(); ++i)
-            shown << b->itemText(i);
-        if (shown != items) {
-            b->clear();
-            b->addItems(items);
-        }
-        b->setCurrentIndex(combo->listIndex());
-        if (b->currentText() != ToQString(combo->text()))
-            b->setEditText(ToQString(combo->text()));
-    } else if (dynamic_cast<window::Shape*>(&control)) {
-        widget->update();
-    } else if (auto* frame = dynamic_cast<window::Frame*>(&control)) {
-        static_cast<QGroupBox*>(widget)->setTitle(ToQString(frame->caption()));
-    }
-    widget->setPalette(palette);
-    syncing_ = false;
-}
-
-void QtView::applyWindowSize()
-{
-    // The model's sizes are the window's outer size in twips, 15 to the pixel; the toolkit
-    // sizes the inside, so the frame the window manager adds is taken off.
-    const int width = static_cast<int>(std::lround(form_.window.widthTwips() / 15.0));
-    const int height = static_cast<int>(std::lround(form_.window.heightTwips() / 15.0));
-    QSize decoration(0, 0);
-    if (main_->isVisible())
-        decoration = main_->frameGeometry().size() - main_->geometry().size();
-    // A fixed size: the window cannot be resized or maximised.
-    main_->setFixedSize(std::max(1, width - decoration.width()), std::max(1, height - decoration.height()));
+    const auto it = bindings_.find(&control);
+    if (it != bindings_.end())
+        it->second->sync();
 }
 
 bool QtView::attachStakeBoxBackdrop()
@@ -669,40 +1047,9 @@ bool QtView::attachStakeBoxBackdrop()
 
 bool QtView::eventFilter(QObject* watched, QEvent* event)
 {
-    const auto it = controls_.find(watched);
-    if (it == controls_.end())
-        return false;
-    Control& control = *it->second;
-    auto* widget = widgetOf(control);
-    // Buttons, check boxes, option buttons and combo boxes raise Click through their signals.
-    const bool ownClick = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget);
-    switch (event->type()) {
-    case QEvent::MouseButtonDblClick:
-        if (!ownClick && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            doubleClicked_ = watched;
-            control.dblClick();
-        }
-        break;
-    case QEvent::MouseButtonRelease:
-        if (!ownClick && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            // The release that ends a double click raises no second Click.
-            if (doubleClicked_ == watched)
-                doubleClicked_ = nullptr;
-            else if (static_cast<QWidget*>(watched)->rect().contains(
-                         static_cast<QMouseEvent*>(event)->position().toPoint()))
-                control.click();
-        }
-        break;
-    case QEvent::MouseMove:
-        control.mouseMove();
-        break;
-    case QEvent::Show:
-        if (watched == main_)
-            QTimer::singleShot(0, this, [this] { applyWindowSize(); });
-        break;
-    default:
-        break;
-    }
+    const auto it = watched_.find(watched);
+    if (it != watched_.end())
+        it->second->widgetEvent(watched, event);
     return false;
 }
 

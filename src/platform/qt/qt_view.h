@@ -7,13 +7,17 @@
 #include "window/form1.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QWidget>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 namespace tessaly::platform::qt {
+
+/// The widget of one control and the three things it does: create the widget, sync it from
+/// the model, feed the user's input into the model. One kind per control class (qt_view.cpp).
+class ControlBinding;
 
 class QtView final : public QObject, public window::ControlObserver
 {
@@ -43,24 +47,21 @@ protected:
 
 private:
     void build();
-    QWidget* create(window::Control& control, QWidget* parent);
+    void create(window::Control& control);
+    void adopt(std::unique_ptr<ControlBinding> binding);
     void sync(window::Control& control);
-    void syncCommon(window::Control& control, QWidget* widget);
-    void applyWindowSize();
     void scheduleFlush();
-    void userEditedText(window::TextBox& box, const QString& text, int cursor);
 
     window::Form1& form_;
     QWidget* main_ = nullptr;
     QString family_;
-    std::unordered_map<const window::Control*, QWidget*> widgets_;
-    std::unordered_map<const QObject*, window::Control*> controls_;
-    std::unordered_map<const window::TextBox*, int> focusSeen_;
+    QString kaiFamily_;
+    std::unordered_map<const window::Control*, std::unique_ptr<ControlBinding>> bindings_;
+    /// The widgets whose events belong to a control (its widget, a scroll area's viewport).
+    std::unordered_map<const QObject*, ControlBinding*> watched_;
     std::vector<window::Control*> dirty_;
     std::unordered_set<const window::Control*> dirtySet_;
     bool flushQueued_ = false;
-    bool syncing_ = false;
-    const QObject* doubleClicked_ = nullptr;
 };
 
 } // namespace tessaly::platform::qt

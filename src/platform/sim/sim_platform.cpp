@@ -131,7 +131,7 @@ bool MemoryFiles::exists(const Text& path)
         return true;
     const Text prefix = path + u"/";
     return std::any_of(contents.begin(), contents.end(),
-                       [&prefix](const auto& entry) { return StartsWith(entry.first, prefix); });
+                       [&prefix](const auto& entry) { return entry.first.starts_with(prefix); });
 }
 
 bool MemoryFiles::isWritableDir(const Text& dir)

@@ -4,6 +4,7 @@
 #include "automation/bet_entry.h"
 #include "automation/plan_copy.h"
 #include "base/convert.h"
+#include "support/case_name.h"
 #include "support/sim_app.h"
 
 #include <gmock/gmock.h>
@@ -97,6 +98,7 @@ TEST_F(BetEntry, EntersFiveDigitsTheMultiplierAndTheBetWithItsWaits)
 
 struct CodeCase
 {
+    const char* name;
     const char16_t* text;
     std::vector<std::string> digitClicks; // before the click into the field
     int waits;                            // one 300 ms wait per code character
@@ -123,13 +125,18 @@ TEST_P(Codes, EachCodeMakesItsClick)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Codes,
-    ::testing::Values(CodeCase{u"0 10", {"click 100,115", "click 261,317"}, 2},    // 0, then the free point
-                      CodeCase{u"110", {"click 142,115", "click 261,317"}, 2},     // 1 and A
-                      CodeCase{u"11", {"click 520,115"}, 1},                       // B, row offset applied
-                      CodeCase{u"1 1", {"click 142,115", "click 142,115"}, 2},     // two clicks on Tww(1)
-                      CodeCase{u" 9 ", {"click 478,115"}, 1},                      // trimmed
-                      CodeCase{u"1a2\r\n", {"click 142,115", "click 184,115"}, 5}, // no codes, still waits
-                      CodeCase{u"", {}, 0}));                                      // multiplier and bet only
+    ::testing::Values(CodeCase{"zero_then_the_free_point", u"0 10", {"click 100,115", "click 261,317"}, 2},
+                      CodeCase{"one_and_A", u"110", {"click 142,115", "click 261,317"}, 2},
+                      CodeCase{"B_with_the_row_offset", u"11", {"click 520,115"}, 1},
+                      CodeCase{
+                          "one_twice", u"1 1", {"click 142,115", "click 142,115"}, 2}, // two clicks on Tww(1)
+                      CodeCase{"blanks_around_are_trimmed", u" 9 ", {"click 478,115"}, 1},
+                      CodeCase{"letters_and_line_break_click_nothing_but_wait",
+                               u"1a2\r\n",
+                               {"click 142,115", "click 184,115"},
+                               5},
+                      CodeCase{"empty_enters_multiplier_and_bet_only", u"", {}, 0}),
+    testing::CaseName());
 
 TEST_F(BetEntry, FreePointCodeRaisesTheWindow)
 {

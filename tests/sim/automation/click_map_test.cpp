@@ -3,6 +3,7 @@
 
 #include "automation/bet_entry.h"
 #include "automation/click_map.h"
+#include "support/case_name.h"
 #include "support/sim_app.h"
 
 #include <gmock/gmock.h>
@@ -17,6 +18,7 @@ using window::ScreenPoint;
 
 struct PointCase
 {
+    const char* name;
     const char16_t* text;
     std::optional<ScreenPoint> point;
 };
@@ -36,14 +38,17 @@ TEST_P(PointText, ParsesOrIsUnusable)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PointText,
-    ::testing::Values(PointCase{u"100,200", ScreenPoint{100, 200}},
-                      PointCase{u" 100,200 ", ScreenPoint{100, 200}}, PointCase{u"0,0", ScreenPoint{0, 0}},
-                      PointCase{u"32767,1", ScreenPoint{32767, 1}}, PointCase{u"", std::nullopt},
-                      PointCase{u"   ", std::nullopt}, PointCase{u"100", std::nullopt},
-                      PointCase{u",200", std::nullopt}, PointCase{u"100,", std::nullopt},
-                      PointCase{u",", std::nullopt}, PointCase{u"100,200,300", std::nullopt},
-                      PointCase{u"1.5,200", std::nullopt}, PointCase{u"1e2,200", std::nullopt},
-                      PointCase{u"x,200", std::nullopt}, PointCase{u"40000,200", std::nullopt}));
+    ::testing::Values(
+        PointCase{"plain", u"100,200", ScreenPoint{100, 200}},
+        PointCase{"blanks_around", u" 100,200 ", ScreenPoint{100, 200}},
+        PointCase{"origin", u"0,0", ScreenPoint{0, 0}},
+        PointCase{"largest_x", u"32767,1", ScreenPoint{32767, 1}}, PointCase{"empty", u"", std::nullopt},
+        PointCase{"blanks_only", u"   ", std::nullopt}, PointCase{"no_comma", u"100", std::nullopt},
+        PointCase{"no_x", u",200", std::nullopt}, PointCase{"no_y", u"100,", std::nullopt},
+        PointCase{"comma_only", u",", std::nullopt}, PointCase{"three_numbers", u"100,200,300", std::nullopt},
+        PointCase{"fraction", u"1.5,200", std::nullopt}, PointCase{"exponent", u"1e2,200", std::nullopt},
+        PointCase{"letter", u"x,200", std::nullopt}, PointCase{"beyond_16_bits", u"40000,200", std::nullopt}),
+    testing::CaseName());
 
 /// A window with Tww(3) at 100,200 and the five rows of Combo1.
 class RowOffset : public ::testing::Test

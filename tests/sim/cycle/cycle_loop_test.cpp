@@ -2,6 +2,7 @@
 #include "cycle/cycle_loop.h"
 #include "cycle_world.h"
 #include "drawdata/history.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -49,8 +50,8 @@ TEST_F(CycleLoop, OneMinuteMarksFetchSettleAndNothingBetween)
     EXPECT_EQ(f.fetchCount, fetches);
     tickAt(35, 8);
     EXPECT_EQ(f.fetchCount, fetches + 1);
-    EXPECT_TRUE(StartsWith(f.Label2.caption(), u"20240315-0755 12:35:00 "));
-    EXPECT_TRUE(StartsWith(f.Ttj.text(), u"0755 ")) << ToUtf8(f.Ttj.text());
+    EXPECT_TRUE(f.Label2.caption().starts_with(u"20240315-0755 12:35:00 "));
+    EXPECT_TRUE(f.Ttj.text().starts_with(u"0755 ")) << ToUtf8(f.Ttj.text());
     EXPECT_EQ(f.Label25.caption(), FormatInt(fetches + 1));
     const int before = settled();
     tickAt(35, 10);
@@ -85,7 +86,7 @@ TEST_F(CycleLoop, FetchAndSettlementMissedByAHeldThreadRunAtTheNextFreeTick)
     const std::int16_t fetches = f.fetchCount;
     tickAt(35, 9, 10); // no tick started in 0:08
     EXPECT_EQ(f.fetchCount, fetches + 1);
-    EXPECT_TRUE(StartsWith(f.Label2.caption(), u"20240315-0755 "));
+    EXPECT_TRUE(f.Label2.caption().starts_with(u"20240315-0755 "));
     tickAt(35, 10, 990);
     tickAt(35, 13, 400); // held across 0:11
     EXPECT_EQ(settled(), 1);
@@ -102,7 +103,7 @@ TEST_F(CycleLoop, AHoldAcrossBothRunsFetchBeforeSettlementAndSkipsTheOtherMarks)
     EXPECT_EQ(f.fetchCount, fetches + 1);
     EXPECT_EQ(settled(), 1);
     ASSERT_FALSE(f.Text2.text().empty());
-    EXPECT_TRUE(StartsWith(f.Text2.text(), u"0755 12:35:00 ")) << "settled against the new draw";
+    EXPECT_TRUE(f.Text2.text().starts_with(u"0755 12:35:00 ")) << "settled against the new draw";
     EXPECT_EQ(f.Label3.caption(), label3);
 }
 
@@ -112,7 +113,7 @@ TEST_F(CycleLoop, AHoldAcrossThePeriodStartCatchesUpTheNewPeriodsFetch)
     const std::int16_t fetches = f.fetchCount;
     tickAt(36, 9, 200);
     EXPECT_EQ(f.fetchCount, fetches + 1);
-    EXPECT_TRUE(StartsWith(f.Label2.caption(), u"20240315-0756 "));
+    EXPECT_TRUE(f.Label2.caption().starts_with(u"20240315-0756 "));
 }
 
 TEST_F(CycleLoop, FirstTickAfterStartUpCatchesNothingUp)
@@ -132,7 +133,7 @@ TEST_F(CycleLoop, FiveMinuteMarks)
     w.t.setTime(12, 40, 5, 300);
     Timer1_Timer(w.t.app);
     EXPECT_EQ(f.fetchCount, fetches + 1);
-    EXPECT_TRUE(StartsWith(f.Label2.caption(), u"20240315-0152 12:40:00 ")) << ToUtf8(f.Label2.caption());
+    EXPECT_TRUE(f.Label2.caption().starts_with(u"20240315-0152 12:40:00 ")) << ToUtf8(f.Label2.caption());
     w.t.setTime(12, 40, 11, 300);
     Timer1_Timer(w.t.app);
     EXPECT_EQ(settled(), 1);
@@ -146,6 +147,7 @@ TEST_F(CycleLoop, FiveMinuteMarks)
 
 struct RenewCase
 {
+    const char* name;
     const char16_t* tyczq;
     std::int16_t missStreak;
     bool renewed;
@@ -174,10 +176,15 @@ TEST_P(RenewDigits, AtTheFifteenthSecond)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RenewDigits,
-                         ::testing::Values(RenewCase{u"7", 0, true}, RenewCase{u"7", 3, false},
-                                           RenewCase{u"7", 7, true}, RenewCase{u"7", 14, true},
-                                           RenewCase{u"7", 13, false}, RenewCase{u"00", 3, true},
-                                           RenewCase{u"", 5, true}, RenewCase{u"x", 1, true}));
+                         ::testing::Values(RenewCase{"after_a_hit", u"7", 0, true},
+                                           RenewCase{"three_misses_of_seven", u"7", 3, false},
+                                           RenewCase{"seven_misses_of_seven", u"7", 7, true},
+                                           RenewCase{"fourteen_misses_of_seven", u"7", 14, true},
+                                           RenewCase{"thirteen_misses_of_seven", u"7", 13, false},
+                                           RenewCase{"cycle_zero", u"00", 3, true},
+                                           RenewCase{"cycle_empty", u"", 5, true},
+                                           RenewCase{"cycle_no_number", u"x", 1, true}),
+                         testing::CaseName());
 
 TEST_F(CycleLoop, DigitCountWithoutNumberKeepsTheDigits)
 {
@@ -262,7 +269,7 @@ TEST_F(CycleLoop, SettlementWithoutBetBooksTheHitButNoMoney)
     EXPECT_EQ(f.Tgua.text(), u"3") << "no stop rule ran";
     EXPECT_EQ(f.Label23.caption(), u"7");
     EXPECT_EQ(f.Shape1.fillColor(), window::kGreen);
-    EXPECT_TRUE(StartsWith(f.Text2.text(), u"0755 12:35:00 ")) << ToUtf8(f.Text2.text());
+    EXPECT_TRUE(f.Text2.text().starts_with(u"0755 12:35:00 ")) << ToUtf8(f.Text2.text());
     EXPECT_TRUE(Contains(Left(f.Text2.text(), 40), u" 中01 ")) << ToUtf8(f.Text2.text());
 }
 
@@ -320,7 +327,7 @@ TEST_F(CycleLoop, FullRecordsBoxIsEmptiedAtTheThirdSecondAndRefilledAtSettlement
     EXPECT_EQ(f.Text2.text(), u"");
     tickAt(35, 8);
     tickAt(35, 11);
-    EXPECT_TRUE(StartsWith(f.Text2.text(), u"0755 "));
+    EXPECT_TRUE(f.Text2.text().starts_with(u"0755 "));
     EXPECT_EQ(drawdata::Hangshu(f.Text2.text()), 2) << "one line and its CR LF";
 }
 

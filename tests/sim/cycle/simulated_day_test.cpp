@@ -1,6 +1,5 @@
 // A whole day of one-minute and of five-minute draws in automatic mode: every issue settled
 // exactly once, the money and the stakes as booked, no bet entered twice in a period.
-#include "cycle/stop_rules.h"
 #include "simulated_day.h"
 
 #include <cmath>
@@ -11,10 +10,19 @@
 namespace tessaly::testing {
 namespace {
 
+constexpr TextView kStakeBack = u" 2连挂号,倍投退回. ";
+
 bool IsStopLine(const Text& line)
 {
-    for (TextView m : {cycle::kStopUpperLimit, cycle::kStopPlannedCount, cycle::kStopLowerLimit,
-                       cycle::kTwoRepeatsStakeBack, cycle::kStopThreeRepeats, cycle::kStopTwoTwoPattern}) {
+    constexpr TextView kStopMessages[] = {
+        u" 达到上限已停止投注 ",
+        u" 达到计划次数已停止自动投注,请重新开始.",
+        u" 达到下限已停止投注 ",
+        kStakeBack,
+        u" 3连挂连号强停,不怕危险可继续,请重新开始. ",
+        u" 2-2连挂连号强停,不怕危险可继续,请重新开始. ",
+    };
+    for (TextView m : kStopMessages) {
         if (Contains(line, m))
             return true;
     }
@@ -35,10 +43,10 @@ struct RecordFields
 std::optional<RecordFields> ParseRecord(const Text& line)
 {
     const std::vector<Text> parts = Split(line, u" ");
-    if (parts.size() != 9 || (!StartsWith(parts[3], u"中") && !StartsWith(parts[3], u"挂")))
+    if (parts.size() != 9 || (!parts[3].starts_with(u"中") && !parts[3].starts_with(u"挂")))
         return std::nullopt;
     RecordFields r;
-    r.hit = StartsWith(parts[3], u"中");
+    r.hit = parts[3].starts_with(u"中");
     r.streak = ToInt16(parts[3].substr(1)).value_or(-1);
     r.bet = parts[4];
     r.flag = ToInt16(parts[6]).value_or(-1);
@@ -77,7 +85,7 @@ TEST_P(SimulatedDayTest, EveryIssueSettledOnceAndBookedAsBet)
     for (const auto& line : day.lines()) {
         if (IsStopLine(line.text)) {
             ++stops;
-            if (Contains(line.text, cycle::kTwoRepeatsStakeBack) && !stakeBackAfter.empty())
+            if (Contains(line.text, kStakeBack) && !stakeBackAfter.empty())
                 stakeBackAfter.back() = true;
             continue;
         }

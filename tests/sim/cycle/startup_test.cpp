@@ -1,5 +1,6 @@
 // The load of the window on the deterministic platform, with the real handlers wired.
 #include "cycle_world.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ std::vector<int> LongWaits(const platform::sim::SimEventLoop& loop)
 
 struct WaitCase
 {
+    const char* name;
     int second;
     std::vector<int> waits;
 };
@@ -40,13 +42,16 @@ TEST_P(StartupWait, WaitsUntilTheFetchMarkOfTheMinute)
     ASSERT_FALSE(w.t.sim.http.requests().empty());
     const std::int64_t lastRequest = w.t.sim.http.requests().back().atMs;
     EXPECT_GE(lastRequest, w.msAt(12, 34, std::max(GetParam().second, 8)));
-    EXPECT_TRUE(StartsWith(w.t.form.Label2.caption(), u"20240315-0754 12:34:00 "))
+    EXPECT_TRUE(w.t.form.Label2.caption().starts_with(u"20240315-0754 12:34:00 "))
         << ToUtf8(w.t.form.Label2.caption());
 }
 
 INSTANTIATE_TEST_SUITE_P(Seconds, StartupWait,
-                         ::testing::Values(WaitCase{3, {5000}}, WaitCase{0, {8000}}, WaitCase{7, {1000}},
-                                           WaitCase{8, {}}, WaitCase{40, {}}));
+                         ::testing::Values(WaitCase{"at_second_3", 3, {5000}},
+                                           WaitCase{"at_second_0", 0, {8000}},
+                                           WaitCase{"at_second_7", 7, {1000}}, WaitCase{"at_second_8", 8, {}},
+                                           WaitCase{"at_second_40", 40, {}}),
+                         testing::CaseName());
 
 TEST(Startup, LeavesTheWindowReadyForTheTimers)
 {
@@ -113,7 +118,7 @@ TEST(Startup, FirstPeriodAfterMidnightShowsTheHeaderAlone)
     ASSERT_TRUE(w.start());
     EXPECT_EQ(w.t.form.Label3.caption(), u"预测号码：");
     // Yesterday's last issue is the latest draw.
-    EXPECT_TRUE(StartsWith(w.t.form.Label2.caption(), u"20240314-1440 "))
+    EXPECT_TRUE(w.t.form.Label2.caption().starts_with(u"20240314-1440 "))
         << ToUtf8(w.t.form.Label2.caption());
 
     CycleWorld later(At(0, 1, 20));
@@ -128,7 +133,7 @@ TEST(Startup, SecondCopyLoadsLikeTheFirstThenCloses)
     EXPECT_FALSE(w.start());
     // It fetched and loaded like the first copy ...
     EXPECT_FALSE(w.t.sim.http.requests().empty());
-    EXPECT_TRUE(StartsWith(w.t.form.Label2.caption(), u"20240315-0754 "));
+    EXPECT_TRUE(w.t.form.Label2.caption().starts_with(u"20240315-0754 "));
     // ... and nothing of it runs on.
     EXPECT_FALSE(w.t.form.Timer1.enabled());
     EXPECT_FALSE(w.t.form.Timer2.enabled());

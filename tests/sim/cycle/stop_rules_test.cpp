@@ -3,6 +3,7 @@
 #include "cycle/cycle_loop.h"
 #include "cycle/stop_rules.h"
 #include "cycle_world.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -74,6 +75,7 @@ struct StopRules : ::testing::Test
 
 struct TrailCase
 {
+    const char* name;
     const char16_t* misses;
     const char16_t* topLine; // the stop message on top of the records box; empty: none
     bool stillRunning;
@@ -99,13 +101,16 @@ TEST_P(Trails, SameNumberRules)
     EXPECT_EQ(f.missStreak, c.missStreak);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Trails,
-                         ::testing::Values(TrailCase{u"33", cycle::kTwoRepeatsStakeBack.data(), true, 0},
-                                           TrailCase{u"333", cycle::kStopThreeRepeats.data(), false, 1},
-                                           TrailCase{u"335", u"", true, 1},
-                                           TrailCase{u"3355", cycle::kStopTwoTwoPattern.data(), false, 2},
-                                           TrailCase{u"3353", cycle::kStopTwoTwoPattern.data(), false, 2},
-                                           TrailCase{u"3357", u"", true, 2}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Trails,
+    ::testing::Values(
+        TrailCase{"trail_33", u"33", u" 2连挂号,倍投退回. ", true, 0},
+        TrailCase{"trail_333", u"333", u" 3连挂连号强停,不怕危险可继续,请重新开始. ", false, 1},
+        TrailCase{"trail_335", u"335", u"", true, 1},
+        TrailCase{"trail_3355", u"3355", u" 2-2连挂连号强停,不怕危险可继续,请重新开始. ", false, 2},
+        TrailCase{"trail_3353", u"3353", u" 2-2连挂连号强停,不怕危险可继续,请重新开始. ", false, 2},
+        TrailCase{"trail_3357", u"3357", u"", true, 2}),
+    testing::CaseName());
 
 TEST_F(StopRules, TwoRepeatsSendTheStakeBackToTheFirstEntry)
 {
@@ -117,7 +122,7 @@ TEST_F(StopRules, TwoRepeatsSendTheStakeBackToTheFirstEntry)
     EXPECT_EQ(f.hitStreak, 0);
     // The line of the draw comes first, the rule's line above it.
     const std::vector<Text> lines = topLines(2);
-    EXPECT_EQ(lines[0], stopLine(cycle::kTwoRepeatsStakeBack, true));
+    EXPECT_EQ(lines[0], stopLine(u" 2连挂号,倍投退回. ", true));
     EXPECT_TRUE(Contains(lines[1], u" 挂02 ")) << ToUtf8(lines[1]);
 }
 
@@ -129,7 +134,7 @@ TEST_F(StopRules, RestartAfterThreeRepeatsContinuesTheTrail)
     f.betPlaced = true;
     missOn(u"5");
     EXPECT_EQ(f.Tgua.text(), u"3335");
-    EXPECT_EQ(topLines(1)[0], stopLine(cycle::kStopTwoTwoPattern, true));
+    EXPECT_EQ(topLines(1)[0], stopLine(u" 2-2连挂连号强停,不怕危险可继续,请重新开始. ", true));
     EXPECT_FALSE(f.automaticMode());
     f.Cmdzidong.click();
     f.betPlaced = true;
@@ -170,7 +175,7 @@ TEST_F(StopRules, UpperLimitReachedExactlyStops)
     settle(u'4', true);
     EXPECT_EQ(f.profit, 18.0);
     EXPECT_FALSE(f.automaticMode());
-    EXPECT_EQ(topLines(1)[0], stopLine(cycle::kStopUpperLimit, true));
+    EXPECT_EQ(topLines(1)[0], stopLine(u" 达到上限已停止投注 ", true));
     EXPECT_EQ(topLines(1)[0], u"12:35:11 达到上限已停止投注 2024/3/15 12:35:11");
 }
 
@@ -188,7 +193,7 @@ TEST_F(StopRules, LowerLimitReachedExactlyStops)
     settle(u'4', false);
     EXPECT_EQ(f.profit, -15.0);
     EXPECT_FALSE(f.automaticMode());
-    EXPECT_EQ(topLines(1)[0], stopLine(cycle::kStopLowerLimit, true));
+    EXPECT_EQ(topLines(1)[0], stopLine(u" 达到下限已停止投注 ", true));
 }
 
 TEST_F(StopRules, PlannedCountRunsFromTheWinsAtTheStart)
@@ -206,7 +211,8 @@ TEST_F(StopRules, PlannedCountRunsFromTheWinsAtTheStart)
     EXPECT_EQ(f.winCount, 42);
     EXPECT_EQ(f.Label23.caption(), u"0");
     EXPECT_FALSE(f.automaticMode());
-    EXPECT_EQ(topLines(1)[0], stopLine(cycle::kStopPlannedCount, false)) << "time and message, no date";
+    EXPECT_EQ(topLines(1)[0], stopLine(u" 达到计划次数已停止自动投注,请重新开始.", false))
+        << "time and message, no date";
 }
 
 TEST_F(StopRules, AHitOverTheLimitThatCompletesThePlanWritesTwoLinesPlanOnTop)
@@ -216,8 +222,8 @@ TEST_F(StopRules, AHitOverTheLimitThatCompletesThePlanWritesTwoLinesPlanOnTop)
     const int topmost = w.t.sim.windowing.topmostCalls;
     settle(u'4', true);
     const std::vector<Text> lines = topLines(3);
-    EXPECT_EQ(lines[0], stopLine(cycle::kStopPlannedCount, false));
-    EXPECT_EQ(lines[1], stopLine(cycle::kStopUpperLimit, true));
+    EXPECT_EQ(lines[0], stopLine(u" 达到计划次数已停止自动投注,请重新开始.", false));
+    EXPECT_EQ(lines[1], stopLine(u" 达到上限已停止投注 ", true));
     EXPECT_TRUE(Contains(lines[2], u" 中01 ")) << ToUtf8(lines[2]);
     EXPECT_EQ(w.t.sim.windowing.topmostCalls, topmost + 2) << "the stop procedure ran twice";
     EXPECT_FALSE(f.automaticMode());
@@ -232,8 +238,8 @@ TEST_F(StopRules, AMissAtTheLowerLimitOnTheThirdRepeatStopsTwice)
     missOn(u"3");
     EXPECT_EQ(f.profit, -14.0);
     const std::vector<Text> lines = topLines(2);
-    EXPECT_EQ(lines[0], stopLine(cycle::kStopThreeRepeats, true));
-    EXPECT_EQ(lines[1], stopLine(cycle::kStopLowerLimit, true));
+    EXPECT_EQ(lines[0], stopLine(u" 3连挂连号强停,不怕危险可继续,请重新开始. ", true));
+    EXPECT_EQ(lines[1], stopLine(u" 达到下限已停止投注 ", true));
     EXPECT_EQ(w.t.sim.windowing.topmostCalls, topmost + 2);
 }
 
@@ -243,7 +249,7 @@ TEST_F(StopRules, ALimitBoxWithoutNumberFailsTheSettlementAtThatRule)
     f.Tgua.setText(u"7");
     settle(u'4', true);
     ASSERT_EQ(w.t.sim.dialogs.messages.size(), 1u);
-    EXPECT_TRUE(StartsWith(w.t.sim.dialogs.messages[0].prompt, cycle::kSettlementFailureText));
+    EXPECT_EQ(w.t.sim.dialogs.messages[0].prompt, u"网络有问题或配置未知错误，请检查!\r\n2024/3/15 12:35:11");
     EXPECT_EQ(f.Tgua.text(), u"7") << "the rules after it did not run";
     EXPECT_EQ(f.winCount, 1);
 }

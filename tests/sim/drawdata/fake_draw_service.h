@@ -42,7 +42,7 @@ struct FakeDrawService
     {
         t.sim.http.setResponder([this, base = t.deploy.drawServiceBaseUrl](const Text& url) {
             platform::sim::ScriptedHttp::Answer a;
-            if (!StartsWith(url, base))
+            if (!url.starts_with(base))
                 return a;
             const Text rest = url.substr(base.size());
             const std::size_t slash = rest.find(u'/');

@@ -109,7 +109,7 @@ TEST_F(SettingsFixture, AnOversizedOrBinaryFileEmptiesTheCoordinatesLikeAMissing
             EXPECT_EQ(box->text(), u"") << ToUtf8(box->name());
         EXPECT_EQ(f.Tbts.text(), u"1,2,4,8"); // kept, as for a missing file
         ASSERT_EQ(t.sim.dialogs.messages.size(), 1u);
-        EXPECT_TRUE(StartsWith(t.sim.dialogs.messages[0].prompt, u"配置文件无法读取"));
+        EXPECT_TRUE(t.sim.dialogs.messages[0].prompt.starts_with(u"配置文件无法读取"));
     }
 }
 
@@ -123,7 +123,7 @@ TEST_F(SettingsFixture, AnInterruptedSaveLeavesTheOldFileAndTellsTheUser)
     CmdSave_Click(t.app);
     EXPECT_EQ(fileAt(u"shezhi.ini"), before);
     ASSERT_EQ(t.sim.dialogs.messages.size(), 1u);
-    EXPECT_TRUE(StartsWith(t.sim.dialogs.messages[0].prompt, u"配置文件无法保存"));
+    EXPECT_TRUE(t.sim.dialogs.messages[0].prompt.starts_with(u"配置文件无法保存"));
 }
 
 TEST_F(SettingsFixture, AReadOnlyProgramFolderMovesTheFilesToTheUserFolder)

@@ -124,11 +124,49 @@ TEST(Formats, FixedAndPaddedForms)
     EXPECT_EQ(FormatFixed(0.31, 4), u"0.3100");
     EXPECT_EQ(FormatFixed(-0.00001, 4), u"0.0000");
     EXPECT_EQ(FormatFixed(75, 2), u"75.00");
+    EXPECT_EQ(FormatFixed(0.5, 0), u"1");
     EXPECT_EQ(FormatTwoDigits(7), u"07");
     EXPECT_EQ(FormatTwoDigits(100), u"100");
     EXPECT_EQ(FormatFourDigits(1), u"0001");
     EXPECT_EQ(FormatFourDigits(12345), u"12345");
     EXPECT_EQ(FormatInt(-32768), u"-32768");
+}
+
+struct FixedCase
+{
+    double value;
+    int decimals;
+    const char16_t* shown;
+};
+
+TEST(Formats, FixedRoundsTheDecimalHalfAwayFromZero)
+{
+    const FixedCase cases[] = {
+        // Halves that the double holds exactly: not to the even neighbour.
+        {3.125, 2, u"3.13"},
+        {0.625, 2, u"0.63"},
+        {2.5, 0, u"3"},
+        {-3.125, 2, u"-3.13"},
+        {0.00125, 4, u"0.0013"},
+        {-0.00005, 4, u"-0.0001"},
+        // Halves that the double lies just below: the decimal counts, not the binary value.
+        {1.005, 2, u"1.01"},
+        {0.01745, 4, u"0.0175"},
+        {-2.675, 2, u"-2.68"},
+        // A carry through every digit.
+        {9.99995, 4, u"10.0000"},
+        {-99.995, 2, u"-100.00"},
+        // Not halves: as before.
+        {3.1249, 2, u"3.12"},
+        {0.1 + 0.2, 4, u"0.3000"},
+        {29.099999999999998, 4, u"29.1000"},
+        {1e-7, 4, u"0.0000"},
+        {-0.00004, 4, u"0.0000"},
+        {123456789.12345, 4, u"123456789.1235"},
+        {1e20, 2, u"100000000000000000000.00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatFixed(c.value, c.decimals), c.shown) << c.value << " to " << c.decimals;
 }
 
 TEST(Int16Arithmetic, ReportsOverflowInsteadOfWrapping)

@@ -1,6 +1,8 @@
 #include "chrome/chrome.h"
+#include "support/case_name.h"
 #include "support/sim_app.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace tessaly::chrome {
@@ -10,6 +12,7 @@ using testing::SimApp;
 
 struct KeyCase
 {
+    const char* name;
     const char* box;
     char16_t key;
     bool kept;
@@ -45,15 +48,25 @@ TEST_P(KeyFilterTest, WiredBoxKeepsOrDropsTheKeyAndBeepsOnlyWhenDropping)
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, KeyFilterTest,
-                         ::testing::Values(KeyCase{"Text4", u'a', false}, KeyCase{"Text4", u'-', false},
-                                           KeyCase{"Text4", u'.', false}, KeyCase{"Text4", u'7', true},
-                                           KeyCase{"Text4", 8, true}, KeyCase{"Text4", 22, false},
-                                           KeyCase{"Text4", u' ', false}, KeyCase{"Text4", u',', false},
-                                           KeyCase{"Text1", u',', false}, KeyCase{"Text1", u' ', true},
-                                           KeyCase{"Txtcishu", u' ', true}, KeyCase{"Tbts", u',', true},
-                                           KeyCase{"Tbts", 13, false}, KeyCase{"Tww", u',', true},
-                                           KeyCase{"Textshang", u'.', true}, KeyCase{"Textxia", u',', false},
-                                           KeyCase{"Tjiangjin", u'a', true}, KeyCase{"Txtkey", 22, true}));
+                         ::testing::Values(KeyCase{"Text4_drops_a_letter", "Text4", u'a', false},
+                                           KeyCase{"Text4_drops_a_minus", "Text4", u'-', false},
+                                           KeyCase{"Text4_drops_a_point", "Text4", u'.', false},
+                                           KeyCase{"Text4_keeps_a_digit", "Text4", u'7', true},
+                                           KeyCase{"Text4_keeps_backspace", "Text4", 8, true},
+                                           KeyCase{"Text4_drops_ctrl_v", "Text4", 22, false},
+                                           KeyCase{"Text4_drops_a_blank", "Text4", u' ', false},
+                                           KeyCase{"Text4_drops_a_comma", "Text4", u',', false},
+                                           KeyCase{"Text1_drops_a_comma", "Text1", u',', false},
+                                           KeyCase{"Text1_keeps_a_blank", "Text1", u' ', true},
+                                           KeyCase{"Txtcishu_keeps_a_blank", "Txtcishu", u' ', true},
+                                           KeyCase{"Tbts_keeps_a_comma", "Tbts", u',', true},
+                                           KeyCase{"Tbts_drops_enter", "Tbts", 13, false},
+                                           KeyCase{"Tww_keeps_a_comma", "Tww", u',', true},
+                                           KeyCase{"Textshang_keeps_a_point", "Textshang", u'.', true},
+                                           KeyCase{"Textxia_drops_a_comma", "Textxia", u',', false},
+                                           KeyCase{"Tjiangjin_keeps_a_letter", "Tjiangjin", u'a', true},
+                                           KeyCase{"Txtkey_keeps_ctrl_v", "Txtkey", 22, true}),
+                         testing::CaseName());
 
 TEST(Valitext, EditableRefusesBackspaceAndCaseIsIgnored)
 {
@@ -171,14 +184,25 @@ TEST(ClockLabel, EachDoubleClickStartsTwoHiddenCommandsWithSeparateArguments)
         EXPECT_EQ(s.show, platform::WindowShow::Hidden);
 }
 
-TEST(HoverLabels, TheHandCursorCoversTheHoverLabelsTheBackgroundAndTheSlots)
+TEST(HoverLabels, WiringGivesTheHandToTheHoverLabelsTheBackgroundAndTheSlotsOnly)
 {
     SimApp t;
-    const auto controls = HandCursorControls(t.form);
-    EXPECT_EQ(controls.size(), 7u + 10u);
-    EXPECT_EQ(controls.front(), &t.form.window);
-    EXPECT_NE(std::find(controls.begin(), controls.end(), &t.form.Label39), controls.end());
-    EXPECT_EQ(std::find(controls.begin(), controls.end(), &t.form.Label16), controls.end());
+    window::Form1& f = t.form;
+    std::vector<const window::Control*> hand{&f.window,  &f.Label5,  &f.Label12, &f.Label13,
+                                             &f.Label24, &f.Label38, &f.Label39};
+    f.Lb.forEach([&hand](window::Label& slot) { hand.push_back(&slot); });
+    f.forEachControl([](window::Control& c) { EXPECT_EQ(c.cursor(), window::Cursor::Default); });
+
+    WireChrome(t.app);
+    int hands = 0;
+    f.forEachControl([&](window::Control& c) {
+        const bool listed = std::find(hand.begin(), hand.end(), &c) != hand.end();
+        hands += c.cursor() == window::Cursor::Hand;
+        EXPECT_EQ(c.cursor(), listed ? window::Cursor::Hand : window::Cursor::Default)
+            << ToUtf8(c.name()) << "[" << c.index() << "]";
+    });
+    EXPECT_EQ(hands, 17) << "the window is among the controls";
+    EXPECT_TRUE(f.handCursorLoaded);
 }
 
 } // namespace

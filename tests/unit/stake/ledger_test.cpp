@@ -127,6 +127,9 @@ TEST(HitRateCaption, ShowsCountsAndTheRateWithTwoDecimals)
     EXPECT_EQ(HitRateCaption(0, 5), u"中:0,挂:5,0.00%");
     EXPECT_EQ(HitRateCaption(0, 0), u"中:0,挂:0,0.00%");
     EXPECT_EQ(HitRateCaption(32767, 1), u"中:32767,挂:1,100.00%");
+    // Exact halves round away from zero.
+    EXPECT_EQ(HitRateCaption(1, 31), u"中:1,挂:31,3.13%");
+    EXPECT_EQ(HitRateCaption(1, 159), u"中:1,挂:159,0.63%");
 }
 
 TEST_F(Ledger, LedgerLabelsReadTheRecordsBoxAndTheCounters)
