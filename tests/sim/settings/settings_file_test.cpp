@@ -183,7 +183,7 @@ TEST_F(SettingsFixture, ASaveRefusesALineBreakInAnyBoxAndNamesIt)
             EXPECT_EQ(fileAt(u"shezhi.ini"), before) << ToUtf8(c.name);
         }
         ASSERT_EQ(t.sim.dialogs.messages.size(), 3u);
-        EXPECT_TRUE(StartsWith(t.sim.dialogs.messages[0].prompt, c.name)) << ToUtf8(c.name);
+        EXPECT_TRUE(t.sim.dialogs.messages[0].prompt.starts_with(c.name)) << ToUtf8(c.name);
     }
 }
 
