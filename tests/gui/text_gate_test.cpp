@@ -23,6 +23,20 @@ namespace {
 
 using testing::SimApp;
 
+// Types the text key by key; a character without a key of its own (Chinese) is a key press
+// that carries it, as a keyboard layout for it would send.
+void TypeText(QWidget* w, const QString& text)
+{
+    for (QChar c : text) {
+        if (c == '\n')
+            QTest::keyClick(w, Qt::Key_Return);
+        else if (c.unicode() < 0x80)
+            QTest::keyClicks(w, QString(c));
+        else
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
 enum class Path
 {
     Type,
@@ -108,12 +122,7 @@ protected:
         w->setFocus();
         switch (path) {
         case Path::Type:
-            for (QChar c : text) {
-                if (c == '\n')
-                    QTest::keyClick(w, Qt::Key_Return);
-                else
-                    QTest::keyClicks(w, QString(c));
-            }
+            TypeText(w, text);
             break;
         case Path::Paste:
             QGuiApplication::clipboard()->setText(text);
@@ -234,13 +243,13 @@ TEST_F(ViewChromeTest, AComboBoxFiresClickOnlyOnAPickFromItsList)
     combo->setFocus();
 
     combo->lineEdit()->selectAll();
-    QTest::keyClicks(combo->lineEdit(), QString::fromUtf8("腾讯分分彩"));
+    TypeText(combo->lineEdit(), QString::fromUtf8("腾讯分分彩"));
     QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
     QTest::keyClick(combo, Qt::Key_Down);
     QCoreApplication::processEvents();
     view->flush();
     EXPECT_EQ(clicks, 0) << "typing and keys fire no Click";
-    EXPECT_EQ(f.Combo2.listIndex(), 0);
+    EXPECT_EQ(f.Combo2.text(), u"腾讯分分彩") << "the typed text stays, as typed text";
 
     // Opened and closed without a pick, the next Enter still fires nothing.
     combo->showPopup();
