@@ -107,7 +107,7 @@ const wchar_t* const kHostileFolders[] = {
     L"Tessaly setup & co 安装 (100%) %PATH% !OS!",
     L"x & mkdir OrvaneInjected1 & rem",
     L"y) & (mkdir OrvaneInjected2",
-    L"z ^& mkdir OrvaneInjected3 %COMSPEC% ;,= @",
+    L"z & mkdir OrvaneInjected3 & %COMSPEC% /c mkdir OrvaneInjected3",
 };
 
 class OrvaneUnderWine : public testing::TestWithParam<const wchar_t*>
@@ -177,7 +177,8 @@ protected:
             const std::optional<std::wstring> registered = Registration(file);
             const auto installed = ReadFile(systemDir + file);
             ASSERT_TRUE(installed.has_value()) << "not copied: " << name;
-            EXPECT_EQ(installed, ReadFile(folder_ + L"\\" + file)) << name;
+            EXPECT_TRUE(installed == ReadFile(folder_ + L"\\" + file))
+                << "not the file beside Orvane: " << name;
             ASSERT_TRUE(registered.has_value()) << "not registered: " << name;
             EXPECT_EQ(Lower(*registered), Lower(systemDir + file)) << name;
             if (Is64BitWindows()) {
