@@ -30,15 +30,13 @@ std::string FolderOf(std::string_view programPath)
     return slash == std::string_view::npos ? std::string() : std::string(programPath.substr(0, slash));
 }
 
-// The installer's folder is outside input to the command interpreter, and the interpreter expands
-// %name% even inside quotes, so a folder called "100%" or holding "%PATH%" would change the command.
-// The folder therefore never enters the command line: the source path travels in a variable, which
-// the interpreter expands once (a "%" inside the value is not expanded again). The expanded value
-// is then parsed like the rest of the line, so & | < > ^ ( ) in it would still split or redirect
-// the command; it is safe only because the reference stands between double quotes, where those
-// characters are literal, and a Windows path cannot hold a double quote to end the quoted part
-// early. /v:off keeps a "!" in the value literal even where delayed expansion is switched on for
-// the user.
+// The installer's folder is outside input to the command interpreter. The interpreter expands
+// %name% even inside quotes, and it parses the expanded text like the rest of the line, so neither
+// the command line nor a variable can carry the folder safely: inside quotes & | < > ^ ( ) stay
+// literal only because a Windows path cannot hold a double quote, and Wine's interpreter goes on to
+// expand a %name% pair that the value itself holds (a folder called "%OS%" would be read as
+// "Windows_NT"). So the folder enters no text the interpreter reads at all: the copy runs in the
+// installer's folder as its working directory and names the component by its plain file name.
 //
 // copy /y overwrites a component left by an earlier run without asking: a question nobody can
 // answer would keep the minimised interpreter waiting for ever.
@@ -47,16 +45,13 @@ std::string FolderOf(std::string_view programPath)
 // program of that name lying beside the installer (say, in a downloads folder) is never run instead.
 Command CopyCommand(std::string_view installerFolder, std::string_view file, std::string_view systemDir)
 {
-    std::string source;
-    source.append(installerFolder).append("\\").append(file);
-
     Command command;
     AppendQuoted(command.line, systemDir, "cmd.exe");
     command.line += " /v:off /c copy /y ";
-    AppendQuoted(command.line, "%", kSourceVariable, "%");
+    AppendQuoted(command.line, file);
     command.line += ' ';
     AppendQuoted(command.line, systemDir);
-    command.environment.emplace_back(kSourceVariable, std::move(source));
+    command.workingDirectory = std::string(installerFolder);
     return command;
 }
 

@@ -19,14 +19,11 @@ inline constexpr std::array<std::string_view, 2> kComponentFiles{"richtx32.ocx",
 /// How long a step waits for the process it started before it goes on regardless.
 inline constexpr int kStepTimeLimitMs = 60000;
 
-/// The variable through which a copy command receives its source file.
-inline constexpr std::string_view kSourceVariable = "OrvaneSource";
-
-/// One command line to start, with the variables to set for it.
+/// One command line to start, and the folder to start it in (empty: the installer's own).
 struct Command
 {
     std::string line;
-    std::vector<std::pair<std::string, std::string>> environment;
+    std::string workingDirectory;
 
     bool operator==(const Command&) const = default;
 };

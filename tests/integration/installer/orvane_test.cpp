@@ -107,7 +107,7 @@ const wchar_t* const kHostileFolders[] = {
     L"Tessaly setup & co 安装 (100%) %PATH% !OS!",
     L"x & mkdir OrvaneInjected1 & rem",
     L"y) & (mkdir OrvaneInjected2",
-    L"z & mkdir OrvaneInjected3 & %COMSPEC% /c mkdir OrvaneInjected3",
+    L"z & mkdir OrvaneInjected3 & %COMSPEC% %OS%",
 };
 
 class OrvaneUnderWine : public testing::TestWithParam<const wchar_t*>

@@ -33,9 +33,9 @@ public:
     std::vector<Step> steps;
 };
 
-Command Copy(std::string line, std::string source)
+Command Copy(std::string line, std::string folder)
 {
-    return Command{std::move(line), {{"OrvaneSource", source}}};
+    return Command{std::move(line), std::move(folder)};
 }
 Command Register(std::string line)
 {
@@ -51,14 +51,14 @@ TEST(InstallComponents, CopiesAndRegistersBothFilesInOrderWaitingForEachThenTheF
 
     const std::vector<Step> expected{
         Started{
-            Copy(R"("C:\Windows\syswow64\cmd.exe" /v:off /c copy /y "%OrvaneSource%" "C:\Windows\syswow64\")",
-                 R"(D:\Setup\richtx32.ocx)")},
+            Copy(R"("C:\Windows\syswow64\cmd.exe" /v:off /c copy /y "richtx32.ocx" "C:\Windows\syswow64\")",
+                 R"(D:\Setup)")},
         Slept{2000},
         Started{Register(R"("C:\Windows\syswow64\regsvr32.exe" /s "C:\Windows\syswow64\richtx32.ocx")")},
         Slept{300},
         Started{
-            Copy(R"("C:\Windows\syswow64\cmd.exe" /v:off /c copy /y "%OrvaneSource%" "C:\Windows\syswow64\")",
-                 R"(D:\Setup\SSubTmr6.dll)")},
+            Copy(R"("C:\Windows\syswow64\cmd.exe" /v:off /c copy /y "SSubTmr6.dll" "C:\Windows\syswow64\")",
+                 R"(D:\Setup)")},
         Slept{2000},
         Started{Register(R"("C:\Windows\syswow64\regsvr32.exe" /s "C:\Windows\syswow64\SSubTmr6.dll")")},
     };
@@ -95,14 +95,14 @@ TEST(FolderOf, CutsTheFileNameAndTheBackslash)
     EXPECT_EQ(FolderOf("Orvane.exe"), "");
 }
 
-// A folder name is outside input to the command interpreter. Blanks and command characters must
-// neither split nor change the command: the folder never enters the command line, and reaches the
-// copy unchanged through the variable, which the interpreter expands once inside quotes.
-TEST(CopyCommand, KeepsAnyFolderNameOutOfTheCommandLine)
+// A folder name is outside input to the command interpreter: it enters no text the interpreter
+// reads, neither the command line nor a variable, only the copy's working directory. (Under Wine,
+// the installer run for real from such folders is in tests/integration/installer.)
+TEST(CopyCommand, KeepsAnyFolderNameOutOfWhatTheInterpreterReads)
 {
     const std::string systemDir = "C:\\Windows\\syswow64\\";
     const std::string expectedLine =
-        R"("C:\Windows\syswow64\cmd.exe" /v:off /c copy /y "%OrvaneSource%" "C:\Windows\syswow64\")";
+        R"("C:\Windows\syswow64\cmd.exe" /v:off /c copy /y "richtx32.ocx" "C:\Windows\syswow64\")";
     for (const std::string& folder : std::vector<std::string>{
              R"(C:\Users\Ann Lee\Downloads\Tessaly & Co)", R"(C:\a" & del /q C:\*.* & ")",
              R"(C:\100%\%PATH%\x)", R"(C:\Hey!(1)^ | <2> ;,=)",
@@ -110,9 +110,7 @@ TEST(CopyCommand, KeepsAnyFolderNameOutOfTheCommandLine)
          }) {
         const Command command = CopyCommand(folder, "richtx32.ocx", systemDir);
         EXPECT_EQ(command.line, expectedLine) << folder;
-        ASSERT_EQ(command.environment.size(), 1u);
-        EXPECT_EQ(command.environment[0].first, "OrvaneSource");
-        EXPECT_EQ(command.environment[0].second, folder + "\\richtx32.ocx");
+        EXPECT_EQ(command.workingDirectory, folder);
     }
 }
 
