@@ -207,7 +207,7 @@ for ((p = 1; p <= periods; p++)); do
     line=$(jq -r --argjson seen "$seen" --arg issue "$issue" --arg draw "$draw" --argjson names "$rows_named" '
         [.events[] | select(.type == "bet")] | .[$seen:] as $new
         | ($draw | split(",") | map(tonumber)) as $digits
-        | if ($new | length) == 0 then "\($issue)  no bet reached the page  drawn \($draw)"
+        | if ($new | length) == 0 then "\($issue)  no bet reached the page  drawn \($draw | gsub(","; " "))"
           else $new[] | . as $bet
             | ([range(0; 5)] | map(select(($bet.rows[.] | length) > 0))) as $used
             | ($used | map("\($names[.]) \($bet.rows[.] | map(tostring) | join(" "))") | join(", ")) as $text
@@ -218,9 +218,18 @@ for ((p = 1; p <= periods; p++)); do
           end' <<<"$record")
     seen=$(jq '[.events[] | select(.type == "bet")] | length' <<<"$record")
     echo "$line" | tee -a "$records" | sed 's/^/demo: /'
+    case "$line" in
+    *"no bet reached the page"* | *"(none)"*) failed="${failed:-} $issue" ;;
+    esac
 done
 [ -n "${pages:-}" ] && curl -sf "$pages/bet/record" >"$out/bet-record.json" 2>/dev/null || true
 say "screenshots, records text and logs are in $out"
 ls "$out"
 trap - EXIT
 cleanup
+# A period whose bet never reached the page, or whose draw the service never published, is a
+# failed demo, whatever the program's own records say.
+if [ -n "${failed:-}" ]; then
+    say "no bet on the page or no published draw for:$failed"
+    exit 1
+fi

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: unit, sim, integration, gui and e2e in the dev build,
-# then the core's unit tests cross-built for Windows under Wine.
+# then the core's unit tests cross-built for Windows under Wine, and the Debian package installed,
+# run and purged again.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -17,3 +18,4 @@ fi
 
 bash scripts/asan-tests.sh
 bash scripts/fuzz.sh
+JOBS="$jobs" bash scripts/package-test.sh

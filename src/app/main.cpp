@@ -35,6 +35,10 @@ int main(int argc, char** argv)
     const auto started = std::chrono::steady_clock::now();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zephrin"));
+    QApplication::setApplicationVersion(QStringLiteral(TESSALY_VERSION));
+    // The menu entry's name: desktops match the window to it (and to its icon) by this id on
+    // Wayland and by the window's class, "zephrin", on X11.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tessaly.Zephrin"));
 
     window::Form1 form;
     platform::qt::QtView view(form);
@@ -97,6 +101,8 @@ int main(int argc, char** argv)
     if (!program::Form_Load(app))
         return 0; // another copy runs: this one closes at the end of its start-up
 
+    // The version, from the build, shows where the program names itself.
+    form.Label28.setToolTip(u"Zephrin " + FromUtf8(TESSALY_VERSION));
     view.flush();
     view.mainWindow()->show();
     QTimer::singleShot(0, [&] {

@@ -322,9 +322,15 @@ Text FormatFixed(double value, int decimals)
 {
     if (!std::isfinite(value))
         return FromAscii(std::isnan(value) ? "NaN" : (value > 0 ? "Infinity" : "-Infinity"));
-    // The decimal the value stands for is its shortest text that reads back as the same double:
-    // 3.125 for a hit rate of 1 in 32, 1.005 for a sum typed as 1.005. That text is rounded, a
-    // half away from zero; the binary value itself (1.00499999999999989...) is not.
+    // The decimal the value stands for is the shortest text of the double nearest to its 15
+    // significant digits, the most a double holds for sure: 3.125 for a hit rate of 1 in 32,
+    // 1.005 for a sum typed as 1.005, 0.00945 for a win computed as 0.009449999999999998. That
+    // text is rounded, a half away from zero; the binary value itself is not.
+    char significant[32];
+    const auto sig = std::to_chars(significant, significant + sizeof significant, value,
+                                   std::chars_format::scientific, 14);
+    if (sig.ec != std::errc() || std::from_chars(significant, sig.ptr, value).ec != std::errc())
+        return {};
     char buffer[400]; // the longest fixed form of a double, 1.8e308, has 309 digits
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     if (ec != std::errc())

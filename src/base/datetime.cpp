@@ -11,10 +11,11 @@ namespace {
 std::chrono::sys_days ToSysDays(const Date& date)
 {
     // A day past the end of its month counts on into the next one (31 February is 3 March),
-    // which is what sys_days gives for a date that is not ok() but has a valid year and month.
-    return std::chrono::sys_days{std::chrono::year{date.year} /
-                                 std::chrono::month{static_cast<unsigned>(date.month)} /
-                                 std::chrono::day{static_cast<unsigned>(date.day)}};
+    // however far: the day is added to the first of the month, since std::chrono::day itself
+    // holds no more than 255.
+    const std::chrono::sys_days first{std::chrono::year{date.year} /
+                                      std::chrono::month{static_cast<unsigned>(date.month)} / 1};
+    return first + std::chrono::days{date.day - 1};
 }
 
 Date FromSysDays(std::chrono::sys_days days)

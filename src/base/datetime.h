@@ -27,7 +27,8 @@ struct LocalDateTime
     int secondsSinceMidnight() const { return hour * 3600 + minute * 60 + second; }
 };
 
-/// Days since 1970-01-01 of a proleptic Gregorian date, and back.
+/// Days since 1970-01-01 of a proleptic Gregorian date, and back, for the years of
+/// std::chrono::year (-32767 .. 32767); a day past the end of its month counts on.
 [[nodiscard]] std::int64_t DaysFromCivil(const Date& date);
 [[nodiscard]] Date CivilFromDays(std::int64_t days);
 

@@ -360,9 +360,8 @@ private:
     Rgb fillColor_ = kBlack;
 };
 
-/// A timer of the window. The event loop drives it; a change of interval or enabled state
-/// restarts its count, as a window timer does.
-/// The window's timer control, driven by the event loop through the platform's timer seam.
+/// A timer of the window, driven by the event loop through the platform's timer seam; a change
+/// of interval or enabled state restarts its count, as a window timer does.
 class Timer final : public Control, public platform::Timer
 {
 public:

@@ -21,11 +21,7 @@ struct QtEventLoop::Slot
 
 QtEventLoop::QtEventLoop() = default;
 
-QtEventLoop::~QtEventLoop()
-{
-    for (auto& slot : slots_)
-        slot->timer->setRestartListener(nullptr);
-}
+QtEventLoop::~QtEventLoop() = default;
 
 std::int64_t QtEventLoop::NextDue(std::int64_t nowMs, int intervalMs, int phaseMs)
 {
@@ -47,7 +43,12 @@ void QtEventLoop::addTimer(Timer& timer)
     slot->qtimer->setSingleShot(true);
     Slot* raw = slot.get();
     QObject::connect(slot->qtimer, &QTimer::timeout, &context_, [this, raw] { fire(*raw); });
-    timer.setRestartListener([this, raw] { schedule(*raw); });
+    // The listener holds the loop only weakly: a timer switched after the loop is gone (either
+    // may be destroyed first) calls into nothing.
+    timer.setRestartListener([loop = std::weak_ptr<QtEventLoop*>(self_), raw] {
+        if (const auto alive = loop.lock())
+            (*alive)->schedule(*raw);
+    });
     slots_.push_back(std::move(slot));
     schedule(*raw);
 }

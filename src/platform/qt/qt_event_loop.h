@@ -49,6 +49,7 @@ private:
     void fire(Slot& slot);
 
     QObject context_;
+    std::shared_ptr<QtEventLoop*> self_ = std::make_shared<QtEventLoop*>(this);
     std::vector<std::unique_ptr<Slot>> slots_;
     std::int64_t sleptMs_ = 0;
 };

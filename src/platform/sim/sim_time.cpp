@@ -9,13 +9,18 @@ void SimEventLoop::addTimer(Timer& timer)
 {
     timers_.push_back(TimerSlot{&timer});
     const std::size_t index = timers_.size() - 1;
-    timer.setRestartListener([this, index] { restart(timers_[index]); });
+    timer.setRestartListener([loop = std::weak_ptr<SimEventLoop*>(self_), index] {
+        if (const auto alive = loop.lock())
+            (*alive)->restart((*alive)->timers_[index]);
+    });
     restart(timers_[index]);
 }
 
 void SimEventLoop::restart(TimerSlot& slot)
 {
-    slot.nominalDueMs = clock_.nowMs() + std::max(1, slot.timer->interval());
+    slot.enabled = slot.timer->enabled();
+    slot.intervalMs = slot.timer->interval();
+    slot.nominalDueMs = clock_.nowMs() + std::max(1, slot.intervalMs);
     slot.jitterMs = 0;
 }
 
@@ -44,7 +49,7 @@ void SimEventLoop::setTickJitter(int maxMs, std::uint32_t seed)
 
 void SimEventLoop::deliver(TimerSlot& slot)
 {
-    const std::int64_t interval = std::max(1, slot.timer->interval());
+    const std::int64_t interval = std::max(1, slot.intervalMs);
     // Keep the phase: the next tick is the first multiple of the interval after now.
     const std::int64_t now = clock_.nowMs();
     std::int64_t next = slot.nominalDueMs + interval;
@@ -70,7 +75,7 @@ bool SimEventLoop::runOne(std::int64_t limitMs)
     std::size_t timerIndex = 0;
     for (std::size_t i = 0; i < timers_.size(); ++i) {
         const TimerSlot& slot = timers_[i];
-        if (slot.running || !slot.timer->enabled() || slot.timer->interval() <= 0)
+        if (slot.running || !slot.enabled || slot.intervalMs <= 0)
             continue;
         if (dueOf(slot) < timerDue) {
             timerDue = dueOf(slot);

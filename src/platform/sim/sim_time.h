@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -71,6 +72,11 @@ private:
         std::int64_t nominalDueMs = 0; // the phase-kept due time
         std::int64_t jitterMs = 0;     // this delivery's delay
         bool running = false;
+        // The timer's state as of its last restart notification, which every change of the
+        // interval or the enabled state sends: the scan for the next tick reads these instead
+        // of asking the timer.
+        bool enabled = false;
+        int intervalMs = 0;
     };
     struct Scheduled
     {
@@ -86,6 +92,9 @@ private:
     void deliver(TimerSlot& slot);
 
     SimClock& clock_;
+    // The timers' restart listeners hold this loop only weakly, so a timer switched after the
+    // loop is gone (either may be destroyed first) calls into nothing.
+    std::shared_ptr<SimEventLoop*> self_ = std::make_shared<SimEventLoop*>(this);
     std::vector<TimerSlot> timers_;
     std::vector<Scheduled> scheduled_;
     std::uint64_t sequence_ = 0;

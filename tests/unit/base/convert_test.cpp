@@ -153,6 +153,14 @@ TEST(Formats, FixedRoundsTheDecimalHalfAwayFromZero)
         {1.005, 2, u"1.01"},
         {0.01745, 4, u"0.0175"},
         {-2.675, 2, u"-2.68"},
+        // Halves that a computation left a few units of the last place off (the net win of a
+        // hit at the 厘 unit with an odd prize, (P / 1000 - 5 * 0.002) * 1): to 15 significant
+        // digits they are the halves they stand for.
+        {19.45 / 1000 - 5 * (2 / 1000.0), 4, u"0.0095"}, // 0.009449999999999998
+        {19.55 / 1000 - 5 * (2 / 1000.0), 4, u"0.0096"}, // 0.009550000000000001
+        {19.65 / 1000 - 5 * (2 / 1000.0), 4, u"0.0097"}, // 0.009649999999999997
+        {19.95 / 1000 - 5 * (2 / 1000.0), 4, u"0.0100"}, // 0.009949999999999999
+        {-(19.45 / 1000 - 5 * (2 / 1000.0)), 4, u"-0.0095"},
         // A carry through every digit.
         {9.99995, 4, u"10.0000"},
         {-99.995, 2, u"-100.00"},

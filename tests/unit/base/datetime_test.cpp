@@ -26,6 +26,13 @@ TEST(Calendar, DayNumbersBothWays)
     }
 }
 
+TEST(Calendar, ADayPastTheEndOfItsMonthCountsOnHoweverFar)
+{
+    EXPECT_EQ(DaysFromCivil(Date{2023, 2, 31}), DaysFromCivil(Date{2023, 3, 3}));
+    EXPECT_EQ(DaysFromCivil(Date{2024, 1, 300}), 20022); // past std::chrono::day's 255
+    EXPECT_EQ(DaysFromCivil(Date{2024, 3, 0}), DaysFromCivil(Date{2024, 2, 29}));
+}
+
 TEST(Calendar, AddDaysCrossesMonthsYearsAndLeapDays)
 {
     EXPECT_EQ(AddDays(Date{1900, 2, 28}, 1), (Date{1900, 3, 1})); // 1900 has no 29 February

@@ -1,0 +1,254 @@
+#!/usr/bin/env bash
+# The Debian package, tested by installing it (as root, on a machine that may install packages):
+# builds tessaly_<version>_amd64.deb from the release preset, runs lintian on it, installs it with
+# apt-get, validates the installed menu entry and metainfo, runs the installed /usr/bin/zephrin
+# under Xvfb as an unprivileged user (its zephrin.ini and calibrated shezhi.ini in that user's
+# $XDG_CONFIG_HOME/zephrin) against the sandbox for one period, 自动 pressed by a pointer click,
+# until the sandbox's betting page has recorded a bet and the period is settled, then purges the
+# package and checks that nothing of it is left under /usr or /etc.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+say() { echo "package-test: $*"; }
+fail() {
+    say "FAILED: $*"
+    exit 1
+}
+[ "$(id -u)" -eq 0 ] || fail "run as root: the test installs and purges the package"
+
+bash scripts/deps.sh
+cmake --preset release >/dev/null
+cmake --build --preset release -j"${JOBS:-4}" --target zephrin tessaly-sandbox tessaly_package_files
+build=build/release
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+[ -n "$version" ] || fail "no package version in $build/CPackConfig.cmake"
+rm -f "$build"/tessaly_*.deb
+(cd "$build" && cpack -G DEB >cpack.log 2>&1) || {
+    cat "$build/cpack.log"
+    fail "cpack"
+}
+deb="$build/tessaly_${version}_amd64.deb"
+[ -f "$deb" ] || fail "cpack wrote no $deb"
+say "built $deb"
+
+# --- The package as a file ------------------------------------------------------------------
+[ "$(dpkg-deb -f "$deb" Package)" = tessaly ] || fail "the package is not named tessaly"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not the project's ($version)"
+dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "Depends lacks the Qt libraries: $(dpkg-deb -f "$deb" Depends)"
+[ "$(dpkg-deb -f "$deb" Recommends)" = "fonts-wqy-zenhei, gnome-keyring | kwalletmanager" ] ||
+    fail "Recommends is '$(dpkg-deb -f "$deb" Recommends)'"
+lintian --fail-on error "$deb" | tee "$build/lintian.txt" ||
+    fail "lintian found errors in $deb"
+say "lintian: no error ($(grep -c '^W:' "$build/lintian.txt" || true) warnings)"
+
+# --- Installed --------------------------------------------------------------------------------
+export DEBIAN_FRONTEND=noninteractive
+dpkg-query -W tessaly >/dev/null 2>&1 && apt-get purge -y tessaly >/dev/null
+apt-get install -y "./$deb" >"$build/apt-install.log" 2>&1 || {
+    cat "$build/apt-install.log"
+    fail "apt-get install"
+}
+trap 'apt-get purge -y tessaly >/dev/null 2>&1 || true' EXIT
+installed=$(dpkg -L tessaly)
+for f in /usr/bin/zephrin /usr/share/applications/org.tessaly.Zephrin.desktop \
+    /usr/share/metainfo/org.tessaly.Zephrin.metainfo.xml /usr/share/icons/hicolor/scalable/apps/org.tessaly.Zephrin.svg \
+    /usr/share/icons/hicolor/48x48/apps/org.tessaly.Zephrin.png /usr/share/icons/hicolor/256x256/apps/org.tessaly.Zephrin.png \
+    /usr/share/man/man1/zephrin.1.gz /usr/share/doc/tessaly/copyright /etc/zephrin/zephrin.ini; do
+    grep -qx "$f" <<<"$installed" && [ -e "$f" ] || fail "$f is not installed"
+done
+dpkg-query -W -f='${Conffiles}\n' tessaly | grep -q '^ /etc/zephrin/zephrin.ini ' ||
+    fail "/etc/zephrin/zephrin.ini is no conffile"
+cmp -s /etc/zephrin/zephrin.ini packaging/zephrin.ini || fail "the installed zephrin.ini is not the shipped one"
+desktop-file-validate /usr/share/applications/org.tessaly.Zephrin.desktop || fail "desktop-file-validate"
+appstreamcli validate --no-net /usr/share/metainfo/org.tessaly.Zephrin.metainfo.xml || fail "appstreamcli validate"
+file -b /usr/share/icons/hicolor/256x256/apps/org.tessaly.Zephrin.png | grep -q '256 x 256' || fail "the 256 px icon"
+file -b /usr/share/icons/hicolor/48x48/apps/org.tessaly.Zephrin.png | grep -q '48 x 48' || fail "the 48 px icon"
+man -l /usr/share/man/man1/zephrin.1.gz >/dev/null 2>&1 || fail "the manual page does not format"
+# The one version, everywhere: the program (its window shows it), the metainfo, the manual page.
+grep -aq "$version" /usr/bin/zephrin || fail "the installed program does not carry the version $version"
+grep -q "<release version=\"$version\"" /usr/share/metainfo/org.tessaly.Zephrin.metainfo.xml ||
+    fail "the metainfo's release is not $version"
+zcat /usr/share/man/man1/zephrin.1.gz | grep -q "\"Tessaly $version\"" || fail "the manual page's version is not $version"
+say "installed; the menu entry, the metainfo and the icons validate"
+
+# --- The installed program, run by a user, against the sandbox ------------------------------
+state=$(mktemp -d "${TMPDIR:-/tmp}/zephrin-package.XXXXXX")
+chmod 755 "$state"
+pids=()
+cleanup() {
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[$i]}" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$state"
+}
+# A failed run leaves the machine as it found it.
+trap 'cleanup; apt-get purge -y tessaly >/dev/null 2>&1 || true' EXIT
+
+# The user: nobody, with a home of its own here. The program folder /usr/bin is read-only to it.
+user=nobody
+group=$(id -gn "$user")
+home="$state/home"
+config="$home/.config"
+mkdir -p "$config/zephrin" "$home/.cache" "$home/runtime"
+chmod 700 "$home/runtime"
+
+"$build/tools/sandbox/tessaly-sandbox" --exit-with-parent --state-dir "$state/sandbox" \
+    >"$state/sandbox.out" 2>"$state/sandbox.log" &
+pids+=($!)
+for _ in $(seq 200); do grep -qx ready "$state/sandbox.out" 2>/dev/null && break; sleep 0.05; done
+grep -qx ready "$state/sandbox.out" || fail "the sandbox did not start: $(cat "$state/sandbox.log")"
+port=$(sed -n 's/^port=//p' "$state/sandbox.out")
+page_port=$(sed -n 's/^page_port=//p' "$state/sandbox.out")
+cp "$(sed -n 's/^ca=//p' "$state/sandbox.out")" "$home/sandbox-ca.pem"
+pages="http://127.0.0.1:$page_port"
+trace="$home/trace.txt"
+cat >"$config/zephrin/zephrin.ini" <<INI
+# The package test's user: Zephrin against the sandbox on loopback.
+drawServiceBaseUrl=https://127.0.0.1:$port/
+drawServiceWebUrl=https://127.0.0.1:$port
+caFile=$home/sandbox-ca.pem
+defaultAccessKey=K0c4f1b7e3a5b9f
+platformBaseUrl=$pages
+platformHomeUrl=$pages/
+infoPageUrl=$pages/desk
+signUpUrl=$pages/desk
+planSiteUrl=$pages/plan
+traceFile=$trace
+INI
+
+export XDG_RUNTIME_DIR="$state/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+. scripts/lib/xvfb.sh
+start_xvfb "$state"
+
+mkdir -p "$state/chrome-home" "$state/chrome-tmp"
+HOME="$state/chrome-home" TMPDIR="$state/chrome-tmp" chromium --app="$pages/bet" --window-position=0,0 \
+    --window-size=600,460 --user-data-dir="$state/chrome" --no-first-run --no-default-browser-check \
+    --disable-background-networking --disable-component-update --disable-sync --disable-default-apps \
+    --password-store=basic --disable-features=Translate --lang=zh-CN --no-sandbox --test-type \
+    >"$state/chromium.log" 2>&1 &
+pids+=($!)
+points=""
+for _ in $(seq 200); do
+    points=$(curl -sf "$pages/bet/layout?format=points" 2>/dev/null || true)
+    [ -n "$points" ] && break
+    sleep 0.1
+done
+[ -n "$points" ] || fail "the betting page published no layout"
+point() { sed -n "s/^$1 //p" <<<"$points"; }
+pitch=$(curl -sf "$pages/bet/layout" | sed -n 's/.*"rowPitch":\([0-9]*\).*/\1/p')
+# Lottery 0's settings file, calibrated to the page (the order is the settings file's).
+{
+    for d in 0 1 2 3 4 5 6 7 8 9; do printf '%s\r\n' "$(point r0d$d)"; done
+    printf '%s\r\n' "$(point multiplier)" "$(point bet)" "0,0" "1,2,4,8,16,32,64" "5" \
+        "$(point free)" "$(point r0d10)" "${pitch:-40}" "0,0"
+} >"$config/zephrin/shezhi.ini"
+chown -R "$user:$group" "$home"
+
+# The installed program, started as the user starts it from the menu.
+start_zephrin() { # LOG
+    setpriv --reuid="$user" --regid="$group" --clear-groups \
+        env -i PATH=/usr/bin:/bin DISPLAY="$DISPLAY" HOME="$home" XDG_CONFIG_HOME="$config" \
+        XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/runtime" LANG=C.UTF-8 \
+        /usr/bin/zephrin >"$1" 2>&1 &
+    zpid=$!
+    pids+=($zpid)
+}
+. scripts/lib/zephrin.sh
+
+# Without a file of the user's, the system-wide one is read: a trace file named there (the
+# administrator's edit, which the purge must remove as well) is created at start-up.
+mv "$config/zephrin/zephrin.ini" "$state/user-zephrin.ini"
+printf 'traceFile=%s\n' "$home/etc-trace.txt" >>/etc/zephrin/zephrin.ini
+start_zephrin "$state/zephrin-etc.log"
+zephrin_window "$zpid" >/dev/null || fail "the installed Zephrin showed no window: $(cat "$state/zephrin-etc.log")"
+[ -e "$home/etc-trace.txt" ] || fail "the installed Zephrin did not read /etc/zephrin/zephrin.ini"
+kill "$zpid"
+wait "$zpid" 2>/dev/null || true
+say "with no file of the user's, the installed Zephrin read /etc/zephrin/zephrin.ini"
+mv "$state/user-zephrin.ini" "$config/zephrin/zephrin.ini"
+
+start_zephrin "$state/zephrin.log"
+wid=$(zephrin_window "$zpid") || fail "the installed Zephrin showed no window: $(cat "$state/zephrin.log")"
+xdotool windowmove --sync "$wid" 620 0 || true
+for _ in $(seq 200); do grep -q 'window shown' "$state/zephrin.log" && break; sleep 0.1; done
+sleep 1
+
+# The window's class is the one the menu entry names, so the desktop groups it under the entry.
+wm_class=$(sed -n 's/^StartupWMClass=//p' /usr/share/applications/org.tessaly.Zephrin.desktop)
+xprop -id "$wid" WM_CLASS | grep -q "\"$wm_class\"" || fail "WM_CLASS is $(xprop -id "$wid" WM_CLASS), not $wm_class"
+say "the window's $(xprop -id "$wid" WM_CLASS | sed 's/(STRING)//') matches the menu entry"
+grep -q "zephrin\.ini" "$state/zephrin.log" && fail "the user's zephrin.ini had problems: $(cat "$state/zephrin.log")"
+
+# 自动, pressed with the pointer; a press that took disables the button, which changes its look.
+read -r bx by < <(control_point Cmdzidong)
+button() {
+    local geometry wx wy
+    geometry=$(xdotool getwindowgeometry --shell "$wid")
+    wx=$(sed -n 's/^X=//p' <<<"$geometry")
+    wy=$(sed -n 's/^Y=//p' <<<"$geometry")
+    xdotool mousemove --sync 1270 790
+    sleep 0.5
+    import -window root -crop "36x24+$((wx + bx - 18))+$((wy + by - 12))" "$state/$1.png" 2>/dev/null
+}
+pressed=""
+for _ in 1 2 3; do
+    button before
+    press_control "$wid" Cmdzidong
+    button after
+    if [ "$(compare -metric AE "$state/before.png" "$state/after.png" null: 2>&1 || true)" != 0 ]; then
+        pressed=yes
+        break
+    fi
+    sleep 2
+done
+[ -n "$pressed" ] || fail "the press on 自动 did not take"
+say "自动 pressed in the installed Zephrin (pid $zpid); waiting for one period"
+
+# One period: the bet the page records, then its settlement against the next draw.
+bet_mark=0:35
+settle_mark=0:11
+page_bets() { curl -sf "$pages/bet/record" | jq '[.events[] | select(.type == "bet")] | length'; }
+until=$((SECONDS + 80))
+until [ "$(page_bets)" -ge 1 ]; do
+    kill -0 "$zpid" 2>/dev/null || fail "Zephrin ended: $(cat "$state/zephrin.log")"
+    [ "$SECONDS" -lt "$until" ] || fail "no bet reached the sandbox's page in 80 s"
+    sleep 0.5
+done
+[ "$(trace_count "$trace" "$bet_mark")" -ge 1 ] || fail "the page has a bet but the trace no bet mark"
+bet_ms=$(awk -v m="$bet_mark" '$1 == m { print $3; exit }' "$trace")
+until=$((SECONDS + 60))
+until awk -v m="$settle_mark" -v t="$bet_ms" '$1 == m && $3 > t { found = 1 } END { exit !found }' "$trace"; do
+    kill -0 "$zpid" 2>/dev/null || fail "Zephrin ended: $(cat "$state/zephrin.log")"
+    [ "$SECONDS" -lt "$until" ] || fail "the period with the bet was not settled in 60 s"
+    sleep 0.5
+done
+say "one period: the page recorded $(page_bets) bet(s) and the period was settled"
+# 保存设置 saves the settings file where the installed program keeps it: the user's folder,
+# since the user cannot write /usr/bin.
+saved=$(stat -c %y "$config/zephrin/shezhi.ini")
+press_control "$wid" CmdSave
+until=$((SECONDS + 10))
+until [ "$(stat -c %y "$config/zephrin/shezhi.ini")" != "$saved" ]; do
+    [ "$SECONDS" -lt "$until" ] || fail "保存设置 did not save $config/zephrin/shezhi.ini"
+    sleep 0.2
+done
+[ ! -e /usr/bin/shezhi.ini ] || fail "settings were written beside the installed program"
+say "保存设置 saved the settings file in the user's \$XDG_CONFIG_HOME/zephrin"
+cleanup
+trap - EXIT
+
+# --- Purged -----------------------------------------------------------------------------------
+apt-get purge -y tessaly >"$build/apt-purge.log" 2>&1 || {
+    cat "$build/apt-purge.log"
+    fail "apt-get purge"
+}
+left=()
+while IFS= read -r f; do
+    case "$f" in /usr | /usr/* | /etc | /etc/*) ;; *) continue ;; esac
+    # The folders the package shares with others stay (dpkg removes only the ones it created).
+    [ -d "$f" ] && [ -n "$(dpkg -S "$f" 2>/dev/null)" ] && continue
+    [ -e "$f" ] && left+=("$f")
+done <<<"$installed"
+[ ${#left[@]} -eq 0 ] || fail "left after the purge: ${left[*]}"
+[ ! -e /etc/zephrin ] || fail "/etc/zephrin is left after the purge"
+say "purged; nothing of the package is left under /usr or /etc"
