@@ -78,6 +78,44 @@ int CompareFractionWithHalf(TextView fraction)
     return 0;
 }
 
+// Whether a number that from_chars found out of range is below one in magnitude (an
+// underflow), judged from its digits and exponent: the first significant digit's place.
+bool BelowOne(std::string_view number)
+{
+    if (!number.empty() && (number.front() == '-' || number.front() == '+'))
+        number.remove_prefix(1);
+    const std::size_t e = number.find_first_of("eE");
+    const std::string_view digits = number.substr(0, e);
+    // The power of ten of the first nonzero digit, before the exponent.
+    long long place = 0;
+    bool found = false;
+    const std::size_t point = digits.find('.');
+    const std::size_t wholeLength = point == std::string_view::npos ? digits.size() : point;
+    for (std::size_t i = 0; i < digits.size() && !found; ++i) {
+        if (digits[i] == '.' || digits[i] == '0')
+            continue;
+        found = true;
+        place = i < wholeLength ? static_cast<long long>(wholeLength - i) - 1
+                                : -static_cast<long long>(i - wholeLength);
+    }
+    if (!found)
+        return true;
+    long long exponent = 0;
+    if (e != std::string_view::npos) {
+        std::string_view ex = number.substr(e + 1);
+        bool negative = false;
+        if (!ex.empty() && (ex.front() == '-' || ex.front() == '+')) {
+            negative = ex.front() == '-';
+            ex.remove_prefix(1);
+        }
+        for (char c : ex)
+            exponent = std::min(exponent * 10 + (c - '0'), 1000000000LL); // saturates far out
+        if (negative)
+            exponent = -exponent;
+    }
+    return place + exponent < 0;
+}
+
 } // namespace
 
 std::optional<std::int16_t> ToInt16(TextView text)
@@ -123,7 +161,16 @@ std::optional<double> ToDouble(TextView text)
     }
     double value = 0;
     const auto [end, ec] = std::from_chars(view.data(), view.data() + view.size(), value);
-    if (ec != std::errc() || end != view.data() + view.size())
+    if (end != view.data() + view.size())
+        return std::nullopt;
+    if (ec == std::errc::result_out_of_range) {
+        // Too small for a double is zero, as every other conversion reads it (a long fraction
+        // of zeros before its first digit); too large stays no number.
+        if (!BelowOne(view))
+            return std::nullopt;
+        return view.front() == '-' ? -0.0 : 0.0;
+    }
+    if (ec != std::errc())
         return std::nullopt;
     return value;
 }

@@ -105,7 +105,10 @@ void WireChrome(window::App& app)
     window::Form1& f = app.form;
     f.forEachControl([&app](window::Control& control) {
         auto* box = dynamic_cast<window::TextBox*>(&control);
-        if (!box || box->keyFilter().empty())
+        if (!box)
+            return;
+        box->onInsert = [&app, box](TextView text) { return AcceptInsertion(app, *box, text); };
+        if (box->keyFilter().empty())
             return;
         box->onKeyPress = [&app, box](char16_t key) { return Valitext(app, key, box->keyFilter(), false); };
     });

@@ -10,6 +10,7 @@
 namespace tessaly::window {
 struct App;
 class Control;
+class TextBox;
 class Form1;
 } // namespace tessaly::window
 
@@ -17,6 +18,10 @@ namespace tessaly::chrome {
 
 /// The key filter: the character to keep, or 0 (after a beep) to drop it.
 char16_t Valitext(window::App& app, char16_t keyIn, TextView validateString, bool editable);
+/// The gate of a text inserted as a whole (paste, drop, input method): accepted when every
+/// character passes the box's key filter; a line break never enters a single-line box or a
+/// filtered one. A refused text beeps like a refused key.
+bool AcceptInsertion(window::App& app, const window::TextBox& box, TextView text);
 /// Arms the centring of the next message box on the main window, unless armed already.
 void ArmMessageBoxCentring(window::App& app);
 /// Puts the main window into the topmost band.

@@ -30,4 +30,20 @@ char16_t Valitext(window::App& app, char16_t keyIn, TextView validateString, boo
     return 0;
 }
 
+bool AcceptInsertion(window::App& app, const window::TextBox& box, TextView text)
+{
+    const TextView filter = box.keyFilter();
+    const bool breaksAllowed = box.multiLine() && filter.empty();
+    for (char16_t c : text) {
+        const bool lineBreak = c == u'\r' || c == u'\n';
+        if (lineBreak ? !breaksAllowed
+                      : (!filter.empty() && Text(filter).find(Upper(c)) == Text::npos &&
+                         Text(filter).find(c) == Text::npos)) {
+            app.os.sound.beep(2500, 100);
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace tessaly::chrome

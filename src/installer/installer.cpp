@@ -30,27 +30,28 @@ std::string FolderOf(std::string_view programPath)
     return slash == std::string_view::npos ? std::string() : std::string(programPath.substr(0, slash));
 }
 
-// Quotes keep blanks and the characters & | < > ^ ( ) of a path from splitting or changing the
-// command, and a Windows file name cannot hold a quote. The command interpreter still expands
-// %name% inside quotes, and a folder may well be called "100%" or hold "%...%". So the installer's
-// folder never enters the command line: the source path travels in a variable that the interpreter
-// expands exactly once, into a quoted argument, without parsing the value again. /v:off keeps a "!"
-// in the value literal even where delayed expansion is switched on for the user.
+// The installer's folder is outside input to the command interpreter. The interpreter expands
+// %name% even inside quotes, and it parses the expanded text like the rest of the line, so neither
+// the command line nor a variable can carry the folder safely: inside quotes & | < > ^ ( ) stay
+// literal only because a Windows path cannot hold a double quote, and Wine's interpreter goes on to
+// expand a %name% pair that the value itself holds (a folder called "%OS%" would be read as
+// "Windows_NT"). So the folder enters no text the interpreter reads at all: the copy runs in the
+// installer's folder as its working directory and names the component by its plain file name.
+//
+// copy /y overwrites a component left by an earlier run without asking: a question nobody can
+// answer would keep the minimised interpreter waiting for ever.
 //
 // The interpreter and regsvr32 are started by their full path in the system folder, so that a
 // program of that name lying beside the installer (say, in a downloads folder) is never run instead.
 Command CopyCommand(std::string_view installerFolder, std::string_view file, std::string_view systemDir)
 {
-    std::string source;
-    source.append(installerFolder).append("\\").append(file);
-
     Command command;
     AppendQuoted(command.line, systemDir, "cmd.exe");
-    command.line += " /v:off /c copy ";
-    AppendQuoted(command.line, "%", kSourceVariable, "%");
+    command.line += " /v:off /c copy /y ";
+    AppendQuoted(command.line, file);
     command.line += ' ';
     AppendQuoted(command.line, systemDir);
-    command.environment.emplace_back(kSourceVariable, std::move(source));
+    command.workingDirectory = std::string(installerFolder);
     return command;
 }
 
@@ -63,16 +64,17 @@ Command RegisterCommand(std::string_view systemDir, std::string_view file)
     return command;
 }
 
-// The waits are the only synchronisation: a registration may start before its copy has ended, and
-// nothing tells the installer whether either worked. A user who runs it again gets the same steps.
+// Each step waits for the process it started to end (at most kStepTimeLimitMs, for a command that
+// hangs), and then the fixed wait, so a slow copy is done before its registration starts. What a
+// command achieved is still not looked at: a failed step leaves the system as it was for that file.
 void InstallComponents(Launcher& launcher, const Place& place)
 {
     const std::string systemDir = SystemDir(place.windowsFolder, place.runningUnderWow64);
     for (std::size_t i = 0; i < kComponentFiles.size(); ++i) {
         const std::string_view file = kComponentFiles[i];
-        launcher.StartCommand(CopyCommand(place.installerFolder, file, systemDir));
+        launcher.StartAndWait(CopyCommand(place.installerFolder, file, systemDir), kStepTimeLimitMs);
         launcher.Sleep(kAfterCopyMs);
-        launcher.StartCommand(RegisterCommand(systemDir, file));
+        launcher.StartAndWait(RegisterCommand(systemDir, file), kStepTimeLimitMs);
         if (i + 1 < kComponentFiles.size())
             launcher.Sleep(kAfterRegisterMs);
     }

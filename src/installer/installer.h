@@ -16,14 +16,14 @@ namespace tessaly::installer {
 /// The component files, in the order of installation.
 inline constexpr std::array<std::string_view, 2> kComponentFiles{"richtx32.ocx", "SSubTmr6.dll"};
 
-/// The variable through which a copy command receives its source file.
-inline constexpr std::string_view kSourceVariable = "OrvaneSource";
+/// How long a step waits for the process it started before it goes on regardless.
+inline constexpr int kStepTimeLimitMs = 60000;
 
-/// One command line to start, with the variables to set for it.
+/// One command line to start, and the folder to start it in (empty: the installer's own).
 struct Command
 {
     std::string line;
-    std::vector<std::pair<std::string, std::string>> environment;
+    std::string workingDirectory;
 
     bool operator==(const Command&) const = default;
 };
@@ -33,9 +33,9 @@ class Launcher
 {
 public:
     virtual ~Launcher() = default;
-    /// Starts the command as a new process whose window is shown minimised and active. Does not wait
-    /// for it and learns nothing about how it went.
-    virtual void StartCommand(const Command& command) = 0;
+    /// Starts the command as a new process whose window is shown minimised and active, and waits for
+    /// it to end, at most `timeLimitMs`. True when it ended in time; how it went is not learnt.
+    virtual bool StartAndWait(const Command& command, int timeLimitMs) = 0;
     virtual void Sleep(int milliseconds) = 0;
 };
 
@@ -54,14 +54,16 @@ std::string SystemDir(std::string_view windowsFolder, bool runningUnderWow64);
 /// The folder part of a program's full path, without the trailing backslash.
 std::string FolderOf(std::string_view programPath);
 
-/// The command interpreter's copy of `file` from the installer's folder into `systemDir`.
+/// The command interpreter's copy of `file` from the installer's folder into `systemDir`,
+/// overwriting a copy that is there already.
 Command CopyCommand(std::string_view installerFolder, std::string_view file, std::string_view systemDir);
 
 /// The silent registration of `systemDir` + `file` by regsvr32.
 Command RegisterCommand(std::string_view systemDir, std::string_view file);
 
-/// Copies and registers each component in turn: copy, wait 2000 ms, register, wait 300 ms, copy the
-/// next, wait 2000 ms, register it. Ends once the last command has been started.
+/// Copies and registers each component in turn, each command waited for (at most kStepTimeLimitMs)
+/// before the next step: copy, wait 2000 ms, register, wait 300 ms, copy the next, wait 2000 ms,
+/// register it. Ends once the last registration has ended.
 void InstallComponents(Launcher& launcher, const Place& place);
 
 } // namespace tessaly::installer

@@ -1,5 +1,5 @@
 // Orvane: run once before Zephrin's first start. It asks nothing, reports nothing, and ends when the
-// last command has been started.
+// last command has ended.
 //
 // Rights: writing into the system folder and registering components need an administrator. Orvane
 // does not ask for them itself; its manifest asks Windows to (requireAdministrator), so that a

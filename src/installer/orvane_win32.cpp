@@ -81,23 +81,22 @@ Place PlaceOfThisProgram()
     return Place{WindowsFolder(), RunningUnderWow64(), FolderOf(ProgramPath())};
 }
 
-void Win32Launcher::StartCommand(const Command& command)
+bool Win32Launcher::StartAndWait(const Command& command, int timeLimitMs)
 {
-    // A started process inherits this process's variables as they are at its start.
-    for (const auto& [name, value] : command.environment)
-        SetEnvironmentVariableW(Wide(name).c_str(), Wide(value).c_str());
-
     std::wstring line = Wide(command.line); // CreateProcessW may write into the command line
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_SHOWMINIMIZED; // minimised and active
     PROCESS_INFORMATION process{};
-    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                       &process)) {
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
+    const std::wstring directory = Wide(command.workingDirectory);
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        directory.empty() ? nullptr : directory.c_str(), &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    const DWORD waited = WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeLimitMs));
+    CloseHandle(process.hProcess);
+    return waited == WAIT_OBJECT_0;
 }
 
 void Win32Launcher::Sleep(int milliseconds)

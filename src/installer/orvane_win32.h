@@ -24,7 +24,7 @@ Place PlaceOfThisProgram();
 class Win32Launcher final : public Launcher
 {
 public:
-    void StartCommand(const Command& command) override;
+    bool StartAndWait(const Command& command, int timeLimitMs) override;
     void Sleep(int milliseconds) override;
 };
 

@@ -54,7 +54,7 @@ bool Form_Load(App& app)
     app.os.windowing.hideOwnerWindow();
     app.os.windowing.attachStakeBoxBackdrop();
     // 3 - 9: the stored key, the light, the size, the topmost band, the screen, the unit.
-    f.Txtkey.setText(settings::GetStoredAccessKey(app));
+    settings::RestoreAccessKey(app);
     f.Shape1.setShape(ShapeKind::Circle);
     f.window.setSize(kWidthOpen, kHeightOpen);
     chrome::MakeTopmost(app);

@@ -11,19 +11,24 @@ bool CreateRegistryKey(window::App& app, RegistryRoot, const Text& keyPath)
     return app.os.keystore.createKey(keyPath);
 }
 
-bool SetRegistryValue(window::App& app, RegistryRoot, const Text& keyPath, const Text& valueName,
-                      const Text& value)
+platform::KeyWrite SetRegistryValue(window::App& app, RegistryRoot, const Text& keyPath,
+                                    const Text& valueName, const Text& value)
 {
     return app.os.keystore.setValue(keyPath, valueName, value);
 }
 
-Text GetRegistryValue(window::App& app, RegistryRoot, const Text& keyPath, const Text& valueName)
+platform::KeyLookup ReadRegistryValue(window::App& app, RegistryRoot, const Text& keyPath,
+                                      const Text& valueName)
 {
-    const auto stored = app.os.keystore.value(keyPath, valueName);
-    if (!stored)
-        return {};
-    const auto zero = stored->find(u'\0');
-    return zero == Text::npos ? *stored : stored->substr(0, zero);
+    platform::KeyLookup stored = app.os.keystore.lookup(keyPath, valueName);
+    if (const auto zero = stored.text.find(u'\0'); zero != Text::npos)
+        stored.text.resize(zero);
+    return stored;
+}
+
+Text GetRegistryValue(window::App& app, RegistryRoot root, const Text& keyPath, const Text& valueName)
+{
+    return ReadRegistryValue(app, root, keyPath, valueName).text;
 }
 
 } // namespace tessaly::settings

@@ -3,6 +3,7 @@
 // root, key path and value name; the store keeps it protected for the user.
 
 #include "base/text.h"
+#include "platform/keystore.h"
 
 namespace tessaly::window {
 struct App;
@@ -21,11 +22,15 @@ inline constexpr TextView kAccessKeyValue = u"key";
 
 /// Creates the key when it does not exist; false when the store is unavailable.
 [[nodiscard]] bool CreateRegistryKey(window::App& app, RegistryRoot root, const Text& keyPath);
-/// Stores a string value; false when the store is unavailable.
-[[nodiscard]] bool SetRegistryValue(window::App& app, RegistryRoot root, const Text& keyPath,
-                                    const Text& valueName, const Text& value);
-/// The stored string up to its terminating zero character, if one is stored; empty when the
-/// key or the value is missing or the store is unavailable.
+/// Stores a string value: stored, failed (the store is unavailable), or not yet confirmed
+/// (no answer in time; the write may still complete).
+[[nodiscard]] platform::KeyWrite SetRegistryValue(window::App& app, RegistryRoot root, const Text& keyPath,
+                                                  const Text& valueName, const Text& value);
+/// The stored string up to its terminating zero character, if one is stored, with whether the
+/// store answered at all.
+[[nodiscard]] platform::KeyLookup ReadRegistryValue(window::App& app, RegistryRoot root, const Text& keyPath,
+                                                    const Text& valueName);
+/// The same text; empty when the key or the value is missing or the store did not answer.
 [[nodiscard]] Text GetRegistryValue(window::App& app, RegistryRoot root, const Text& keyPath,
                                     const Text& valueName);
 

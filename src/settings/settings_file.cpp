@@ -1,5 +1,6 @@
 #include "settings/settings_file.h"
 
+#include "base/convert.h"
 #include "settings/registry.h"
 #include "stake/stake_sequence.h"
 #include "window/app.h"
@@ -14,10 +15,16 @@ namespace {
 constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
 
 constexpr TextView kMissingFileMessage = u"配置文件不存在，请配置后重启本程序生效";
-constexpr TextView kUnreadableFileMessage = u"配置文件无法读取（文件过大或不是文本），设置未改变：";
+constexpr TextView kUnreadableFileMessage =
+    u"配置文件无法读取（文件过大或不是文本），坐标已清空，请配置后保存：";
+constexpr TextView kLineBreakMessage = u" 含有换行，配置文件放不下它，设置未保存。请删除换行后再保存。";
 constexpr TextView kSaveFailedMessage = u"配置文件无法保存，原来的文件保持不变：";
 constexpr TextView kNoKeyStoreMessage =
     u"无法访问系统密钥环，Key值只在本次运行中有效。为了安全，Key值不会以明文保存到任何文件。";
+constexpr TextView kKeyUnreadMessage = u"系统密钥环没有及时应答，已保存的Key值未能读出。"
+                                       u"在您输入新的Key值之前，保存设置不会改动已保存的Key值。";
+constexpr TextView kKeyNotConfirmedMessage =
+    u"系统密钥环没有及时应答，Key值尚未确认保存；密钥环应答后保存会完成。";
 
 // The 19 lines of the file, in their order.
 std::array<window::TextBox*, 19> FileControls(window::Form1& f)
@@ -27,9 +34,44 @@ std::array<window::TextBox*, 19> FileControls(window::Form1& f)
             &f.Text6,  &f.Tww[10], &f.Tww[11], &f.Texcha, &f.Twj1};
 }
 
-Text SettingsPath(window::App& app, const Text& fileName)
+// The other folder a settings file may be in: the user folder when saves go beside the
+// program, the program folder when they go to the user folder.
+Text OtherSettingsDir(window::App& app)
 {
-    return app.os.files.join(SettingsDir(app), fileName);
+    const Text programDir = app.os.files.programDir();
+    return SettingsDir(app) == programDir ? app.os.files.userConfigDir() : programDir;
+}
+
+// The box's design name, with its index for an array element: "Tww(3)", "Tbts".
+Text BoxName(const window::TextBox& box)
+{
+    return box.index() < 0 ? box.name() : box.name() + u"(" + FormatInt(box.index()) + u")";
+}
+
+void EmptyCoordinates(window::Form1& f)
+{
+    for (std::size_t i = 0; i < 12; ++i)
+        f.Tww[i].setText(u"");
+    for (window::TextBox* box : {&f.Tbt, &f.Tok, &f.Texcha})
+        box->setText(u"");
+}
+
+bool IsWhiteSpace(char16_t c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r') || c == u'\u0085' || c == u'\u00A0' || c == u'\u1680' ||
+           (c >= u'\u2000' && c <= u'\u200B') || c == u'\u2028' || c == u'\u2029' || c == u'\u202F' ||
+           c == u'\u205F' || c == u'\u3000' || c == u'\uFEFF';
+}
+
+// The key as it is stored: without white space of any kind around it (a pasted key often
+// brings a line ending or an ideographic blank along).
+Text TrimKey(TextView key)
+{
+    while (!key.empty() && IsWhiteSpace(key.front()))
+        key.remove_prefix(1);
+    while (!key.empty() && IsWhiteSpace(key.back()))
+        key.remove_suffix(1);
+    return Text(key);
 }
 
 void Tell(window::App& app, TextView prompt, TextView title)
@@ -55,6 +97,18 @@ Text SettingsDir(window::App& app)
     return app.os.files.userConfigDir();
 }
 
+std::optional<Text> FindSettingsFile(window::App& app, const Text& fileName)
+{
+    for (const Text& dir : {SettingsDir(app), OtherSettingsDir(app)}) {
+        if (dir.empty())
+            continue;
+        const Text path = app.os.files.join(dir, fileName);
+        if (GetFileExists(app, path))
+            return path;
+    }
+    return std::nullopt;
+}
+
 bool GetFileExists(window::App& app, const Text& path)
 {
     return app.os.files.exists(path);
@@ -71,24 +125,28 @@ std::optional<Text> ReadTextFile(window::App& app, const Text& path)
     const auto bytes = app.os.files.readAll(path, kMaxSettingsBytes);
     if (!bytes || !IsText(*bytes))
         return std::nullopt;
-    return FromUtf8(*bytes);
+    Text text = FromUtf8(*bytes);
+    // A byte-order mark that an editor put in front is no part of the first line (nor is a
+    // second one: the first box never holds one, so a save reads back the same).
+    while (!text.empty() && text.front() == u'\uFEFF')
+        text.erase(0, 1);
+    return text;
 }
 
 void LoadSettings(window::App& app, const Text& fileName)
 {
     window::Form1& f = app.form;
-    const Text path = SettingsPath(app, fileName);
-    if (!GetFileExists(app, path)) {
-        for (std::size_t i = 0; i < 12; ++i)
-            f.Tww[i].setText(u"");
-        for (window::TextBox* box : {&f.Tbt, &f.Tok, &f.Texcha})
-            box->setText(u"");
+    const auto path = FindSettingsFile(app, fileName);
+    if (!path) {
+        EmptyCoordinates(f);
         Tell(app, kMissingFileMessage, f.Frame1.caption() + u"设置");
         return;
     }
-    const auto text = ReadTextFile(app, path);
+    const auto text = ReadTextFile(app, *path);
     if (!text) {
-        Tell(app, Text(kUnreadableFileMessage) + path, f.Frame1.caption() + u"设置");
+        // Like a missing file: no coordinates of the previous lottery may stay to be clicked.
+        EmptyCoordinates(f);
+        Tell(app, Text(kUnreadableFileMessage) + *path, f.Frame1.caption() + u"设置");
         return;
     }
     // Lines end in CR LF; a file edited into bare LF endings reads the same.
@@ -112,17 +170,33 @@ void CmdSave_Click(window::App& app)
 {
     window::Form1& f = app.form;
     std::vector<Text> lines;
-    for (const window::TextBox* box : FileControls(f))
+    for (const window::TextBox* box : FileControls(f)) {
+        // A line break would shift every later line of the file into the next box.
+        if (box->text().find_first_of(u"\r\n") != Text::npos) {
+            Tell(app, BoxName(*box) + Text(kLineBreakMessage), f.Frame1.caption() + u"设置");
+            return;
+        }
         lines.push_back(box->text());
-    const Text path = SettingsPath(app, f.settingsFileName);
+    }
+    const Text path = app.os.files.join(SettingsDir(app), f.settingsFileName);
     if (!WriteTextFile(app, Join(lines, kCrLf), path))
         Tell(app, Text(kSaveFailedMessage) + path, f.Frame1.caption() + u"设置");
 
+    const Text key = TrimKey(f.Txtkey.text());
+    if (f.storedKeyUnread && key.empty())
+        return; // the keyring did not answer at start-up: its key is unknown, not empty
     const Text keyPath(kAccessKeyPath);
-    const bool stored = CreateRegistryKey(app, RegistryRoot::CurrentUser, keyPath) &&
-                        SetRegistryValue(app, RegistryRoot::CurrentUser, keyPath, Text(kAccessKeyValue),
-                                         Trim(f.Txtkey.text()));
-    if (!stored && !f.keyStoreWarned) {
+    const platform::KeyWrite stored =
+        CreateRegistryKey(app, RegistryRoot::CurrentUser, keyPath)
+            ? SetRegistryValue(app, RegistryRoot::CurrentUser, keyPath, Text(kAccessKeyValue), key)
+            : platform::KeyWrite::Failed;
+    if (stored != platform::KeyWrite::Failed)
+        f.storedKeyUnread = false;
+    if (stored == platform::KeyWrite::NotConfirmed && !f.keyPendingWarned) {
+        f.keyPendingWarned = true;
+        Tell(app, kKeyNotConfirmedMessage, u"Tessaly");
+    }
+    if (stored == platform::KeyWrite::Failed && !f.keyStoreWarned) {
         // The key stays in Txtkey for this run; there is no clear-text fallback.
         f.keyStoreWarned = true;
         Tell(app, kNoKeyStoreMessage, u"Tessaly");
@@ -132,6 +206,19 @@ void CmdSave_Click(window::App& app)
 Text GetStoredAccessKey(window::App& app)
 {
     return GetRegistryValue(app, RegistryRoot::CurrentUser, Text(kAccessKeyPath), Text(kAccessKeyValue));
+}
+
+void RestoreAccessKey(window::App& app)
+{
+    window::Form1& f = app.form;
+    const platform::KeyLookup stored =
+        ReadRegistryValue(app, RegistryRoot::CurrentUser, Text(kAccessKeyPath), Text(kAccessKeyValue));
+    f.storedKeyUnread = stored.answer == platform::KeyAnswer::NoAnswer;
+    if (f.storedKeyUnread) {
+        Tell(app, kKeyUnreadMessage, u"Tessaly");
+        return;
+    }
+    f.Txtkey.setText(stored.text);
 }
 
 void WireSettings(window::App& app)

@@ -422,4 +422,11 @@ void Timer::setEnabled(bool enabled)
     Fire(restartListener_);
 }
 
+bool TextBox::insertAllowed(TextView text) const
+{
+    if (onInsert)
+        return onInsert(text);
+    return multiLine_ || text.find_first_of(u"\r\n") == TextView::npos;
+}
+
 } // namespace tessaly::window

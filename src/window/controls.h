@@ -154,6 +154,12 @@ public:
     std::function<char16_t(char16_t)> onKeyPress;
     char16_t keyPress(char16_t key) const { return onKeyPress ? onKeyPress(key) : key; }
 
+    /// The gate of a text inserted as a whole (paste, drop, input method, middle button): true
+    /// when all of it may enter the box, false to refuse all of it. Without a handler any text
+    /// passes except a line break into a single-line box.
+    std::function<bool(TextView)> onInsert;
+    bool insertAllowed(TextView text) const;
+
     Handler onChange;
 
 protected:

@@ -278,6 +278,11 @@ public:
     // --- Window state: settings --------------------------------------------------------------
     /// The user has been told that the keyring is unavailable (told once per run).
     bool keyStoreWarned = false;
+    /// The user has been told that a key store was not yet confirmed (told once per run).
+    bool keyPendingWarned = false;
+    /// The keyring gave no answer at start-up: the stored key is unknown (not empty), and a save
+    /// leaves it alone until the user types a key.
+    bool storedKeyUnread = false;
 
     // --- Window state: chrome ----------------------------------------------------------------
     bool msgBoxHookArmed = false;

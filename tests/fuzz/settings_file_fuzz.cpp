@@ -1,10 +1,12 @@
 // The settings-file loader: the input is the lottery's file as it lies on disk.
 #include "base/convert.h"
+#include "chrome/chrome.h"
 #include "fuzz_check.h"
 #include "settings/settings_file.h"
 #include "stake/stake_sequence.h"
 #include "support/sim_app.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -54,15 +56,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto loaded = Texts(f);
 
     if (!IsValidUtf8Text(bytes)) {
-        // No text of ours: the boxes keep what they held and the user is told once.
-        FUZZ_CHECK(loaded == before, "a file that is no text changed the boxes");
+        // No text of ours: like a missing file, the coordinate boxes are emptied (no point of
+        // another lottery stays to be clicked), the others keep their texts, and the user is
+        // told once.
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            const bool coordinate = (i <= 11 && i != 13) || i == 15 || i == 16 || i == 17;
+            const bool kept = i == 12 || i == 13 || i == 14 || i == 18; // Twj, Tbts, Text6, Twj1
+            FUZZ_CHECK(kept == !coordinate, "box table");
+            FUZZ_CHECK(loaded[i] == (kept ? before[i] : Text()),
+                       "box " + std::to_string(i) + " after a refused file");
+        }
         FUZZ_CHECK(t.sim.dialogs.messages.size() == 1, "no single message for a file that is no text");
         return 0;
     }
     FUZZ_CHECK(t.sim.dialogs.messages.empty(), "a message for a readable file");
 
-    // Line i of the file is box i; a CR before the LF is the line ending, not part of the text.
-    std::vector<Text> lines = Split(FromUtf8(bytes), u"\n");
+    // Line i of the file is box i; a CR before the LF is the line ending, not part of the text;
+    // byte-order marks in front of the first line are none of its text.
+    Text whole = FromUtf8(bytes);
+    while (!whole.empty() && whole.front() == u'\uFEFF')
+        whole.erase(0, 1);
+    std::vector<Text> lines = Split(whole, u"\n");
     for (Text& line : lines) {
         if (!line.empty() && line.back() == u'\r')
             line.pop_back();
@@ -89,17 +103,52 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(f.stakeSequenceText == f.Tbts.text(), "stakeSequenceText");
     FUZZ_CHECK(Join(f.stakeSequence, u",") == f.Tbts.text(), "stakeSequence");
 
-    // What is loaded saves to a file that loads to the same boxes: a save never loses a setting.
+    // What is loaded saves to a file that loads to the same boxes: a save never loses a setting
+    // and never moves one into another box. A value the file cannot hold (a lone CR inside a
+    // line) is refused with a message, and the file stays as it was.
     f.Txtkey.setText(u"K-fuzz");
+    const bool holdsBreak = std::any_of(loaded.begin(), loaded.end(),
+                                        [](const Text& v) { return v.find_first_of(u"\r\n") != Text::npos; });
     settings::CmdSave_Click(t.app);
     const std::string saved = t.sim.files.contents.at(path);
-    FUZZ_CHECK(saved.size() >= 2 && saved.compare(saved.size() - 2, 2, "\r\n") == 0, "no CR LF at the end");
-    for (window::TextBox* box : boxes)
-        box->setText(u"changed");
-    settings::LoadSettings(t.app, f.settingsFileName);
-    FUZZ_CHECK(Texts(f) == loaded, "the saved file does not load back to the same boxes: " + saved);
-    FUZZ_CHECK(t.sim.dialogs.messages.empty(), "a message after a save and a load");
+    if (holdsBreak) {
+        FUZZ_CHECK(saved == bytes, "a save with a line break in a box changed the file");
+        FUZZ_CHECK(t.sim.dialogs.messages.size() == 1, "no single message for a line break");
+    } else {
+        FUZZ_CHECK(saved.size() >= 2 && saved.compare(saved.size() - 2, 2, "\r\n") == 0,
+                   "no CR LF at the end");
+        for (window::TextBox* box : boxes)
+            box->setText(u"changed");
+        settings::LoadSettings(t.app, f.settingsFileName);
+        FUZZ_CHECK(Texts(f) == loaded, "the saved file does not load back to the same boxes: " + saved);
+        FUZZ_CHECK(t.sim.dialogs.messages.empty(), "a message after a save and a load");
+    }
     if (bytes.find("K-fuzz") == std::string_view::npos)
         FUZZ_CHECK(saved.find("K-fuzz") == std::string::npos, "the access key went into the settings file");
+
+    // The same text entered through the view (paste, drop, input method: the one gate) into
+    // every box, each line on its own and all of it at once: whatever a box takes, a save
+    // writes and a load gives back to that box and no other.
+    chrome::WireChrome(t.app);
+    t.sim.dialogs.messages.clear();
+    std::vector<Text> pieces = lines;
+    pieces.push_back(FromUtf8(bytes));
+    for (const Text& piece : pieces) {
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            boxes[i]->setText(u"v" + FormatInt(static_cast<std::int64_t>(i)));
+        for (window::TextBox* box : boxes) {
+            if (box->insertAllowed(piece))
+                box->setText(piece);
+        }
+        const auto entered = Texts(f);
+        settings::CmdSave_Click(t.app);
+        FUZZ_CHECK(t.sim.dialogs.messages.empty(), "the view let in what a save refuses: " + ToUtf8(piece));
+        for (window::TextBox* box : boxes)
+            box->setText(u"changed");
+        settings::LoadSettings(t.app, f.settingsFileName);
+        FUZZ_CHECK(Texts(f) == entered,
+                   "text entered through the view came back elsewhere: " + ToUtf8(piece));
+        t.sim.dialogs.messages.clear();
+    }
     return 0;
 }

@@ -85,15 +85,31 @@ std::optional<std::string> DiskFiles::readAll(const Text& path, std::size_t maxB
 
 bool DiskFiles::replaceAtomically(const Text& path, const std::string& bytes)
 {
-    const std::filesystem::path target(ToUtf8(path));
+    std::filesystem::path target(ToUtf8(path));
     std::error_code ec;
+    // A save through a symbolic link replaces the file it points to, not the link.
+    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(target, ec); ++hops) {
+        const std::filesystem::path next = std::filesystem::read_symlink(target, ec);
+        if (ec)
+            return false;
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
     if (target.has_parent_path())
         std::filesystem::create_directories(target.parent_path(), ec);
     std::string temp = target.string() + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return false;
-    ::fchmod(fd, 0644);
+    // The file keeps its mode; a new one gets what the user's umask allows.
+    struct stat old
+    {};
+    if (::stat(target.c_str(), &old) == 0) {
+        ::fchmod(fd, old.st_mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+    }
     const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || (beforeRename && !beforeRename(temp)) ||

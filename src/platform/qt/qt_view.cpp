@@ -3,13 +3,22 @@
 #include "platform/qt/qt_convert.h"
 #include "platform/qt/qt_layout.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFontDatabase>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -61,18 +70,90 @@ std::optional<char16_t> TypedCharacter(const QKeyEvent* e)
 
 /// A text widget's key presses go to its binding's input first; true means consumed.
 using KeyHook = std::function<bool(QKeyEvent*)>;
+/// The one gate of text that enters a box as a whole (paste by any key or the context menu,
+/// the middle button's selection, a drop, an input method's commit): true lets all of it in,
+/// false none of it.
+using InsertGate = std::function<bool(const QString&)>;
+
+bool Allowed(const InsertGate& gate, const QString& text)
+{
+    return !gate || gate(text);
+}
+
+// An input method's commit that the gate refuses: the composition ends and nothing enters.
+void GatedInputMethod(QInputMethodEvent* e, const InsertGate& gate,
+                      const std::function<void(QInputMethodEvent*)>& base)
+{
+    if (e->commitString().isEmpty() || Allowed(gate, e->commitString())) {
+        base(e);
+        return;
+    }
+    QInputMethodEvent cleared;
+    base(&cleared);
+    e->accept();
+}
 
 class LineEdit final : public QLineEdit
 {
 public:
     using QLineEdit::QLineEdit;
     KeyHook onKey;
+    InsertGate allowInsert;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override
     {
-        if (!onKey || !onKey(e))
-            QLineEdit::keyPressEvent(e);
+        if (onKey && onKey(e))
+            return;
+        if (e->matches(QKeySequence::Paste)) { // Ctrl+V in a box without a filter, Shift+Insert
+            e->accept();
+            pasteFrom(QClipboard::Clipboard);
+            return;
+        }
+        QLineEdit::keyPressEvent(e);
+    }
+    void contextMenuEvent(QContextMenuEvent* e) override
+    {
+        std::unique_ptr<QMenu> menu(createStandardContextMenu());
+        for (QAction* action : menu->actions()) {
+            if (action->objectName() == QLatin1String("edit-paste")) {
+                action->disconnect();
+                connect(action, &QAction::triggered, this, [this] { pasteFrom(QClipboard::Clipboard); });
+            }
+        }
+        menu->exec(e->globalPos());
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        // X11 pastes the selection with the middle button.
+        if (e->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+            e->accept();
+            deselect();
+            pasteFrom(QClipboard::Selection);
+            return;
+        }
+        QLineEdit::mouseReleaseEvent(e);
+    }
+    void dropEvent(QDropEvent* e) override
+    {
+        if (e->mimeData()->hasText() && !Allowed(allowInsert, e->mimeData()->text())) {
+            e->ignore();
+            return;
+        }
+        QLineEdit::dropEvent(e);
+    }
+    void inputMethodEvent(QInputMethodEvent* e) override
+    {
+        GatedInputMethod(e, allowInsert, [this](QInputMethodEvent* ev) { QLineEdit::inputMethodEvent(ev); });
+    }
+
+private:
+    void pasteFrom(QClipboard::Mode mode)
+    {
+        const QString text = QGuiApplication::clipboard()->text(mode);
+        if (isReadOnly() || text.isEmpty() || !Allowed(allowInsert, text))
+            return;
+        insert(text); // as the user's edit: textEdited follows
     }
 };
 
@@ -81,12 +162,25 @@ class PlainEdit final : public QPlainTextEdit
 public:
     using QPlainTextEdit::QPlainTextEdit;
     KeyHook onKey;
+    InsertGate allowInsert;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override
     {
         if (!onKey || !onKey(e))
             QPlainTextEdit::keyPressEvent(e);
+    }
+    // Paste by key or menu, the middle button and a drop all arrive here.
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        if (source->hasText() && !Allowed(allowInsert, source->text()))
+            return;
+        QPlainTextEdit::insertFromMimeData(source);
+    }
+    void inputMethodEvent(QInputMethodEvent* e) override
+    {
+        GatedInputMethod(e, allowInsert,
+                         [this](QInputMethodEvent* ev) { QPlainTextEdit::inputMethodEvent(ev); });
     }
     // Scrolling blits the viewport, backdrop and all; repainting the whole viewport keeps the
     // tiles in place under the moving text instead of smearing them.
@@ -471,7 +565,10 @@ private:
         auto* w = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                                            Qt::CustomizeWindowHint);
-        w->setFont(QFont(family, 10.8));
+        // QFont(family, 10.8) would take the size as an int: 10 pt.
+        QFont font(family);
+        font.setPointSizeF(10.8);
+        w->setFont(font);
         return w;
     }
 
@@ -517,6 +614,9 @@ public:
             insert(QString(QChar(kept)));
         return true;
     }
+
+    /// Text that enters as a whole: the model's gate takes all of it or none (with a beep).
+    bool insertAllowed(const QString& text) const { return box_.insertAllowed(FromQString(text)); }
 
     /// The widget's text after the user's edit, the caret at widget position `cursor`.
     void edited(const QString& text, int cursor) const
@@ -573,6 +673,7 @@ public:
         edit_->onKey = [this](QKeyEvent* e) {
             return input_.keyPressed(e, [this](const QString& s) { edit_->insert(s); });
         };
+        edit_->allowInsert = [this](const QString& text) { return input_.insertAllowed(text); };
         QObject::connect(edit_, &QLineEdit::textEdited, edit_,
                          [this](const QString& text) { input_.edited(text, edit_->cursorPosition()); });
     }
@@ -612,6 +713,7 @@ public:
         edit_->onKey = [this](QKeyEvent* e) {
             return input_.keyPressed(e, [this](const QString& s) { edit_->insertPlainText(s); });
         };
+        edit_->allowInsert = [this](const QString& text) { return input_.insertAllowed(text); };
         QObject::connect(edit_, &QPlainTextEdit::textChanged, edit_, [this] {
             if (!syncing())
                 input_.edited(edit_->toPlainText(), edit_->textCursor().position());
@@ -792,12 +894,51 @@ private:
     std::function<void(Control&)> syncNow_;
 };
 
+/// An editable combo box whose Click comes only from a pick in its list. QComboBox's
+/// `activated` also follows Enter on a typed item name and the arrow keys in the edit field;
+/// a pick is an `activated` while the list is open, or right after it closed on that pick.
+class ComboWidget final : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+    /// True once for the `activated` of a pick from the open list.
+    bool takePick()
+    {
+        const bool picked = listOpen_;
+        listOpen_ = false;
+        return picked;
+    }
+    void showPopup() override
+    {
+        listOpen_ = true;
+        QComboBox::showPopup();
+        if (!watching_) {
+            watching_ = true;
+            view()->window()->installEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The list closes before the pick's `activated` arrives; a close without a pick
+        // (Escape, a click elsewhere) must not leave the next Enter counting as one.
+        if (event->type() == QEvent::Hide && watched == view()->window())
+            QTimer::singleShot(0, this, [this] { listOpen_ = false; });
+        return QComboBox::eventFilter(watched, event);
+    }
+
+private:
+    bool listOpen_ = false;
+    bool watching_ = false;
+};
+
 class ComboBoxBinding final : public ControlBinding
 {
 public:
     ComboBoxBinding(window::ComboBox& combo, const BindContext& context)
-        : ControlBinding(combo, new QComboBox(context.parent), DefaultCursor::Arrow), combo_(combo),
-          ui_(static_cast<QComboBox*>(widget()))
+        : ControlBinding(combo, new ComboWidget(context.parent), DefaultCursor::Arrow), combo_(combo),
+          ui_(static_cast<ComboWidget*>(widget()))
     {
         ui_->setEditable(true);
         ui_->setInsertPolicy(QComboBox::NoInsert);
@@ -807,6 +948,10 @@ public:
     void connectInput() override
     {
         QObject::connect(ui_, &QComboBox::activated, ui_, [this](int index) {
+            if (!ui_->takePick()) {
+                sync(); // typed: the box shows the model again, and nothing fires
+                return;
+            }
             combo_.setListIndex(index);
             sync();
         });
@@ -835,7 +980,7 @@ private:
     bool raisesOwnClick() const override { return true; }
 
     window::ComboBox& combo_;
-    QComboBox* ui_;
+    ComboWidget* ui_;
 };
 
 class ShapeBinding final : public ControlBinding

@@ -1,8 +1,10 @@
 #include "platform/secret/secret_keystore.h"
 
+#include <atomic>
+#include <cstdint>
 #include <future>
 #include <libsecret/secret.h>
-#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace tessaly::platform::secret {
@@ -29,13 +31,14 @@ const SecretSchema* Schema()
     return &schema;
 }
 
-// Runs `work` on a helper thread and waits at most `timeout` for its answer. A call that
-// never returns keeps its thread, but not the window.
+// Runs `work` on a helper thread and waits at most `timeout` for its answer; nullopt when
+// none came. A call that never returns keeps its thread, but not the window; a late one
+// still runs to its end.
 template <typename T, typename Work>
 std::optional<T> WithDeadline(std::chrono::milliseconds timeout, Work work)
 {
-    auto task = std::make_shared<std::packaged_task<std::optional<T>()>>(std::move(work));
-    std::future<std::optional<T>> answer = task->get_future();
+    auto task = std::make_shared<std::packaged_task<T()>>(std::move(work));
+    std::future<T> answer = task->get_future();
     std::thread([task] { (*task)(); }).detach();
     if (answer.wait_for(timeout) != std::future_status::ready)
         return std::nullopt;
@@ -44,19 +47,18 @@ std::optional<T> WithDeadline(std::chrono::milliseconds timeout, Work work)
 
 } // namespace
 
-SecretKeyStore::SecretKeyStore(std::chrono::milliseconds timeout) : timeout_(timeout) {}
-
-bool SecretKeyStore::createKey(const Text&)
+// What the helper threads share with the store, kept alive by them after the store is gone.
+struct SecretKeyStore::Shared
 {
-    return true;
-}
+    KeyringCalls calls;
+    std::mutex writing;                      // one write at a time
+    std::atomic<std::uint64_t> lastWrite{0}; // the newest write asked for
+};
 
-bool SecretKeyStore::setValue(const Text& keyPath, const Text& valueName, const Text& value)
+KeyringCalls LibsecretCalls()
 {
-    const std::string path = ToUtf8(keyPath);
-    const std::string name = ToUtf8(valueName);
-    const std::string secret = ToUtf8(value);
-    const auto stored = WithDeadline<bool>(timeout_, [path, name, secret]() -> std::optional<bool> {
+    KeyringCalls calls;
+    calls.store = [](const std::string& path, const std::string& name, const std::string& secret) {
         GError* error = nullptr;
         const std::string label = "Zephrin " + path + " " + name;
         const gboolean ok =
@@ -65,26 +67,74 @@ bool SecretKeyStore::setValue(const Text& keyPath, const Text& valueName, const 
         if (error)
             g_error_free(error);
         return ok != FALSE;
-    });
-    return stored.value_or(false);
-}
-
-std::optional<Text> SecretKeyStore::value(const Text& keyPath, const Text& valueName)
-{
-    const std::string path = ToUtf8(keyPath);
-    const std::string name = ToUtf8(valueName);
-    return WithDeadline<Text>(timeout_, [path, name]() -> std::optional<Text> {
+    };
+    calls.lookup = [](const std::string& path, const std::string& name,
+                      bool& failed) -> std::optional<std::string> {
         GError* error = nullptr;
         gchar* found = secret_password_lookup_sync(Schema(), nullptr, &error, "path", path.c_str(), "name",
                                                    name.c_str(), nullptr);
-        if (error)
+        if (error) {
+            failed = true;
             g_error_free(error);
+        }
         if (!found)
             return std::nullopt;
-        Text text = FromUtf8(found);
+        std::string text = found;
         secret_password_free(found);
         return text;
-    });
+    };
+    return calls;
+}
+
+SecretKeyStore::SecretKeyStore(std::chrono::milliseconds timeout, KeyringCalls calls)
+    : timeout_(timeout), shared_(std::make_shared<Shared>())
+{
+    shared_->calls = std::move(calls);
+}
+
+bool SecretKeyStore::createKey(const Text&)
+{
+    return true;
+}
+
+KeyWrite SecretKeyStore::setValue(const Text& keyPath, const Text& valueName, const Text& value)
+{
+    // Never the write lock here: a write stuck in the keyring holds it.
+    const std::uint64_t ticket = ++shared_->lastWrite;
+    const auto stored = WithDeadline<bool>(timeout_,
+                                           [shared = shared_, ticket, path = ToUtf8(keyPath),
+                                            name = ToUtf8(valueName), secret = ToUtf8(value)]() -> bool {
+                                               // Writes run one after another; a write overtaken by a newer
+                                               // one while it waited is dropped, so a late old key never
+                                               // lands over a newer one.
+                                               std::lock_guard lock(shared->writing);
+                                               if (ticket != shared->lastWrite)
+                                                   return true;
+                                               return shared->calls.store(path, name, secret);
+                                           });
+    if (!stored)
+        return KeyWrite::NotConfirmed;
+    return *stored ? KeyWrite::Stored : KeyWrite::Failed;
+}
+
+KeyLookup SecretKeyStore::lookup(const Text& keyPath, const Text& valueName)
+{
+    struct Answer
+    {
+        bool failed = false;
+        std::optional<std::string> secret;
+    };
+    const auto answer = WithDeadline<Answer>(
+        timeout_, [shared = shared_, path = ToUtf8(keyPath), name = ToUtf8(valueName)]() -> Answer {
+            Answer a;
+            a.secret = shared->calls.lookup(path, name, a.failed);
+            return a;
+        });
+    if (!answer || (answer->failed && !answer->secret))
+        return {KeyAnswer::NoAnswer, {}};
+    if (!answer->secret)
+        return {KeyAnswer::Missing, {}};
+    return {KeyAnswer::Found, FromUtf8(*answer->secret)};
 }
 
 } // namespace tessaly::platform::secret

@@ -86,25 +86,36 @@ bool MemoryKeyStore::createKey(const Text& keyPath)
     return true;
 }
 
-bool MemoryKeyStore::setValue(const Text& keyPath, const Text& valueName, const Text& value)
+KeyWrite MemoryKeyStore::setValue(const Text& keyPath, const Text& valueName, const Text& value)
 {
     if (!available)
-        return false;
+        return KeyWrite::Failed;
+    if (answersLate) {
+        pendingWrites.push_back({keyPath, valueName, value});
+        return KeyWrite::NotConfirmed;
+    }
     keys[keyPath][valueName] = value;
-    return true;
+    return KeyWrite::Stored;
 }
 
-std::optional<Text> MemoryKeyStore::value(const Text& keyPath, const Text& valueName)
+void MemoryKeyStore::finishLateWrites()
 {
-    if (!available)
-        return std::nullopt;
+    for (const Write& w : pendingWrites)
+        keys[w.keyPath][w.valueName] = w.value;
+    pendingWrites.clear();
+}
+
+KeyLookup MemoryKeyStore::lookup(const Text& keyPath, const Text& valueName)
+{
+    if (!available || answersLate)
+        return {KeyAnswer::NoAnswer, {}};
     const auto key = keys.find(keyPath);
     if (key == keys.end())
-        return std::nullopt;
+        return {KeyAnswer::Missing, {}};
     const auto v = key->second.find(valueName);
     if (v == key->second.end())
-        return std::nullopt;
-    return v->second;
+        return {KeyAnswer::Missing, {}};
+    return {KeyAnswer::Found, v->second};
 }
 
 Text MemoryFiles::join(const Text& dir, const Text& name)

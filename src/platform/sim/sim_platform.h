@@ -144,11 +144,21 @@ class MemoryKeyStore final : public KeyStore
 {
 public:
     bool createKey(const Text& keyPath) override;
-    bool setValue(const Text& keyPath, const Text& valueName, const Text& value) override;
-    std::optional<Text> value(const Text& keyPath, const Text& valueName) override;
+    KeyWrite setValue(const Text& keyPath, const Text& valueName, const Text& value) override;
+    KeyLookup lookup(const Text& keyPath, const Text& valueName) override;
+    /// Completes the writes that answered after their deadline, in the order they were made.
+    void finishLateWrites();
 
     bool available = true;
+    /// A keyring whose answers come after the caller's deadline (a locked one waiting for its
+    /// password prompt): lookups give no answer, writes are not confirmed but are kept pending.
+    bool answersLate = false;
     std::map<Text, std::map<Text, Text>> keys;
+    struct Write
+    {
+        Text keyPath, valueName, value;
+    };
+    std::vector<Write> pendingWrites;
 };
 
 /// Files in memory. Paths are joined with "/".

@@ -1,6 +1,7 @@
-// Runs the real Orvane under Wine from a folder whose name holds blanks, "&", "%PATH%" and Chinese,
-// with our two test components beside it, and checks the outcome the way a user would find it: both
-// files in the system folder of 32-bit programs, and both registrations run from there.
+// Runs the real Orvane under Wine from folders whose names hold blanks, "&", "%PATH%", Chinese and
+// commands, with our two test components beside it, and checks the outcome the way a user would find
+// it: both files in the system folder of 32-bit programs, both registrations run from there, and
+// nothing else run.
 
 #include "installer/installer.h"
 #include "installer/orvane_win32.h"
@@ -12,7 +13,6 @@
 #include <iterator>
 #include <optional>
 #include <string>
-#include <thread>
 #include <windows.h>
 
 namespace tessaly::installer {
@@ -100,7 +100,17 @@ bool InNative64BitSystem32(const std::wstring& file)
     return found;
 }
 
-class OrvaneUnderWine : public testing::Test
+// Folder names that would change an unquoted or re-parsed command: blanks, command characters,
+// percent signs around a variable that exists, a "!" pair, Chinese, and commands after "&" that
+// would make a folder of their own if the interpreter ever ran them.
+const wchar_t* const kHostileFolders[] = {
+    L"Tessaly setup & co 安装 (100%) %PATH% !OS!",
+    L"x & mkdir OrvaneInjected1 & rem",
+    L"y) & (mkdir OrvaneInjected2",
+    L"z & mkdir OrvaneInjected3 & %COMSPEC% %OS%",
+};
+
+class OrvaneUnderWine : public testing::TestWithParam<const wchar_t*>
 {
 protected:
     void SetUp() override
@@ -114,10 +124,12 @@ protected:
 
         wchar_t temp[MAX_PATH];
         GetTempPathW(MAX_PATH, temp);
-        // Blanks, command characters, percent signs around a variable that exists, and Chinese.
-        folder_ = std::wstring(temp) + L"Tessaly setup & co 安装 (100%) %PATH% !OS!";
+        folder_ = std::wstring(temp) + GetParam();
+        // Orvane runs in a working folder of its own, which must stay empty.
+        workDir_ = std::wstring(temp) + L"orvane-work";
         RemoveFolder();
         ASSERT_TRUE(CreateDirectoryW(folder_.c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryW(workDir_.c_str(), nullptr));
         ASSERT_TRUE(CopyFileW(FromHost(ORVANE_EXE).c_str(), (folder_ + L"\\Orvane.exe").c_str(), FALSE));
         for (std::string_view file : kComponentFiles)
             ASSERT_TRUE(CopyFileW((FromHost(ORVANE_COMPONENT_DIR) + L"\\" + Wide(file)).c_str(),
@@ -134,48 +146,100 @@ protected:
         for (std::string_view file : kComponentFiles)
             DeleteFileW((folder_ + L"\\" + Wide(file)).c_str());
         RemoveDirectoryW(folder_.c_str());
+        RemoveDirectoryW(workDir_.c_str());
+    }
+
+    // Runs Orvane from the folder and waits for it; the time it took.
+    std::chrono::steady_clock::duration Run()
+    {
+        std::wstring line = L"\"" + folder_ + L"\\Orvane.exe\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                   workDir_.c_str(), &startup, &process))
+            << "error " << GetLastError();
+        const DWORD waited = WaitForSingleObject(process.hProcess, 60000);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        EXPECT_EQ(waited, WAIT_OBJECT_0) << "Orvane did not end";
+        return std::chrono::steady_clock::now() - started;
+    }
+
+    // Both components are in the system folder as they lie beside Orvane, and registered there.
+    void ExpectInstalled()
+    {
+        const std::wstring systemDir = ExpectedSystemDir();
+        for (std::string_view name : kComponentFiles) {
+            const std::wstring file = Wide(name);
+            // Orvane waited for the registrations: they are done when it ends.
+            const std::optional<std::wstring> registered = Registration(file);
+            const auto installed = ReadFile(systemDir + file);
+            ASSERT_TRUE(installed.has_value()) << "not copied: " << name;
+            EXPECT_TRUE(installed == ReadFile(folder_ + L"\\" + file))
+                << "not the file beside Orvane: " << name;
+            ASSERT_TRUE(registered.has_value()) << "not registered: " << name;
+            EXPECT_EQ(Lower(*registered), Lower(systemDir + file)) << name;
+            if (Is64BitWindows()) {
+                EXPECT_FALSE(InNative64BitSystem32(file)) << name << " went into the 64-bit system folder";
+            }
+        }
+    }
+
+    // Nothing but the copies ran: no folder made by a command hidden in the folder name.
+    void ExpectNothingElseRan()
+    {
+        for (const std::wstring& where : {workDir_, folder_, ExpectedSystemDir()}) {
+            for (const wchar_t* made : {L"OrvaneInjected1", L"OrvaneInjected2", L"OrvaneInjected3"})
+                EXPECT_FALSE(IsFolder(where + L"\\" + made)) << "a command in the folder name ran";
+        }
+        WIN32_FIND_DATAW found{};
+        const HANDLE search = FindFirstFileW((workDir_ + L"\\*").c_str(), &found);
+        int entries = 0;
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                if (std::wstring(found.cFileName) != L"." && std::wstring(found.cFileName) != L"..")
+                    ++entries;
+            } while (FindNextFileW(search, &found));
+            FindClose(search);
+        }
+        EXPECT_EQ(entries, 0) << "something was made in Orvane's working folder";
     }
 
     std::wstring folder_;
+    std::wstring workDir_;
 };
 
-TEST_F(OrvaneUnderWine, InstallsBothComponentsIntoTheSystemFolderOf32BitPrograms)
+TEST_P(OrvaneUnderWine, InstallsBothComponentsAndRunsNothingElse)
 {
-    std::wstring line = L"\"" + folder_ + L"\\Orvane.exe\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    const auto started = std::chrono::steady_clock::now();
-    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                               &process))
-        << "error " << GetLastError();
-    const DWORD waited = WaitForSingleObject(process.hProcess, 30000);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    ASSERT_EQ(waited, WAIT_OBJECT_0) << "Orvane did not end";
-    // It ends right after starting the last registration, after its three waits.
-    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(4300));
+    // The three fixed waits come after each command has ended.
+    EXPECT_GE(Run(), std::chrono::milliseconds(4300));
+    ExpectInstalled();
+    ExpectNothingElseRan();
+}
 
+// A second run finds both files in place. Without copy /y the minimised interpreter stayed on
+// its "Overwrite?" question for ever and the old file stood.
+TEST_P(OrvaneUnderWine, ASecondRunOverwritesTheInstalledComponents)
+{
+    Run();
     const std::wstring systemDir = ExpectedSystemDir();
     for (std::string_view name : kComponentFiles) {
-        const std::wstring file = Wide(name);
-        // The last registration may still be running: give it a little while.
-        std::optional<std::wstring> registered;
-        for (int i = 0; i < 100 && !registered; ++i) {
-            registered = Registration(file);
-            if (!registered)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        const auto installed = ReadFile(systemDir + file);
-        ASSERT_TRUE(installed.has_value()) << "not copied: " << name;
-        EXPECT_EQ(installed, ReadFile(folder_ + L"\\" + file)) << name;
-        ASSERT_TRUE(registered.has_value()) << "not registered: " << name;
-        EXPECT_EQ(Lower(*registered), Lower(systemDir + file)) << name;
-        if (Is64BitWindows()) {
-            EXPECT_FALSE(InNative64BitSystem32(file)) << name << " went into the 64-bit system folder";
-        }
+        // An older file in the system folder, different from the one beside Orvane.
+        const HANDLE file = CreateFileW((systemDir + Wide(name)).c_str(), GENERIC_WRITE, 0, nullptr,
+                                        CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        WriteFile(file, "old", 3, &written, nullptr);
+        CloseHandle(file);
     }
+    RegDeleteTreeW(HKEY_CURRENT_USER, kRegistrations);
+    EXPECT_LT(Run(), std::chrono::seconds(30));
+    ExpectInstalled();
 }
+
+INSTANTIATE_TEST_SUITE_P(HostileFolders, OrvaneUnderWine, testing::ValuesIn(kHostileFolders));
 
 TEST(RunningUnderWow64, TellsA64BitWindowsFromA32BitOne)
 {

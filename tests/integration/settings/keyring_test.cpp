@@ -5,12 +5,18 @@
 #include "support/sim_app.h"
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace tessaly::settings {
 namespace {
@@ -102,6 +108,102 @@ TEST(Keyring, WithoutASecretServiceTheUserIsToldAndNoFileHoldsTheKey)
     for (const auto& [path, bytes] : z.t.sim.files.contents)
         EXPECT_EQ(bytes.find("Knosvc000000000"), std::string::npos) << ToUtf8(path);
     EXPECT_EQ(GetStoredAccessKey(z.app), u"");
+}
+
+TEST(Keyring, TellsNoKeyApartFromAKey)
+{
+    if (!HaveSessionBus())
+        GTEST_SKIP() << "no session bus: run under scripts/with-services.sh";
+    platform::secret::SecretKeyStore store;
+    const Text name = u"never-stored-" + FromUtf8(std::to_string(::getpid()));
+    EXPECT_EQ(store.lookup(u"Software\\Velkor\\zhuce", name).answer, platform::KeyAnswer::Missing);
+    ASSERT_EQ(store.setValue(u"Software\\Velkor\\zhuce", name, u"Kx"), platform::KeyWrite::Stored);
+    const platform::KeyLookup found = store.lookup(u"Software\\Velkor\\zhuce", name);
+    EXPECT_EQ(found.answer, platform::KeyAnswer::Found);
+    EXPECT_EQ(found.text, u"Kx");
+}
+
+// A keyring that answers after the deadline: a locked one whose unlock prompt waits for the
+// user. Its calls take `delay`; the store's deadline is much shorter.
+struct SlowKeyring : std::enable_shared_from_this<SlowKeyring>
+{
+    std::mutex lock;
+    std::map<std::string, std::string> items;
+    std::vector<std::string> written; // in the order the keyring received them
+    std::atomic<int> delayMs{400};
+
+    platform::secret::KeyringCalls calls()
+    {
+        platform::secret::KeyringCalls c;
+        c.store = [self = shared_from_this()](const std::string& path, const std::string& name,
+                                              const std::string& secret) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(self->delayMs.load()));
+            std::lock_guard g(self->lock);
+            self->items[path + "|" + name] = secret;
+            self->written.push_back(secret);
+            return true;
+        };
+        c.lookup = [self = shared_from_this()](const std::string& path, const std::string& name,
+                                               bool&) -> std::optional<std::string> {
+            std::this_thread::sleep_for(std::chrono::milliseconds(self->delayMs.load()));
+            std::lock_guard g(self->lock);
+            const auto it = self->items.find(path + "|" + name);
+            return it == self->items.end() ? std::nullopt : std::optional<std::string>(it->second);
+        };
+        return c;
+    }
+    std::optional<std::string> item()
+    {
+        std::lock_guard g(lock);
+        const auto it = items.find("Software\\Velkor\\zhuce|key");
+        return it == items.end() ? std::nullopt : std::optional<std::string>(it->second);
+    }
+};
+
+TEST(SlowKeyring, ALateAnswerIsNoAnswerAndALateStoreCompletesInOrder)
+{
+    auto keyring = std::make_shared<SlowKeyring>();
+    keyring->items["Software\\Velkor\\zhuce|key"] = "Kold";
+    platform::secret::SecretKeyStore store(std::chrono::milliseconds(50), keyring->calls());
+    EXPECT_EQ(store.lookup(u"Software\\Velkor\\zhuce", u"key").answer, platform::KeyAnswer::NoAnswer);
+
+    EXPECT_EQ(store.setValue(u"Software\\Velkor\\zhuce", u"key", u"Kfirst"),
+              platform::KeyWrite::NotConfirmed);
+    EXPECT_EQ(store.setValue(u"Software\\Velkor\\zhuce", u"key", u"Ksecond"),
+              platform::KeyWrite::NotConfirmed);
+    // The writes complete after the deadline; the newer one is what stays.
+    for (int i = 0; i < 40 && keyring->item() != "Ksecond"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600)); // a late older write would land now
+    EXPECT_EQ(keyring->item(), "Ksecond");
+    keyring->delayMs = 0;
+    const platform::KeyLookup now = store.lookup(u"Software\\Velkor\\zhuce", u"key");
+    EXPECT_EQ(now.answer, platform::KeyAnswer::Found);
+    EXPECT_EQ(now.text, u"Ksecond");
+}
+
+// The start-up against that keyring: the user is told once, Txtkey stays empty, and a save
+// without a typed key leaves the stored key alone.
+TEST(SlowKeyring, StartUpAndSaveDoNotEraseTheStoredKey)
+{
+    auto keyring = std::make_shared<SlowKeyring>();
+    keyring->items["Software\\Velkor\\zhuce|key"] = "Kuser";
+    platform::secret::SecretKeyStore store(std::chrono::milliseconds(50), keyring->calls());
+    testing::SimApp t;
+    platform::Services services{t.sim.clock,     t.sim.loop,   t.sim.http,    t.sim.input, t.sim.windowing,
+                                t.sim.clipboard, t.sim.shell,  store,         t.sim.files, t.sim.dialogs,
+                                t.sim.sound,     t.sim.random, t.sim.instance};
+    window::App app{t.form, services, t.deploy};
+    t.selectLottery(0);
+    RestoreAccessKey(app);
+    EXPECT_EQ(t.form.Txtkey.text(), u"");
+    ASSERT_EQ(t.sim.dialogs.messages.size(), 1u);
+    CmdSave_Click(app);
+    CmdSave_Click(app);
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    EXPECT_EQ(keyring->item(), "Kuser");
+    std::lock_guard g(keyring->lock);
+    EXPECT_TRUE(keyring->written.empty()) << "a save wrote over the key it could not read";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,6 +116,64 @@ TEST_F(DiskFixture, AReadOnlyProgramFolderSavesIntoTheUserFolder)
     t.form.Tww[1].setText(u"7,7");
     CmdSave_Click(*app);
     EXPECT_TRUE(stdfs::exists(dir / "config" / "zephrin" / "shezhi.ini"));
+}
+
+mode_t ModeOf(const stdfs::path& p)
+{
+    struct stat st
+    {};
+    return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// A save once set 0644 whatever the file had and whatever the umask said.
+TEST_F(DiskFixture, ASaveKeepsTheFilesModeAndANewFileFollowsTheUmask)
+{
+    const stdfs::path file = dir / "program" / "shezhi.ini";
+    const mode_t oldMask = ::umask(077);
+    CmdSave_Click(*app);
+    EXPECT_EQ(ModeOf(file), 0600u) << "a new file: 0666 less the umask";
+    ::umask(022);
+    ::chmod(file.c_str(), 0640);
+    t.form.Tww[0].setText(u"5,5");
+    CmdSave_Click(*app);
+    EXPECT_EQ(ModeOf(file), 0640u) << "an existing file keeps its mode";
+    ::umask(oldMask);
+    EXPECT_EQ(Slurp(file).substr(0, 5), "5,5\r\n");
+}
+
+// A save once replaced a symbolic link by a plain file, leaving the linked file stale.
+TEST_F(DiskFixture, ASaveWritesThroughASymbolicLinkToItsTarget)
+{
+    stdfs::create_directories(dir / "shared");
+    const stdfs::path target = dir / "shared" / "lottery0.ini";
+    {
+        std::ofstream(target, std::ios::binary) << "1,1\r\n";
+    }
+    stdfs::create_symlink("../shared/lottery0.ini", dir / "program" / "shezhi.ini");
+    t.form.Tww[0].setText(u"9,9");
+    CmdSave_Click(*app);
+    EXPECT_TRUE(stdfs::is_symlink(dir / "program" / "shezhi.ini")) << "the link stays a link";
+    EXPECT_EQ(Slurp(target).substr(0, 5), "9,9\r\n");
+    t.form.Tww[0].setText(u"");
+    LoadSettings(*app, u"shezhi.ini");
+    EXPECT_EQ(t.form.Tww[0].text(), u"9,9");
+}
+
+// An unreadable file (no read permission) is refused like a binary one: the points go.
+TEST_F(DiskFixture, AFileThatCannotBeReadEmptiesThePoints)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads any file";
+    const stdfs::path file = dir / "program" / "shezhi.ini";
+    {
+        std::ofstream(file, std::ios::binary) << "1,1\r\n";
+    }
+    ::chmod(file.c_str(), 0200);
+    t.form.Tww[0].setText(u"3,3");
+    LoadSettings(*app, u"shezhi.ini");
+    EXPECT_EQ(t.form.Tww[0].text(), u"");
+    ASSERT_EQ(t.sim.dialogs.messages.size(), 1u);
+    EXPECT_TRUE(t.sim.dialogs.messages[0].prompt.starts_with(u"配置文件无法读取"));
 }
 
 } // namespace

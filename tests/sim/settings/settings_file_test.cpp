@@ -93,7 +93,9 @@ TEST_F(SettingsFixture, AShortFileFillsWhatItHasAndBareLineFeedsReadTheSame)
     EXPECT_EQ(f.Twj1.text(), u"5,6");
 }
 
-TEST_F(SettingsFixture, AnOversizedOrBinaryFileIsRefusedAndNothingChanges)
+// A refused file is like a missing one: the previous lottery's points must not stay behind
+// to be clicked on this lottery's page.
+TEST_F(SettingsFixture, AnOversizedOrBinaryFileEmptiesTheCoordinatesLikeAMissingOne)
 {
     const std::string refused[] = {std::string(70 * 1024, '1'), std::string("1,2\0\r\n", 6),
                                    "\xff\xfe\x31\x00"};
@@ -102,8 +104,10 @@ TEST_F(SettingsFixture, AnOversizedOrBinaryFileIsRefusedAndNothingChanges)
         t.sim.dialogs.messages.clear();
         files.contents[u"/sim/program/shezhi.ini"] = bytes;
         LoadSettings(t.app, u"shezhi.ini");
-        EXPECT_EQ(f.Tww[0].text(), u"100,200");
-        EXPECT_EQ(f.Tbts.text(), u"1,2,4,8");
+        for (const window::TextBox* box :
+             {&f.Tww[0], &f.Tww[3], &f.Tww[10], &f.Tww[11], &f.Tbt, &f.Tok, &f.Texcha})
+            EXPECT_EQ(box->text(), u"") << ToUtf8(box->name());
+        EXPECT_EQ(f.Tbts.text(), u"1,2,4,8"); // kept, as for a missing file
         ASSERT_EQ(t.sim.dialogs.messages.size(), 1u);
         EXPECT_TRUE(t.sim.dialogs.messages[0].prompt.starts_with(u"配置文件无法读取"));
     }
@@ -156,6 +160,133 @@ TEST_F(SettingsFixture, WithoutAKeyStoreTheUserIsToldOnceAndTheFileIsStillSaved)
     for (const auto& [path, bytes] : files.contents)
         EXPECT_EQ(bytes.find("Kabcdef0123456"), std::string::npos) << ToUtf8(path);
     EXPECT_EQ(GetStoredAccessKey(t.app), u"");
+}
+
+// A pasted "1,2,4\n8,16" in Tbts once made a 20-line file whose later lines all landed one
+// box further down at the next load. The save now refuses and names the box.
+TEST_F(SettingsFixture, ASaveRefusesALineBreakInAnyBoxAndNamesIt)
+{
+    struct Case
+    {
+        window::TextBox* box;
+        const char16_t* name;
+    };
+    for (const Case& c : {Case{&f.Tbts, u"Tbts"}, Case{&f.Tww[3], u"Tww(3)"}, Case{&f.Twj1, u"Twj1"},
+                          Case{&f.Text6, u"Text6"}}) {
+        fillCalibration();
+        CmdSave_Click(t.app);
+        const std::string before = fileAt(u"shezhi.ini");
+        t.sim.dialogs.messages.clear();
+        for (const char16_t* lineBreak : {u"\n", u"\r", u"\r\n"}) {
+            c.box->setText(Text(u"8") + lineBreak + u"16");
+            CmdSave_Click(t.app);
+            EXPECT_EQ(fileAt(u"shezhi.ini"), before) << ToUtf8(c.name);
+        }
+        ASSERT_EQ(t.sim.dialogs.messages.size(), 3u);
+        EXPECT_TRUE(t.sim.dialogs.messages[0].prompt.starts_with(c.name)) << ToUtf8(c.name);
+    }
+}
+
+TEST_F(SettingsFixture, TheStoredKeyIsTrimmedOfEveryKindOfWhiteSpace)
+{
+    for (const char16_t* typed : {u"Kabc123\n", u"\tKabc123\r\n", u"\u3000Kabc123\u00A0", u" Kabc123 "}) {
+        f.Txtkey.setText(typed);
+        CmdSave_Click(t.app);
+        EXPECT_EQ(GetStoredAccessKey(t.app), u"Kabc123") << ToUtf8(typed);
+        EXPECT_EQ(f.Txtkey.text(), typed); // the box keeps what the user typed
+    }
+}
+
+// A locked keyring whose prompt takes longer than the deadline once looked like "no key":
+// Txtkey stayed empty without a word and the next save stored "" over the user's key.
+TEST_F(SettingsFixture, AKeyringThatAnswersLateNeitherLooksEmptyNorLosesTheKey)
+{
+    t.sim.keystore.keys[u"Software\\Velkor\\zhuce"][u"key"] = u"Kuser0001";
+    t.sim.keystore.answersLate = true;
+    RestoreAccessKey(t.app);
+    EXPECT_EQ(f.Txtkey.text(), u"");
+    ASSERT_EQ(t.sim.dialogs.messages.size(), 1u);
+    EXPECT_TRUE(Contains(t.sim.dialogs.messages[0].prompt, u"没有及时应答"));
+
+    // Saves without a typed key leave the stored key alone, and tell nothing more.
+    t.sim.keystore.answersLate = false;
+    CmdSave_Click(t.app);
+    CmdSave_Click(t.app);
+    EXPECT_EQ(t.sim.keystore.keys[u"Software\\Velkor\\zhuce"][u"key"], u"Kuser0001");
+    EXPECT_EQ(t.sim.dialogs.messages.size(), 1u);
+    EXPECT_EQ(files.contents.count(u"/sim/program/shezhi.ini"), 1u); // the file is still saved
+
+    // A key the user types is stored.
+    f.Txtkey.setText(u"Knew0002");
+    CmdSave_Click(t.app);
+    EXPECT_EQ(t.sim.keystore.keys[u"Software\\Velkor\\zhuce"][u"key"], u"Knew0002");
+}
+
+TEST_F(SettingsFixture, AKeyringThatAnswersNoneStillStartsEmptyAndSavesAKey)
+{
+    RestoreAccessKey(t.app);
+    EXPECT_EQ(f.Txtkey.text(), u"");
+    EXPECT_TRUE(t.sim.dialogs.messages.empty());
+    CmdSave_Click(t.app);
+    EXPECT_EQ(t.sim.keystore.keys[u"Software\\Velkor\\zhuce"][u"key"], u"");
+    t.sim.keystore.keys[u"Software\\Velkor\\zhuce"][u"key"] = u"Kstored";
+    RestoreAccessKey(t.app);
+    EXPECT_EQ(f.Txtkey.text(), u"Kstored");
+}
+
+// A store past its deadline was reported as "kept for this run only" though it then completed.
+TEST_F(SettingsFixture, AStorePastItsDeadlineIsNotYetConfirmedAndItsCompletionStands)
+{
+    t.sim.keystore.answersLate = true;
+    f.Txtkey.setText(u"Klate0003");
+    CmdSave_Click(t.app);
+    CmdSave_Click(t.app);
+    ASSERT_EQ(t.sim.dialogs.messages.size(), 1u);
+    EXPECT_TRUE(Contains(t.sim.dialogs.messages[0].prompt, u"尚未确认"));
+    EXPECT_FALSE(Contains(t.sim.dialogs.messages[0].prompt, u"只在本次运行中有效"));
+    t.sim.keystore.answersLate = false;
+    t.sim.keystore.finishLateWrites();
+    RestoreAccessKey(t.app);
+    EXPECT_EQ(f.Txtkey.text(), u"Klate0003");
+}
+
+// A file prepared beside a read-only program was never read ("配置文件不存在").
+TEST_F(SettingsFixture, AFileBesideAReadOnlyProgramIsReadUntilTheUserSaves)
+{
+    files.readOnlyDirs.push_back(u"/sim/program");
+    files.contents[u"/sim/program/shezhi.ini"] = "7,7\r\n";
+    LoadSettings(t.app, u"shezhi.ini");
+    EXPECT_EQ(f.Tww[0].text(), u"7,7");
+    EXPECT_TRUE(t.sim.dialogs.messages.empty());
+    // The user's save goes to the user folder and wins from then on.
+    f.Tww[0].setText(u"8,8");
+    CmdSave_Click(t.app);
+    EXPECT_EQ(files.contents.at(u"/sim/program/shezhi.ini"), "7,7\r\n");
+    f.Tww[0].setText(u"");
+    LoadSettings(t.app, u"shezhi.ini");
+    EXPECT_EQ(f.Tww[0].text(), u"8,8");
+}
+
+TEST_F(SettingsFixture, AWritableProgramFolderWinsOverAnOldUserFile)
+{
+    files.contents[u"/sim/home/.config/zephrin/shezhi.ini"] = "1,1\r\n";
+    files.contents[u"/sim/program/shezhi.ini"] = "2,2\r\n";
+    LoadSettings(t.app, u"shezhi.ini");
+    EXPECT_EQ(f.Tww[0].text(), u"2,2");
+    files.contents.erase(u"/sim/program/shezhi.ini");
+    LoadSettings(t.app, u"shezhi.ini");
+    EXPECT_EQ(f.Tww[0].text(), u"1,1");
+}
+
+// A hand-edited file saved with a byte-order mark put it into Tww(0), whose point then never
+// parsed: digit 0 was never clicked.
+TEST_F(SettingsFixture, ALeadingByteOrderMarkIsSkipped)
+{
+    files.contents[u"/sim/program/shezhi.ini"] = "\xEF\xBB\xBF"
+                                                 "12,34\r\n56,78\r\n";
+    LoadSettings(t.app, u"shezhi.ini");
+    EXPECT_EQ(f.Tww[0].text(), u"12,34");
+    EXPECT_EQ(f.Tww[1].text(), u"56,78");
 }
 
 TEST(RegistryValue, ReadsUpToTheTerminatingZero)

@@ -11,6 +11,7 @@ namespace {
 struct Started
 {
     Command command;
+    int timeLimitMs = kStepTimeLimitMs; // waited for, at most this long
     bool operator==(const Started&) const = default;
 };
 struct Slept
@@ -23,39 +24,45 @@ using Step = std::variant<Started, Slept>;
 class RecordingLauncher final : public Launcher
 {
 public:
-    void StartCommand(const Command& command) override { steps.emplace_back(Started{command}); }
+    bool StartAndWait(const Command& command, int timeLimitMs) override
+    {
+        steps.emplace_back(Started{command, timeLimitMs});
+        return true;
+    }
     void Sleep(int milliseconds) override { steps.emplace_back(Slept{milliseconds}); }
     std::vector<Step> steps;
 };
 
-Command Copy(std::string line, std::string source)
+Command Copy(std::string line, std::string folder)
 {
-    return Command{std::move(line), {{"OrvaneSource", source}}};
+    return Command{std::move(line), std::move(folder)};
 }
 Command Register(std::string line)
 {
     return Command{std::move(line), {}};
 }
 
-TEST(InstallComponents, CopiesAndRegistersBothFilesInOrderWithTheWaitsBetween)
+// Each command is waited for before the fixed wait: a copy slower than 2 s once let its
+// registration start on a missing file. copy /y: a second run once left cmd on "Overwrite?".
+TEST(InstallComponents, CopiesAndRegistersBothFilesInOrderWaitingForEachThenTheFixedWaits)
 {
     RecordingLauncher launcher;
     InstallComponents(launcher, Place{"C:\\Windows", true, "D:\\Setup"});
 
     const std::vector<Step> expected{
         Started{
-            Copy(R"("C:\Windows\syswow64\cmd.exe" /v:off /c copy "%OrvaneSource%" "C:\Windows\syswow64\")",
-                 R"(D:\Setup\richtx32.ocx)")},
+            Copy(R"("C:\Windows\syswow64\cmd.exe" /v:off /c copy /y "richtx32.ocx" "C:\Windows\syswow64\")",
+                 R"(D:\Setup)")},
         Slept{2000},
         Started{Register(R"("C:\Windows\syswow64\regsvr32.exe" /s "C:\Windows\syswow64\richtx32.ocx")")},
         Slept{300},
         Started{
-            Copy(R"("C:\Windows\syswow64\cmd.exe" /v:off /c copy "%OrvaneSource%" "C:\Windows\syswow64\")",
-                 R"(D:\Setup\SSubTmr6.dll)")},
+            Copy(R"("C:\Windows\syswow64\cmd.exe" /v:off /c copy /y "SSubTmr6.dll" "C:\Windows\syswow64\")",
+                 R"(D:\Setup)")},
         Slept{2000},
         Started{Register(R"("C:\Windows\syswow64\regsvr32.exe" /s "C:\Windows\syswow64\SSubTmr6.dll")")},
     };
-    EXPECT_EQ(launcher.steps, expected); // and nothing after the last start: no wait for it
+    EXPECT_EQ(launcher.steps, expected); // and nothing after the last registration has ended
 }
 
 TEST(InstallComponents, Uses32BitSystemFolderWithoutWow64)
@@ -88,14 +95,14 @@ TEST(FolderOf, CutsTheFileNameAndTheBackslash)
     EXPECT_EQ(FolderOf("Orvane.exe"), "");
 }
 
-// A folder name is outside input to the command interpreter. Blanks and command characters must
-// neither split nor change the command: the folder never enters the command line, and reaches the
-// copy unchanged through the variable, which the interpreter expands once inside quotes.
-TEST(CopyCommand, KeepsAnyFolderNameOutOfTheCommandLine)
+// A folder name is outside input to the command interpreter: it enters no text the interpreter
+// reads, neither the command line nor a variable, only the copy's working directory. (Under Wine,
+// the installer run for real from such folders is in tests/integration/installer.)
+TEST(CopyCommand, KeepsAnyFolderNameOutOfWhatTheInterpreterReads)
 {
     const std::string systemDir = "C:\\Windows\\syswow64\\";
     const std::string expectedLine =
-        R"("C:\Windows\syswow64\cmd.exe" /v:off /c copy "%OrvaneSource%" "C:\Windows\syswow64\")";
+        R"("C:\Windows\syswow64\cmd.exe" /v:off /c copy /y "richtx32.ocx" "C:\Windows\syswow64\")";
     for (const std::string& folder : std::vector<std::string>{
              R"(C:\Users\Ann Lee\Downloads\Tessaly & Co)", R"(C:\a" & del /q C:\*.* & ")",
              R"(C:\100%\%PATH%\x)", R"(C:\Hey!(1)^ | <2> ;,=)",
@@ -103,9 +110,7 @@ TEST(CopyCommand, KeepsAnyFolderNameOutOfTheCommandLine)
          }) {
         const Command command = CopyCommand(folder, "richtx32.ocx", systemDir);
         EXPECT_EQ(command.line, expectedLine) << folder;
-        ASSERT_EQ(command.environment.size(), 1u);
-        EXPECT_EQ(command.environment[0].first, "OrvaneSource");
-        EXPECT_EQ(command.environment[0].second, folder + "\\richtx32.ocx");
+        EXPECT_EQ(command.workingDirectory, folder);
     }
 }
 
