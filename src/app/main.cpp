@@ -44,7 +44,7 @@ int main(int argc, char** argv)
     platform::qt::QtRandom random;
     platform::qt::QtSound sound;
     platform::qt::QtShell shell;
-    platform::qt::QtDialogs dialogs(view.mainWindow());
+    platform::qt::QtDialogs dialogs(view.mainWindow(), loop);
     platform::qt::QtWindowing windowing(view);
     platform::fs::DiskFiles files(platform::qt::FromQString(QCoreApplication::applicationDirPath()));
 
@@ -96,6 +96,7 @@ int main(int argc, char** argv)
     program::WireForm(app);
     if (!program::Form_Load(app))
         return 0; // another copy runs: this one closes at the end of its start-up
+    program::StartTimers(app);
 
     view.flush();
     view.mainWindow()->show();

@@ -131,6 +131,11 @@ void EnterBet(window::App& app)
     // no event run, so nothing can call in meanwhile; the flag makes that a rule, not a hope.
     if (f.betEntryRunning)
         return;
+    // Nothing is entered behind an open box, and without a row (no Combo1 selection) no digit
+    // could be clicked: typing the multiple and pressing the bet button then would place a bet
+    // that holds no digit.
+    if (app.os.loop.modalOpen() || f.Combo1.listIndex() < 0 || f.Combo1.listIndex() > 4)
+        return;
     const EntryScope scope(f);
 
     app.os.loop.sleep(kSettleBeforeMs);

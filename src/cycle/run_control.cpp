@@ -38,6 +38,12 @@ void Timer3_Timer(window::App& app)
     const LocalDateTime now = app.os.clock.now();
     if (drawdata::PeriodClockMark(drawdata::PeriodLengthOf(f), now) != f.betMark)
         return;
+    // Behind an open box the period's bet is given up, not put off: a bet entered once the box
+    // closed would come late, after the page may have closed the issue.
+    if (app.os.loop.modalOpen()) {
+        RunOncePerPeriod(f, Action::BetTrigger, PeriodKey(f, now));
+        return;
+    }
     // The entry holds the thread for seconds, so the next tick lies past the mark; the period
     // memory also keeps an entry that returned early from being made twice.
     if (!RunOncePerPeriod(f, Action::BetTrigger, PeriodKey(f, now)))

@@ -2,6 +2,15 @@
 // the money, the record line and the stop rules. A step that fails (a box without a number, a
 // stake stage without an entry, no bet position) ends the settlement there: the steps before it
 // stay done, the message tells the user, and the next settlement runs normally.
+//
+// Design notes:
+// - A failure in automatic mode stops automatic mode before its box shows, with a stop line in
+//   the records box: the box waits for the user, and no bet may go on meanwhile unbooked and
+//   unchecked by the stop rules.
+// - Past the last entry of the stake sequence the bet that was really placed is still booked:
+//   its amount comes from the multiple typed (Text4 × Text5), the record line and the stop rules
+//   run, and stakeMultiple keeps its value, so the next bet repeats the last multiple. A line in
+//   the records box tells the user that the sequence has run out.
 #include "base/convert.h"
 #include "cycle/cycle_loop.h"
 #include "cycle/stop_rules.h"
@@ -18,6 +27,10 @@ namespace {
 
 void ShowSettlementFailure(window::App& app)
 {
+    if (app.form.automaticMode()) {
+        Cmdstop_Click(app);
+        WriteStopLine(app, kStopSettlementFailed, true);
+    }
     const Text prompt = Text(kSettlementFailureText) + u"\r\n" + FormatDateTime(app.os.clock.now());
     app.os.dialogs.messageBox(prompt, Text(kSettlementFailureTitle), platform::MessageIcon::Information);
 }
@@ -27,15 +40,20 @@ void ShowSettlementFailure(window::App& app)
 bool BookAndRecord(window::App& app, bool hit, std::int16_t digits)
 {
     window::Form1& f = app.form;
-    if (!stake::ApplyStageRule(f))
+    const bool runOut = stake::StagePastTheEnd(f);
+    if (!runOut && !stake::ApplyStageRule(f))
         return false;
     const std::optional<stake::StakeFigures> figures = stake::CurrentStakeFigures(f);
     if (!figures)
         return false;
-    const std::optional<double> amount = hit ? stake::NetWinOfHit(f, digits) : stake::CostOfBet(f, digits);
+    const std::optional<Decimal> amount =
+        hit ? stake::ExactNetWinOfHit(f, digits) : stake::ExactCostOfBet(f, digits);
     if (!amount)
         return false;
-    f.profit = hit ? f.profit + *amount : f.profit - *amount;
+    const std::optional<Decimal> profit = hit ? f.profit.plus(*amount) : f.profit.minus(*amount);
+    if (!profit)
+        return false;
+    f.profit = *profit;
     if (!stake::RefreshProfitLabel(app, digits))
         return false;
 
@@ -43,8 +61,10 @@ bool BookAndRecord(window::App& app, bool hit, std::int16_t digits)
     // it comes, otherwise the full record line.
     const bool failedBefore = f.fetchFailed;
     const Text summary = drawdata::FetchLatestDraw(app);
-    stake::WriteRecordLine(f, failedBefore ? summary
-                                           : stake::BuildRecordLine(f, summary, hit, *figures, *amount));
+    stake::WriteRecordLine(
+        f, failedBefore ? summary : stake::BuildRecordLine(f, summary, hit, *figures, amount->toDouble()));
+    if (runOut)
+        WriteStopLine(app, kSequenceRunOut, true);
 
     if (hit) {
         // A click on the stop button may run here and clear betPlaced.
@@ -61,14 +81,14 @@ bool BookAndRecord(window::App& app, bool hit, std::int16_t digits)
 
 } // namespace
 
-void SettleDraw(window::App& app)
+bool SettleDraw(window::App& app)
 {
     window::Form1& f = app.form;
     const std::int16_t digits = f.betDigitCount;
     const int position = f.Combo1.listIndex();
     if (position < 0 || position > 4) {
         ShowSettlementFailure(app);
-        return;
+        return false;
     }
     const bool hit = stake::CheckHit(f.Text1.text(), f.latestDigits[static_cast<std::size_t>(position)]);
     f.Shape1.setFillStyle(window::FillStyle::Solid);
@@ -79,10 +99,11 @@ void SettleDraw(window::App& app)
         stake::BookMiss(f);
     if (!BookAndRecord(app, hit, digits)) {
         ShowSettlementFailure(app);
-        return;
+        return false;
     }
     // The labels, the highlighting of the records box and its caret at position 1.
     stake::RefreshLedgerLabels(app);
+    return true;
 }
 
 } // namespace tessaly::cycle

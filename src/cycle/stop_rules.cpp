@@ -29,7 +29,7 @@ bool StopRulesAfterHit(window::App& app)
     const std::optional<Decimal> upper = Decimal::Parse(f.Textshang.text());
     if (!upper)
         return false;
-    if (f.profit >= upper->toDouble()) {
+    if (f.profit.compare(*upper) >= 0) {
         Cmdstop_Click(app);
         WriteStopLine(app, kStopUpperLimit, true);
     }
@@ -51,9 +51,10 @@ bool StopRulesAfterMiss(window::App& app)
 {
     window::Form1& f = app.form;
     const std::optional<Decimal> lower = Decimal::Parse(f.Textxia.text());
-    if (!lower)
+    const std::optional<Decimal> floor = lower ? Decimal().minus(*lower) : std::nullopt;
+    if (!floor)
         return false;
-    if (f.profit <= -lower->toDouble()) {
+    if (f.profit.compare(*floor) <= 0) {
         Cmdstop_Click(app);
         WriteStopLine(app, kStopLowerLimit, true);
     }

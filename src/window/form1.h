@@ -3,6 +3,7 @@
 // its design name, and the window state variables the subsystems share. The texts the user
 // types are the configuration; the labels and rich-text boxes are the output.
 
+#include "base/convert.h"
 #include "base/text.h"
 #include "window/controls.h"
 
@@ -233,7 +234,7 @@ public:
     std::int16_t hitStreak = 0;
     std::int16_t missStreak = 0;
     std::int16_t winCount = 0;
-    double profit = 0;
+    Decimal profit; // exact: every amount is a whole multiple of 0.0001 yuan
 
     // --- Window state: cycle and run control -------------------------------------------------
     std::int16_t fetchCount = 0;
