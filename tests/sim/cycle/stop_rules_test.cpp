@@ -310,13 +310,15 @@ TEST_P(ExactLimits, ALimitReachedInDecimalStopsAtThatBet)
     EXPECT_TRUE(Contains(f.Text2.text(), c.hits ? cycle::kStopUpperLimit : cycle::kStopLowerLimit));
 }
 
-// Prize 20: a hit of d digits wins (20 - 2d) / u, a miss costs 2d / u.
+// Prize 20: a hit of d digits wins (20 - 2d) / u, a miss costs 2d / u. Summed as binary floats,
+// 分 with 5 digits, 厘 with 3 and the 角 hits stay short of their limits by a rounding error.
 INSTANTIATE_TEST_SUITE_P(Units, ExactLimits,
                          ::testing::Values(ExactLimitCase{u"元：", 1, 3, false, 5, u"30"},
                                            ExactLimitCase{u"角：", 10, 3, false, 7, u"4.2"},
                                            ExactLimitCase{u"分：", 100, 5, false, 10, u"1"},
                                            ExactLimitCase{u"分：", 100, 3, false, 10, u"0.6"},
                                            ExactLimitCase{u"厘：", 1000, 7, false, 9, u"0.126"},
+                                           ExactLimitCase{u"厘：", 1000, 3, false, 7, u"0.042"},
                                            ExactLimitCase{u"角：", 10, 3, true, 3, u"4.2"},
                                            ExactLimitCase{u"分：", 100, 7, true, 10, u"0.6"},
                                            ExactLimitCase{u"厘：", 1000, 1, true, 10, u"0.18"}));
