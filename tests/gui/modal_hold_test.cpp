@@ -6,6 +6,7 @@
 #include "platform/qt/qt_services.h"
 #include "platform/sim/sim_platform.h"
 #include "window/app.h"
+#include "window/catalogue.h"
 
 #include <QDateTime>
 #include <QTest>
@@ -22,14 +23,17 @@ TEST(QtModalHold, ABoxHeldOpenThreeSecondsFromTheCycleSeesNoBetEntered)
     // The program's state on the sim services, but the toolkit's loop and boxes. The sim clock
     // stands still at the bet mark 0:35, so every tick of the trigger is at its mark.
     sim::SimPlatform sim(LocalDateTime{Date{2024, 3, 15}, 12, 35, 35, 0});
+    // The timers outlive the loop that drives them, as the window's do in the program.
+    window::Form1 form;
+    window::Deployment deploy;
     QtEventLoop loop;
     QWidget main;
     QtDialogs dialogs(&main, loop);
     Services services{sim.clock,    loop,      sim.http, sim.input, sim.windowing, sim.clipboard, sim.shell,
                       sim.keystore, sim.files, dialogs,  sim.sound, sim.random,    sim.instance,  sim.trace};
-    window::Form1 form;
-    window::Deployment deploy;
     window::App app{form, services, deploy};
+    window::SelectLottery(form, deploy.platformBaseUrl, 0); // a one-minute lottery: the bet at 0:35
+    ASSERT_EQ(form.betMark, u"0:35");
     for (TextView row : {u"万位定胆", u"千位定胆"})
         form.Combo1.addItem(row);
     form.Combo1.setListIndex(0);
