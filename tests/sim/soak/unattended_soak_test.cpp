@@ -115,6 +115,9 @@ public:
         const std::int64_t startMs = w.t.sim.clock.nowMs();
 
         dialogs.openForMs = [this, &w](const Text& prompt) {
+            // What the page had seen when the box opened; whatever it sees until the box closes
+            // was done behind the box.
+            eventsAtOpen_ = w.t.sim.input.events().size();
             // A failed settlement has stopped automatic mode: its box may stay open for minutes.
             if (StartsWith(prompt, cycle::kSettlementFailureText))
                 return std::uniform_int_distribution<int>(2'000, 480'000)(rng_);
@@ -124,7 +127,13 @@ public:
             const int latest = second < 11 ? 58 - second : 60 - second + 58;
             return std::uniform_int_distribution<int>(1'000, std::max(1'000, latest * 1000))(rng_);
         };
-        dialogs.onClosed = [&f](const Text& prompt) {
+        dialogs.onClosed = [this, &w, &f](const Text& prompt) {
+            const auto& events = w.t.sim.input.events();
+            for (std::size_t i = eventsAtOpen_; i < events.size(); ++i) {
+                ++eventsBehindBoxes_;
+                ADD_FAILURE() << "input at " << ToUtf8(FormatDateTime(FromEpochMs(events[i].atMs)))
+                              << " behind the box of " << ToUtf8(prompt);
+            }
             if (StartsWith(prompt, cycle::kSettlementFailureText))
                 f.Textxia.setText(u"100000"); // the user mends the stop-loss box
         };
@@ -159,17 +168,9 @@ private:
         CycleWorld& w = world_;
         const auto& spans = w.t.sim.dialogs.openSpans;
         const auto& events = w.t.sim.input.events();
-
-        // Nothing behind a box.
+        figures.eventsBehindBoxes += eventsBehindBoxes_;
         for (const auto& [from, to] : spans) {
             figures.boxOpenMs += to - from;
-            for (const InputEvent& e : events) {
-                if (e.atMs >= from && e.atMs < to) {
-                    ++figures.eventsBehindBoxes;
-                    ADD_FAILURE() << "input at " << ToUtf8(FormatDateTime(FromEpochMs(e.atMs)))
-                                  << " behind a box";
-                }
-            }
             // A bet mark inside the box.
             const std::int64_t mark = from - from % kMinuteMs + 35'000;
             if ((mark >= from && mark < to) || (mark + kMinuteMs >= from && mark + kMinuteMs < to))
@@ -228,6 +229,8 @@ private:
     CycleWorld world_{LocalDateTime{Date{2024, 3, 15}, 0, 0, 3, 0}};
     std::unique_ptr<RecordWatcher> watcher_;
     std::function<void()> visit_;
+    std::size_t eventsAtOpen_ = 0;
+    int eventsBehindBoxes_ = 0;
 };
 
 TEST(UnattendedSoak, NoBetBehindABoxAndEveryEnteredBetBookedOnce)
