@@ -169,6 +169,7 @@ void EnterBet(window::App& app)
     app.os.loop.sleep(kBeforeBetButtonMs);
     BetButton(app);
     f.betPlaced = true;
+    f.betGivenUpPeriods.clear();
 }
 
 void WireAutomation(window::App& app)

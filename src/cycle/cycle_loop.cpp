@@ -207,23 +207,12 @@ bool RunOncePerPeriod(window::Form1& f, Action action, const Text& period)
     return true;
 }
 
-void Timer1_Timer(window::App& app)
+bool RunMissedMarks(window::App& app, const LocalDateTime& now, std::int64_t previousMs)
 {
     window::Form1& f = app.form;
-    if (app.os.loop.modalOpen())
-        return;
-    f.betDigitCount = DigitCountOf(f.Text1.text());
-    chrome::ArmMessageBoxCentring(app);
-
-    const LocalDateTime now = app.os.clock.now();
     const drawdata::PeriodLength length = drawdata::PeriodLengthOf(f);
-    const Text mark = drawdata::PeriodClockMark(length, now);
     const Text period = PeriodKey(f, now);
-
     const std::int64_t nowMs = ToEpochMs(now);
-    const std::int64_t previousMs = f.previousCycleTickMs;
-    f.previousCycleTickMs = nowMs;
-
     // The fetch and the settlement whose second saw no tick run first, in their order.
     if (previousMs >= 0) {
         const int intoPeriod = (now.minute % length.periodMinutes) * 60 + now.second;
@@ -242,15 +231,38 @@ void Timer1_Timer(window::App& app)
         if (missed(f.settleMark) && RunOncePerPeriod(f, Action::Settle, period)) {
             app.os.trace.action(f.settleMark);
             if (!SettleDraw(app))
-                return;
+                return false;
         }
         const std::optional<int> betAt = MarkSeconds(f.betMark);
-        if (missed(u"0:15") && (!betAt || intoPeriod < *betAt) &&
+        if (missed(u"0:15") && (!betAt || intoPeriod <= *betAt) &&
             RunOncePerPeriod(f, Action::Prepare, period)) {
             app.os.trace.action(u"0:15");
             PrepareMark(app);
         }
     }
+
+    return true;
+}
+
+void Timer1_Timer(window::App& app)
+{
+    window::Form1& f = app.form;
+    if (app.os.loop.modalOpen())
+        return;
+    f.betDigitCount = DigitCountOf(f.Text1.text());
+    chrome::ArmMessageBoxCentring(app);
+
+    const LocalDateTime now = app.os.clock.now();
+    const drawdata::PeriodLength length = drawdata::PeriodLengthOf(f);
+    const Text mark = drawdata::PeriodClockMark(length, now);
+    const Text period = PeriodKey(f, now);
+
+    const std::int64_t nowMs = ToEpochMs(now);
+    const std::int64_t previousMs = f.previousCycleTickMs;
+    f.previousCycleTickMs = nowMs;
+
+    if (!RunMissedMarks(app, now, previousMs))
+        return;
 
     struct Entry
     {

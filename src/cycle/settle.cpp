@@ -10,8 +10,10 @@
 // - Past the last entry of the stake sequence the bet that was really placed is still booked:
 //   its amount comes from the multiple typed (Text4 × Text5), the record line and the stop rules
 //   run, and stakeMultiple keeps its value, so the next bet repeats the last multiple. A line in
-//   the records box tells the user that the sequence has run out.
+//   the records box, where the stop reasons stand, tells the user once that the sequence has run
+//   out; no box, since a box would hold the run.
 #include "base/convert.h"
+#include "cycle/actions.h"
 #include "cycle/cycle_loop.h"
 #include "cycle/stop_rules.h"
 #include "drawdata/draw_client.h"
@@ -63,7 +65,8 @@ bool BookAndRecord(window::App& app, bool hit, std::int16_t digits)
     const Text summary = drawdata::FetchLatestDraw(app);
     stake::WriteRecordLine(
         f, failedBefore ? summary : stake::BuildRecordLine(f, summary, hit, *figures, amount->toDouble()));
-    if (runOut)
+    // Once per run-out: at the first stage past the end.
+    if (runOut && static_cast<std::size_t>(f.missStreak) == f.stakeSequence.size())
         WriteStopLine(app, kSequenceRunOut, true);
 
     if (hit) {
@@ -84,6 +87,16 @@ bool BookAndRecord(window::App& app, bool hit, std::int16_t digits)
 bool SettleDraw(window::App& app)
 {
     window::Form1& f = app.form;
+    // The draw of a bet given up behind a box is settled without money, whatever happens here.
+    const Text period = PeriodKey(f, app.os.clock.now());
+    // A bet of an earlier period would have been on this draw; one of this period is still to come.
+    const auto earlier = std::erase_if(f.betGivenUpPeriods, [&period](const Text& p) { return p != period; });
+    f.betGivenUp = earlier > 0;
+    struct GivenUpSettled
+    {
+        window::Form1& form;
+        ~GivenUpSettled() { form.betGivenUp = false; }
+    } givenUpSettled{f};
     const std::int16_t digits = f.betDigitCount;
     const int position = f.Combo1.listIndex();
     if (position < 0 || position > 4) {

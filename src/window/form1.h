@@ -248,6 +248,12 @@ public:
 
     // --- Window state: bet placement ---------------------------------------------------------
     bool betPlaced = false;
+    /// The periods whose bets the trigger gave up behind an open box (empty: none). The settlement
+    /// of the draw that bet would have been on, the first in a later period, books no money for
+    /// it, since no bet stands on that draw; a completed entry clears it.
+    std::vector<Text> betGivenUpPeriods;
+    /// Set by the settlement while it settles the draw of a bet given up.
+    bool betGivenUp = false;
     /// True while EnterBet runs: the pointer belongs to the entry, and every other operation
     /// that would move it (a nested entry included) does nothing meanwhile.
     bool betEntryRunning = false;

@@ -84,6 +84,7 @@ struct SoakFigures
     std::int64_t boxOpenMs = 0;
     int betsGivenUp = 0; // bet marks that fell inside a box
     int eventsBehindBoxes = 0;
+    int bookedWithoutBet = 0;
 };
 
 class UnattendedRun
@@ -124,7 +125,7 @@ public:
             // An input box closes within the period of the next settlement, which the cycle then
             // catches up; a box held past that period would leave the settlement to the next draw.
             const int second = static_cast<int>(w.t.sim.clock.nowMs() % kMinuteMs / 1000);
-            const int latest = second < 11 ? 58 - second : 60 - second + 58;
+            const int latest = second <= 11 ? 58 - second : 60 - second + 58;
             return std::uniform_int_distribution<int>(1'000, std::max(1'000, latest * 1000))(rng_);
         };
         dialogs.onClosed = [this, &w, &f](const Text& prompt) {
@@ -198,7 +199,7 @@ private:
             const auto it = settled.find(drawMinute);
             if (it == settled.end() || it->second.empty()) {
                 if (drawMinute * kMinuteMs + 11'000 < startMs + lengthMs_)
-                    ADD_FAILURE() << "the bet of " << ToUtf8(when) << " was never booked";
+                    ADD_FAILURE() << "the bet of " << ToUtf8(when) << " was never booked" << around(bet.atMs);
                 continue;
             }
             ASSERT_EQ(it->second.size(), 1u) << "the bet of " << ToUtf8(when) << " was booked twice";
@@ -209,7 +210,7 @@ private:
             EXPECT_EQ(line[2], FromAscii(published)) << ToUtf8(when);
             const bool hit = Contains(bet.digits, Text(1, static_cast<char16_t>(published[0])));
             EXPECT_EQ(Left(line[3], 1), hit ? u"中" : u"挂") << ToUtf8(when);
-            EXPECT_EQ(line[6], u"1") << ToUtf8(when) << ": booked with its money";
+            EXPECT_EQ(line[6], u"1") << ToUtf8(when) << ": booked with its money" << around(bet.atMs);
             // The amount of the digits clicked and the multiple typed, at the 厘 unit, prize 19.70.
             const auto multiple = Decimal::Parse(bet.multiple);
             ASSERT_TRUE(multiple) << ToUtf8(when);
@@ -220,7 +221,33 @@ private:
             ++figures.betsBooked;
             it->second.clear(); // booked once: a second bet on this draw would find nothing
         }
+        // And nothing booked with money that no bet stood on.
+        for (const auto& [minute, lines] : settled) {
+            for (const auto& line : lines) {
+                if (line[6] == u"1") {
+                    ++figures.bookedWithoutBet;
+                    ADD_FAILURE() << "money booked without a bet: " << ToUtf8(line[0])
+                                  << around(minute * kMinuteMs);
+                }
+            }
+        }
         figures.simulatedMs += lengthMs_;
+    }
+
+    /// What the records box and the boxes show around a moment, for a failure's message.
+    std::string around(std::int64_t atMs) const
+    {
+        std::string out;
+        for (const auto& line : watcher_->lines) {
+            if (line.atMs > atMs - 2 * kMinuteMs && line.atMs < atMs + 3 * kMinuteMs)
+                out += "\n  " + ToUtf8(FormatDateTime(FromEpochMs(line.atMs))) + "  " + ToUtf8(line.text);
+        }
+        for (const auto& [from, to] : world_.t.sim.dialogs.openSpans) {
+            if (to > atMs - 3 * kMinuteMs && from < atMs + 3 * kMinuteMs)
+                out += "\n  box " + ToUtf8(FormatDateTime(FromEpochMs(from))) + " .. " +
+                       ToUtf8(FormatDateTime(FromEpochMs(to)));
+        }
+        return out;
     }
 
     std::mt19937 rng_;
@@ -258,12 +285,13 @@ TEST(UnattendedSoak, NoBetBehindABoxAndEveryEnteredBetBookedOnce)
     EXPECT_GT(figures.betsEntered, 0);
     EXPECT_GT(figures.failureBoxes, 0) << "the soak must see settlement failures";
     EXPECT_EQ(figures.eventsBehindBoxes, 0);
+    EXPECT_EQ(figures.bookedWithoutBet, 0);
     std::cout << "unattended soak: " << figures.simulatedMs / kMinuteMs << " simulated minutes ("
               << figures.days << " days), " << figures.betsEntered << " bets entered, " << figures.betsBooked
               << " booked, " << figures.failureBoxes << " settlement failure boxes, " << figures.inputBoxes
               << " input boxes, " << figures.boxOpenMs / 1000 << " s of boxes open, " << figures.betsGivenUp
               << " bet marks inside a box, " << figures.eventsBehindBoxes << " input events behind a box, "
-              << wallMs << " ms\n";
+              << figures.bookedWithoutBet << " bookings without a bet, " << wallMs << " ms\n";
 }
 
 } // namespace
