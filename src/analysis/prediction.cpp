@@ -126,8 +126,10 @@ void Rdaxiao_Change(window::App& app)
     window::Form1& f = app.form;
     const bool machine = MachineSelect(f);
 
-    // Lay the ranking out: Rlengre gets the digits cold to hot, the slots their captions.
-    const std::vector<Text> entries = Split(f.Rdaxiao.text(), u",");
+    // Lay the ranking out: Rlengre gets the digits cold to hot, the slots their captions. An
+    // empty ranking (the history rebuild empties it) has no entries and changes no slot.
+    const std::vector<Text> entries =
+        f.Rdaxiao.text().empty() ? std::vector<Text>{} : Split(f.Rdaxiao.text(), u",");
     Text coldToHot;
     for (std::size_t i = 0; i < entries.size() && i < f.Lb.size(); ++i) {
         if (!entries[i].empty())

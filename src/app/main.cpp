@@ -55,7 +55,7 @@ int main(int argc, char** argv)
     platform::qt::QtRandom random;
     platform::qt::QtSound sound;
     platform::qt::QtShell shell;
-    platform::qt::QtDialogs dialogs(view.mainWindow());
+    platform::qt::QtDialogs dialogs(view.mainWindow(), loop);
     platform::qt::QtWindowing windowing(view);
     platform::fs::DiskFiles files(platform::qt::FromQString(QCoreApplication::applicationDirPath()));
 
@@ -156,6 +156,7 @@ int main(int argc, char** argv)
     program::WireForm(app);
     if (!program::Form_Load(app))
         return 0; // another copy runs: this one closes at the end of its start-up
+    program::StartTimers(app);
 
     // The version, from the build, shows where the program names itself.
     form.Label28.setToolTip(u"Zephrin " + FromUtf8(TESSALY_VERSION));

@@ -211,6 +211,11 @@ EntryEnd EnterBet(window::App& app, TextView issue)
     // no event run, so nothing can call in meanwhile; the flag makes that a rule, not a hope.
     if (f.betEntryRunning)
         return {};
+    // Nothing is entered behind an open box, and without a row (no Combo1 selection) no digit
+    // could be clicked: typing the multiple and pressing the bet button then would place a bet
+    // that holds no digit.
+    if (app.os.loop.modalOpen() || f.Combo1.listIndex() < 0 || f.Combo1.listIndex() > 4)
+        return {};
     const EntryScope scope(f);
     SafeSteps steps(app, f.Check5.ticked());
     auto stopped = [&steps] { return EntryEnd{false, steps.reason()}; };
@@ -274,6 +279,7 @@ EntryEnd EnterBet(window::App& app, TextView issue)
     if (steps.stopped())
         return stopped();
     f.betPlaced = true;
+    f.betGivenUpPeriods.clear();
     f.betIssue = Text(issue);
     f.betDry = steps.dry();
     if (steps.dry())

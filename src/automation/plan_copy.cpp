@@ -17,9 +17,13 @@ void CopyPlan(window::App& app)
         return;
     detail::ClickAt(app, point, 2);
     app.os.loop.sleep(kPlanToolMs);
-    // Used as the tool wrote it, commas made blanks: not trimmed, not filtered. Characters that
-    // are no digit make no click in the bet entry. No text on the clipboard empties Text1.
-    app.form.Text1.setText(ReplaceAll(app.os.clipboard.text(), u",", u" "));
+    // Commas and line breaks made blanks (the tool's trailing CR LF would otherwise stand in the
+    // bet text and its record line; digits on two lines stay two digits); otherwise not
+    // trimmed, not filtered. Characters that are no digit make no click in the bet entry. No
+    // text on the clipboard empties Text1.
+    Text plan = ReplaceAll(app.os.clipboard.text(), u"\r\n", u" ");
+    plan = ReplaceAll(ReplaceAll(plan, u"\r", u" "), u"\n", u" ");
+    app.form.Text1.setText(ReplaceAll(plan, u",", u" "));
 }
 
 } // namespace

@@ -6,7 +6,8 @@
 
 namespace tessaly::window {
 class Form1;
-}
+struct App;
+} // namespace tessaly::window
 
 namespace tessaly::cycle {
 
@@ -27,6 +28,11 @@ enum class Action
 
 /// The period a tick falls into: the lottery's feed and the latest drawn issue.
 [[nodiscard]] Text PeriodKey(const window::Form1& f, const LocalDateTime& now);
+
+/// The fetch, the settlement and the "0:15" preparation of this period whose marks passed since
+/// the cycle's tick at `previousMs` (none before the first tick), in their order; false when the
+/// settlement failed. Run by the cycle's tick and by the bet trigger before it enters a bet.
+bool RunMissedMarks(window::App& app, const LocalDateTime& now, std::int64_t previousMs);
 
 /// True, and the action marked as run, when the action has not yet run in `period`.
 [[nodiscard]] bool RunOncePerPeriod(window::Form1& f, Action action, const Text& period);

@@ -16,6 +16,16 @@
 //   catches nothing up, since start-up itself fetched the latest draw.
 // - Tick alignment is the event loop's: the real loop delivers ticks a little after the
 //   wall-clock second. The loop above does not rely on it.
+// - Nothing behind a box. While a message box or an input box of the program is open (its own
+//   loop runs the timers), a tick of the loop does nothing at all: no mark runs and none is
+//   used up, and the tick is not counted as seen. After the box closes, the fetch, the
+//   settlement and the "0:15" preparation whose seconds fell inside the box are caught up by
+//   the rule above, within the same period; every other mark of the box's time is lost. The bet
+//   trigger is held the same way and a bet whose mark fell inside a box is not entered in that
+//   period, so no bet is ever entered late.
+// - "0:15" is caught up too, but only before the period's bet: the bet must carry the multiple
+//   and the digits of the draw just settled, not those of the stage before.
+// - A caught-up settlement that fails ends the tick, as a failing settlement at its own mark does.
 // - Boxes without a number at "0:15": a Tyczq that gives no positive number counts as 1 (the
 //   stake plan's refresh period), so the digits are renewed at every draw; a Text6 without a
 //   number keeps the digits in Text1. Without a Combo1 selection the result light keeps its colour and
@@ -144,15 +154,22 @@ void FreePointMark(window::App& app)
         automation::ClickAnyPoint(app);
 }
 
+/// The digits of the bet text: what the bet entry clicks as digits. Blanks, line breaks and
+/// any other character are no numbers of the bet and cost nothing.
 std::int16_t DigitCountOf(TextView text)
 {
     int count = 0;
     for (char16_t c : text) {
-        if (c != u' ')
+        if (IsAsciiDigit(c))
             ++count;
     }
     return static_cast<std::int16_t>(
         std::min(count, static_cast<int>(std::numeric_limits<std::int16_t>::max())));
+}
+
+void SettleMark(window::App& app)
+{
+    SettleDraw(app);
 }
 
 } // namespace
@@ -188,21 +205,12 @@ bool RunOncePerPeriod(window::Form1& f, Action action, const Text& period)
     return true;
 }
 
-void Timer1_Timer(window::App& app)
+bool RunMissedMarks(window::App& app, const LocalDateTime& now, std::int64_t previousMs)
 {
     window::Form1& f = app.form;
-    f.betDigitCount = DigitCountOf(f.Text1.text());
-    chrome::ArmMessageBoxCentring(app);
-
-    const LocalDateTime now = app.os.clock.now();
     const drawdata::PeriodLength length = drawdata::PeriodLengthOf(f);
-    const Text mark = drawdata::PeriodClockMark(length, now);
     const Text period = PeriodKey(f, now);
-
     const std::int64_t nowMs = ToEpochMs(now);
-    const std::int64_t previousMs = f.previousCycleTickMs;
-    f.previousCycleTickMs = nowMs;
-
     // The fetch and the settlement whose second saw no tick run first, in their order.
     if (previousMs >= 0) {
         const int intoPeriod = (now.minute % length.periodMinutes) * 60 + now.second;
@@ -220,9 +228,39 @@ void Timer1_Timer(window::App& app)
         }
         if (missed(f.settleMark) && RunOncePerPeriod(f, Action::Settle, period)) {
             app.os.trace.action(f.settleMark);
-            SettleDraw(app);
+            if (!SettleDraw(app))
+                return false;
+        }
+        const std::optional<int> betAt = MarkSeconds(f.betMark);
+        if (missed(u"0:15") && (!betAt || intoPeriod <= *betAt) &&
+            RunOncePerPeriod(f, Action::Prepare, period)) {
+            app.os.trace.action(u"0:15");
+            PrepareMark(app);
         }
     }
+
+    return true;
+}
+
+void Timer1_Timer(window::App& app)
+{
+    window::Form1& f = app.form;
+    if (app.os.loop.modalOpen())
+        return;
+    f.betDigitCount = DigitCountOf(f.Text1.text());
+    chrome::ArmMessageBoxCentring(app);
+
+    const LocalDateTime now = app.os.clock.now();
+    const drawdata::PeriodLength length = drawdata::PeriodLengthOf(f);
+    const Text mark = drawdata::PeriodClockMark(length, now);
+    const Text period = PeriodKey(f, now);
+
+    const std::int64_t nowMs = ToEpochMs(now);
+    const std::int64_t previousMs = f.previousCycleTickMs;
+    f.previousCycleTickMs = nowMs;
+
+    if (!RunMissedMarks(app, now, previousMs))
+        return;
 
     struct Entry
     {
@@ -232,7 +270,7 @@ void Timer1_Timer(window::App& app)
     };
     const Entry schedule[] = {
         {u"0:03", Action::RecordsBox, RecordsBoxMark}, {u"0:06", Action::ResultLight, ResultLightMark},
-        {f.drawFetchMark, Action::Fetch, FetchMark},   {f.settleMark, Action::Settle, SettleDraw},
+        {f.drawFetchMark, Action::Fetch, FetchMark},   {f.settleMark, Action::Settle, SettleMark},
         {u"0:15", Action::Prepare, PrepareMark},       {u"0:25", Action::Restore, RestoreMark},
         {u"0:26", Action::Front, FrontMark},           {f.planCopyMark, Action::PlanCopy, PlanCopyMark},
         {u"0:47", Action::FreePoint, FreePointMark},

@@ -14,8 +14,9 @@ namespace tessaly::cycle {
 /// One tick of Timer1: the action of the period clock mark, once per period.
 void Timer1_Timer(window::App& app);
 /// Settles the bet against the draw just fetched: hit test, ledger, stake stage, record line,
-/// stop rules. A step that fails ends the settlement with the settlement's message.
-void SettleDraw(window::App& app);
+/// stop rules. A step that fails ends the settlement with the settlement's message (in automatic
+/// mode automatic mode stops first) and gives false.
+bool SettleDraw(window::App& app);
 
 /// The stop procedure (the Click of Cmdstop), also run by the stop rules.
 void Cmdstop_Click(window::App& app);
@@ -32,6 +33,10 @@ void WireCycle(window::App& app);
 inline constexpr TextView kSettlementFailureText = u"网络有问题或配置未知错误，请检查!";
 /// The caption of that message box.
 inline constexpr TextView kSettlementFailureTitle = u"提示";
+/// The stop line of automatic mode ended by a failed settlement.
+inline constexpr TextView kStopSettlementFailed = u" 结算失败已停止自动投注,请检查设置后重新开始. ";
+/// The line of a miss streak past the last entry of the stake sequence.
+inline constexpr TextView kSequenceRunOut = u" 倍投数列已用完,按最后倍数继续投注. ";
 
 /// Seconds from the start of the period of a mark "M:SS" ("0:35" gives 35, "1:11" gives 71);
 /// empty when the text is no mark.

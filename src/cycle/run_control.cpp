@@ -39,9 +39,22 @@ void Timer3_Timer(window::App& app)
     const LocalDateTime now = app.os.clock.now();
     if (drawdata::PeriodClockMark(drawdata::PeriodLengthOf(f), now) != f.betMark)
         return;
+    // Behind an open box the period's bet is given up, not put off: a bet entered once the box
+    // closed would come late, after the page may have closed the issue.
+    if (app.os.loop.modalOpen()) {
+        const Text period = PeriodKey(f, now);
+        if (RunOncePerPeriod(f, Action::BetTrigger, period))
+            f.betGivenUpPeriods.push_back(period);
+        return;
+    }
     // The entry holds the thread for seconds, so the next tick lies past the mark; the period
     // memory also keeps an entry that returned early from being made twice.
     if (!RunOncePerPeriod(f, Action::BetTrigger, PeriodKey(f, now)))
+        return;
+    // A fetch, settlement or preparation that the cycle has not seen yet (its tick comes after a
+    // box closed or the thread was held) runs first, so the bet carries the new stage; a
+    // settlement that fails or stops automatic mode leaves the bet out.
+    if (!RunMissedMarks(app, now, f.previousCycleTickMs) || !f.automaticMode())
         return;
     app.os.trace.action(f.betMark);
     chrome::MakeTopmost(app);

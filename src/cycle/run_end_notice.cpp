@@ -25,7 +25,7 @@ Text Trimmed(TextView t)
 
 Text RunEndedBody(window::App& app, TextView reason)
 {
-    return Trimmed(reason) + u"\n盈利：" + FormatFixed(app.form.profit, 4) + u"\n" +
+    return Trimmed(reason) + u"\n盈利：" + FormatFixed(app.form.profit.toDouble(), 4) + u"\n" +
            FormatDateTime(app.os.clock.now());
 }
 

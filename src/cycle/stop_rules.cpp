@@ -45,7 +45,7 @@ bool StopRulesAfterHit(window::App& app)
     const std::optional<Decimal> upper = Decimal::Parse(f.Textshang.text());
     if (!upper)
         return false;
-    if (f.profit >= upper->toDouble()) {
+    if (f.profit.compare(*upper) >= 0) {
         StopByRule(app, kStopUpperLimit, true);
     }
     const std::optional<std::int16_t> planned = ToInt16(f.Txtcishu.text());
@@ -65,9 +65,10 @@ bool StopRulesAfterMiss(window::App& app)
 {
     window::Form1& f = app.form;
     const std::optional<Decimal> lower = Decimal::Parse(f.Textxia.text());
-    if (!lower)
+    const std::optional<Decimal> floor = lower ? Decimal().minus(*lower) : std::nullopt;
+    if (!floor)
         return false;
-    if (f.profit <= -lower->toDouble()) {
+    if (f.profit.compare(*floor) <= 0) {
         StopByRule(app, kStopLowerLimit, true);
     }
     const int position = f.Combo1.listIndex();

@@ -1,5 +1,7 @@
 #pragma once
-// Modal message and input boxes, centred on the main window.
+// Modal message and input boxes, centred on the main window. Every implementation brackets each
+// box with EventLoop::openModal() and closeModal(): the box runs the window's loop while it is
+// open, and the handlers that must not act behind a box ask EventLoop::modalOpen().
 
 #include "base/text.h"
 

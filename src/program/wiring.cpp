@@ -16,9 +16,8 @@ namespace tessaly::program {
 using namespace window;
 
 // The one place where control events meet their handlers. Each subsystem wires its own
-// controls; the timers go to the event loop last, so no tick can run before the handlers exist.
-// Their order is their precedence when they fall due together: the cycle loop, the bet trigger,
-// then the status line, which pauses; the pacing of the point capture and test comes last.
+// controls. The timers go to the event loop only after the load (StartTimers): a box that the
+// start-up shows runs a loop of its own, and a tick there would act on half-loaded state.
 void WireForm(App& app)
 {
     drawdata::WireDrawData(app);
@@ -31,6 +30,12 @@ void WireForm(App& app)
     settings::WireSettings(app);
     chrome::WireChrome(app);
     WireSafety(app);
+}
+
+// Their order is their precedence when they fall due together: the cycle loop, the bet trigger,
+// then the status line, which pauses; the pacing of the point capture and test comes last.
+void StartTimers(App& app)
+{
     for (Timer* timer : {&app.form.Timer1, &app.form.Timer3, &app.form.Timer2, &app.form.Timer4})
         app.os.loop.addTimer(*timer);
 }

@@ -77,7 +77,8 @@ Text BuildRecordLine(const window::Form1& form, const Text& summary, bool hit, c
         line += u" " + Text(kHitWord) + FormatTwoDigits(form.hitStreak);
     else
         line += u" " + Text(kMissWord) + FormatTwoDigits(form.missStreak);
-    line += u" " + ReplaceAll(form.Text1.text(), u" ", u"");
+    // The bet text on one line: a line break (a plan copied with one) would split the record.
+    line += u" " + ReplaceAll(ReplaceAll(ReplaceAll(form.Text1.text(), u" ", u""), u"\r", u""), u"\n", u"");
     line += u" " + Left(form.Combo1.text(), 1);
     line += u" " + FormatInt(figures.flag);
     line += u" " + FormatFourDigits(figures.multiple);
@@ -110,7 +111,7 @@ void RefreshLedgerLabels(window::App& app)
 {
     window::Form1& f = app.form;
     f.Label14.setCaption(LongestStreaksCaption(f.Text2.text()));
-    f.Label18.setForeColor(f.profit > 0 ? window::kRed : window::kBlack);
+    f.Label18.setForeColor(f.profit.compare(Decimal()) > 0 ? window::kRed : window::kBlack);
     f.Label20.setOpaque(true);
     f.Label20.setForeColor(window::kRed);
     f.Label20.setCaption(HitRateCaption(f.hitTotal, f.missTotal));
@@ -123,10 +124,10 @@ void RefreshLedgerLabels(window::App& app)
 void Label21_DblClick(window::App& app)
 {
     window::Form1& f = app.form;
-    f.profit = 0;
+    f.profit = Decimal();
     f.hitTotal = 0;
     f.missTotal = 0;
-    f.Label18.setCaption(u"盈利：" + FormatFixed(f.profit, 4));
+    f.Label18.setCaption(u"盈利：" + FormatFixed(f.profit.toDouble(), 4));
     f.Label20.setCaption(HitRateCaption(f.hitTotal, f.missTotal));
     f.Label14.setCaption(StreakCaption(u"0", u"0"));
 }

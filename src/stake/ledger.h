@@ -18,8 +18,8 @@ namespace tessaly::stake {
 
 /// The 16-bit counters of the ledger stop at 32767 instead of wrapping to a negative count.
 /// Past that a hit rate stays meaningful and a streak keeps reading as "very long"; missStreak,
-/// also the stake stage, then lies past the end of any sequence, so the stage rule fails until
-/// the next hit, as it does for any stage past the last entry.
+/// also the stake stage, then lies past the end of any sequence, so the settlement keeps the
+/// last multiple until the next hit, as it does for any stage past the last entry.
 inline constexpr std::int16_t kCounterMax = 32767;
 /// Adds one to a ledger counter, stopping at kCounterMax (also for winCount of the settlement).
 void CountUp(std::int16_t& counter);

@@ -88,7 +88,7 @@ LedgerRow BuildLedgerRow(const window::Form1& form, const Text& summary, bool hi
     row.multiplier = FormatFourDigits(figures.multiple);
     row.unit = form.Label19.caption();
     row.amount = FormatFixed(amount, 4);
-    row.profitAfter = FormatFixed(form.profit, 4);
+    row.profitAfter = FormatFixed(form.profit.toDouble(), 4);
     row.hitOrMiss = hit ? u"中" + FormatTwoDigits(form.hitStreak) : u"挂" + FormatTwoDigits(form.missStreak);
     // Dry: no money was at stake, either because the dry run entered nothing or because no bet
     // stood at all (a display-only settlement).

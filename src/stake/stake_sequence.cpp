@@ -29,6 +29,39 @@ std::optional<double> NumberPrice(const window::Form1& form)
     return 2.0 / form.unitDivisor;
 }
 
+/// The price of one number in yuan, exact: 2 at 元, 0.2 at 角, 0.02 at 分, 0.002 at 厘.
+std::optional<Decimal> ExactNumberPrice(const window::Form1& form)
+{
+    TextView price;
+    switch (form.unitDivisor) {
+    case 1:
+        price = u"2";
+        break;
+    case 10:
+        price = u"0.2";
+        break;
+    case 100:
+        price = u"0.02";
+        break;
+    case 1000:
+        price = u"0.002";
+        break;
+    default:
+        return std::nullopt;
+    }
+    return Decimal::Parse(price);
+}
+
+/// Tjiangjin as an exact decimal; a text only a float reads (an exponent) is taken to six places.
+std::optional<Decimal> PrizeOf(const window::Form1& form)
+{
+    if (auto exact = Decimal::Parse(form.Tjiangjin.text()))
+        return exact;
+    if (auto value = ToDouble(form.Tjiangjin.text()))
+        return Decimal::Parse(FormatFixed(*value, 6));
+    return std::nullopt;
+}
+
 void RefreshProfitLabelFromText6(window::App& app)
 {
     if (auto digits = ToInt16(app.form.Text6.text()))
@@ -145,33 +178,59 @@ std::optional<StakeFigures> CurrentStakeFigures(const window::Form1& form)
     if (!multiple)
         return std::nullopt;
     StakeFigures figures;
-    figures.flag = form.betPlaced && !product->isZero() ? 1 : 0;
+    figures.flag = form.betPlaced && !form.betGivenUp && !product->isZero() ? 1 : 0;
     figures.multiple = *multiple;
     return figures;
 }
 
-std::optional<double> CostOfBet(const window::Form1& form, std::int16_t digits)
+std::optional<Decimal> ExactCostOfBet(const window::Form1& form, std::int16_t digits)
 {
     auto figures = CurrentStakeFigures(form);
-    auto price = NumberPrice(form);
+    auto price = ExactNumberPrice(form);
     if (!figures || !price)
         return std::nullopt;
-    return digits * *price * (static_cast<double>(figures->flag) * figures->multiple);
+    auto all = price->times(Decimal::FromInt(digits));
+    if (!all)
+        return std::nullopt;
+    return all->times(Decimal::FromInt(static_cast<std::int64_t>(figures->flag) * figures->multiple));
+}
+
+std::optional<Decimal> ExactNetWinOfHit(const window::Form1& form, std::int16_t digits)
+{
+    // A hit pays the prize of the one winning number and loses the price of all the numbers bet.
+    auto figures = CurrentStakeFigures(form);
+    auto price = ExactNumberPrice(form);
+    auto prize = PrizeOf(form);
+    if (!figures || !price || !prize)
+        return std::nullopt;
+    // The prize at the unit, P / u, is P times half the price of one number.
+    auto half = Decimal::Parse(u"0.5");
+    auto unitPrize = prize->times(*price);
+    auto all = price->times(Decimal::FromInt(digits));
+    if (!half || !unitPrize || !all)
+        return std::nullopt;
+    auto paid = unitPrize->times(*half);
+    if (!paid)
+        return std::nullopt;
+    auto net = paid->minus(*all);
+    if (!net)
+        return std::nullopt;
+    return net->times(Decimal::FromInt(static_cast<std::int64_t>(figures->flag) * figures->multiple));
+}
+
+std::optional<double> CostOfBet(const window::Form1& form, std::int16_t digits)
+{
+    auto exact = ExactCostOfBet(form, digits);
+    return exact ? std::optional<double>(exact->toDouble()) : std::nullopt;
 }
 
 std::optional<double> NetWinOfHit(const window::Form1& form, std::int16_t digits)
 {
-    // A hit pays the prize of the one winning number and loses the price of all the numbers bet.
-    auto figures = CurrentStakeFigures(form);
-    auto price = NumberPrice(form);
-    auto prize = ToDouble(form.Tjiangjin.text());
-    if (!figures || !price || !prize)
-        return std::nullopt;
-    return (*prize / form.unitDivisor - digits * *price) *
-           (static_cast<double>(figures->flag) * figures->multiple);
+    auto exact = ExactNetWinOfHit(form, digits);
+    return exact ? std::optional<double>(exact->toDouble()) : std::nullopt;
 }
 
-std::optional<double> ProfitEquivalent(const window::Form1& form, double profit, std::int16_t digits)
+std::optional<double> ProfitEquivalent(const window::Form1& form, const Decimal& profit, std::int16_t digits)
 {
     auto price = NumberPrice(form);
     auto base = ToInt16(form.Text5.text());
@@ -180,7 +239,7 @@ std::optional<double> ProfitEquivalent(const window::Form1& form, double profit,
     const double divisor = digits * *price * *base;
     if (divisor == 0)
         return std::nullopt;
-    return profit / divisor;
+    return profit.toDouble() / divisor;
 }
 
 bool ApplyStageRule(window::Form1& form)
@@ -196,13 +255,18 @@ bool ApplyStageRule(window::Form1& form)
     return true;
 }
 
+bool StagePastTheEnd(const window::Form1& form)
+{
+    return form.missStreak >= 0 && static_cast<std::size_t>(form.missStreak) >= form.stakeSequence.size();
+}
+
 bool RefreshProfitLabel(window::App& app, std::int16_t digits)
 {
     window::Form1& f = app.form;
     auto equivalent = ProfitEquivalent(f, f.profit, digits);
     if (!equivalent)
         return false;
-    f.Label18.setCaption(u"盈利：" + FormatFixed(f.profit, 4) + Text(kCrLf) + u"折合：" +
+    f.Label18.setCaption(u"盈利：" + FormatFixed(f.profit.toDouble(), 4) + Text(kCrLf) + u"折合：" +
                          FormatFixed(*equivalent, 4));
     return true;
 }

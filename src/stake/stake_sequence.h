@@ -1,6 +1,7 @@
 #pragma once
 // The stake sequence, the money unit and the money formulas of the settlement.
 
+#include "base/convert.h"
 #include "base/text.h"
 
 #include <cstdint>
@@ -61,19 +62,25 @@ struct StakeFigures
 };
 /// Empty when Text4 or Text5 is no number or M leaves the 32-bit range.
 [[nodiscard]] std::optional<StakeFigures> CurrentStakeFigures(const window::Form1& form);
-/// The cost in yuan of a bet of `digits` numbers; empty when it cannot be computed.
+/// The cost in yuan of a bet of `digits` numbers, exact; empty when it cannot be computed.
+[[nodiscard]] std::optional<Decimal> ExactCostOfBet(const window::Form1& form, std::int16_t digits);
+/// The net win in yuan of a hit with `digits` numbers, exact (Tjiangjin read as a decimal);
+/// empty when it cannot be computed.
+[[nodiscard]] std::optional<Decimal> ExactNetWinOfHit(const window::Form1& form, std::int16_t digits);
+/// The same two as floats, for figures that are only shown.
 [[nodiscard]] std::optional<double> CostOfBet(const window::Form1& form, std::int16_t digits);
-/// The net win in yuan of a hit with `digits` numbers; empty when it cannot be computed.
 [[nodiscard]] std::optional<double> NetWinOfHit(const window::Form1& form, std::int16_t digits);
 
 /// The profit counted in bets of `digits` numbers at the base multiplier Text5; empty for a
-/// divisor of zero or a Text5 that is no 16-bit number.
-[[nodiscard]] std::optional<double> ProfitEquivalent(const window::Form1& form, double profit,
+/// divisor of zero or a Text5 that is no 16-bit number. A figure for the label only.
+[[nodiscard]] std::optional<double> ProfitEquivalent(const window::Form1& form, const Decimal& profit,
                                                      std::int16_t digits);
 
 /// stakeMultiple = entry missStreak of the sequence; false when the stage has no entry or the
 /// entry is no number (stakeMultiple then keeps its value).
 [[nodiscard]] bool ApplyStageRule(window::Form1& form);
+/// True when the stage (missStreak) lies past the last entry of the sequence.
+[[nodiscard]] bool StagePastTheEnd(const window::Form1& form);
 
 /// Rewrites Label18 with the profit and its equivalent for `digits` numbers; false (and the
 /// label unchanged) when the equivalent cannot be computed.

@@ -3,6 +3,7 @@
 // its design name, and the window state variables the subsystems share. The texts the user
 // types are the configuration; the labels and rich-text boxes are the output.
 
+#include "base/convert.h"
 #include "base/text.h"
 #include "window/controls.h"
 
@@ -238,7 +239,7 @@ public:
     std::int16_t hitStreak = 0;
     std::int16_t missStreak = 0;
     std::int16_t winCount = 0;
-    double profit = 0;
+    Decimal profit; // exact: every amount is a whole multiple of 0.0001 yuan
 
     // --- Window state: cycle and run control -------------------------------------------------
     std::int16_t fetchCount = 0;
@@ -252,6 +253,12 @@ public:
 
     // --- Window state: bet placement ---------------------------------------------------------
     bool betPlaced = false;
+    /// The periods whose bets the trigger gave up behind an open box (empty: none). The settlement
+    /// of the draw that bet would have been on, the first in a later period, books no money for
+    /// it, since no bet stands on that draw; a completed entry clears it.
+    std::vector<Text> betGivenUpPeriods;
+    /// Set by the settlement while it settles the draw of a bet given up.
+    bool betGivenUp = false;
     /// True while EnterBet runs: the pointer belongs to the entry, and every other operation
     /// that would move it (a nested entry included) does nothing meanwhile.
     bool betEntryRunning = false;

@@ -305,7 +305,7 @@ TEST_F(ViewTest, MessageBoxOpensCentredOnTheMainWindowOnceArmed)
     QtWindowing windowing(*view);
     ASSERT_EQ(windowing.mainWindowRect(), (ScreenRect{100, 100, 741, 432}));
 
-    QtDialogs dialogs(w);
+    QtDialogs dialogs(w, t->sim.loop);
     dialogs.setCentring([&](int width, int height) -> std::optional<ScreenRect> {
         if (!t->form.msgBoxHookArmed)
             return std::nullopt;

@@ -98,6 +98,7 @@ void QtDialogs::messageBox(const Text& prompt, const Text& title, MessageIcon ic
     case MessageIcon::None:
         break;
     }
+    const ModalScope open(loop_);
     QMessageBox box(qicon, ToQString(title), CaptionText(prompt), QMessageBox::Ok, main_);
     place(box);
     if (onShown)
@@ -107,6 +108,7 @@ void QtDialogs::messageBox(const Text& prompt, const Text& title, MessageIcon ic
 
 std::optional<Text> QtDialogs::inputBox(const Text& prompt, const Text& title, const Text& defaultAnswer)
 {
+    const ModalScope open(loop_);
     QInputDialog box(main_);
     box.setWindowTitle(ToQString(title));
     box.setLabelText(CaptionText(prompt));

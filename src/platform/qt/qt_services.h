@@ -5,6 +5,7 @@
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/eventloop.h"
 #include "platform/random.h"
 #include "platform/shell.h"
 #include "platform/sound.h"
@@ -64,12 +65,13 @@ public:
 
 /// The toolkit's message and input boxes, over the main window. Before a box shows, the
 /// centring rule is asked where it goes (the seam of the message-box hook); without an answer
-/// the box opens where the toolkit puts it.
+/// the box opens where the toolkit puts it. The box's own loop runs the window's timers; the
+/// event loop counts the box as open meanwhile.
 class QtDialogs final : public Dialogs
 {
 public:
     using Centring = std::function<std::optional<ScreenRect>(int width, int height)>;
-    explicit QtDialogs(QWidget* mainWindow) : main_(mainWindow) {}
+    QtDialogs(QWidget* mainWindow, EventLoop& loop) : main_(mainWindow), loop_(loop) {}
     void setCentring(Centring centring) { centring_ = std::move(centring); }
 
     void messageBox(const Text& prompt, const Text& title, MessageIcon icon) override;
@@ -81,6 +83,7 @@ public:
 private:
     void place(QWidget& box);
     QWidget* main_;
+    EventLoop& loop_;
     Centring centring_;
 };
 

@@ -159,17 +159,32 @@ bool MemoryFiles::replaceAtomically(const Text& path, const std::string& bytes)
     return true;
 }
 
+void RecordingDialogs::holdOpen(const Text& prompt)
+{
+    const int ms = openForMs ? openForMs(prompt) : 0;
+    const std::int64_t from = loop_.nowMs();
+    if (ms > 0)
+        loop_.runFor(ms);
+    openSpans.emplace_back(from, loop_.nowMs());
+    if (onClosed)
+        onClosed(prompt);
+}
+
 void RecordingDialogs::messageBox(const Text& prompt, const Text& title, MessageIcon icon)
 {
+    const ModalScope open(loop_);
     messages.push_back({prompt, title, icon});
     if (onMessage)
         onMessage(messages.back());
+    holdOpen(prompt);
 }
 
 std::optional<Text> RecordingDialogs::inputBox(const Text& prompt, const Text& title,
                                                const Text& defaultAnswer)
 {
+    const ModalScope open(loop_);
     inputs.push_back({prompt, title, defaultAnswer});
+    holdOpen(prompt);
     if (answers.empty())
         return std::nullopt;
     auto answer = answers.front();

@@ -185,9 +185,12 @@ public:
 };
 
 /// Records every message box; answers input boxes from a queue (empty queue: cancelled).
+/// A box can stay open for a virtual duration: the loop runs meanwhile, as the toolkit's box
+/// runs its own loop, and the loop counts the box as open.
 class RecordingDialogs final : public Dialogs
 {
 public:
+    explicit RecordingDialogs(SimEventLoop& loop) : loop_(loop) {}
     void messageBox(const Text& prompt, const Text& title, MessageIcon icon) override;
     std::optional<Text> inputBox(const Text& prompt, const Text& title, const Text& defaultAnswer) override;
 
@@ -208,6 +211,17 @@ public:
     std::deque<std::optional<Text>> answers;
     /// Runs while a message box is open (a test can look at the state the box interrupted).
     std::function<void(const Message&)> onMessage;
+    /// How long each box stays open, in virtual milliseconds (0: it closes at once). Asked
+    /// with the box's prompt when it opens; an empty function keeps every box open 0 ms.
+    std::function<int(const Text& prompt)> openForMs;
+    /// Runs when a box closes (the user's answer to what the box said).
+    std::function<void(const Text& prompt)> onClosed;
+    /// The virtual times at which boxes were open, as [from, to) in epoch milliseconds.
+    std::vector<std::pair<std::int64_t, std::int64_t>> openSpans;
+
+private:
+    void holdOpen(const Text& prompt);
+    SimEventLoop& loop_;
 };
 
 class RecordingSound final : public Sound
@@ -259,7 +273,7 @@ public:
     RecordingShell shell;
     MemoryKeyStore keystore;
     MemoryFiles files;
-    RecordingDialogs dialogs;
+    RecordingDialogs dialogs{loop};
     RecordingSound sound;
     SimRandom random{clock};
     SimInstanceLock instance;

@@ -61,6 +61,7 @@ public:
     /// Delays every timer delivery by a uniform 0 .. maxMs, deterministically from the seed.
     void setTickJitter(int maxMs, std::uint32_t seed = 1);
 
+    std::int64_t nowMs() const { return clock_.nowMs(); }
     /// Every sleep the program made, in order (for tests of waits).
     const std::vector<int>& sleeps() const { return sleeps_; }
     std::uint64_t ticksDelivered() const { return ticksDelivered_; }

@@ -89,7 +89,7 @@ TEST_F(Notification, TheRunEndNoticeArrivesOnTheSessionBus)
                                 s.keystore, s.files, s.dialogs, s.sound,  s.random,    s.instance,  s.trace,
                                 s.stop,     s.probe, s.state,   s.marker, s.dataFiles, notifier};
     window::App app{t.form, services, t.deploy};
-    t.form.profit = -12.5;
+    t.form.profit = *Decimal::Parse(u"-12.5");
 
     cycle::NotifyRunEnded(app, u" 达到下限已停止投注 ");
     ASSERT_TRUE(waitForNotices(1));

@@ -62,6 +62,17 @@ TEST_F(PanelRefresh, SelfSelectWithSlotNineKilled)
     EXPECT_EQ(f.Texshu.text(), u"012345678");
 }
 
+TEST_F(PanelRefresh, AnEmptyRankingChangesNoSlotAndKeepsEveryDigitInTheSet)
+{
+    machineSelect();
+    refreshWithWorkedRanking();
+    const Text before = captions();
+    ASSERT_EQ(f.Texshu.text(), u"0123456789");
+    f.Rdaxiao.setText(u""); // what the history rebuild does first
+    EXPECT_EQ(captions(), before);
+    EXPECT_EQ(f.Texshu.text(), u"0123456789");
+}
+
 TEST_F(PanelRefresh, ShortRankingLaysOutWhatItHas)
 {
     machineSelect();

@@ -47,7 +47,8 @@ TEST_F(PlanCopy, DoubleClicksWaitsAndTakesTheClipboardWithBlanks)
 TEST_F(PlanCopy, ClipboardTextIsUsedAsItStands)
 {
     for (const auto& [clip, text1] : {std::pair{u"1,3,5,7,9", u"1 3 5 7 9"},
-                                      {u"0,2,4\r\n", u"0 2 4\r\n"}, // the line break stays
+                                      {u"0,2,4\r\n", u"0 2 4 "}, // line breaks made blanks
+                                      {u"1\r\n0,5\n", u"1 0 5 "},
                                       {u" 8 9 ", u" 8 9 "},
                                       {u"", u""}}) { // no text empties Text1
         t.sim.clipboard.content = clip;

@@ -22,6 +22,7 @@ struct PointCapture : ::testing::Test
     void SetUp() override
     {
         program::WireForm(t.app);
+        program::StartTimers(t.app);
         // Only the pacing timer runs here: no draw, no status line.
         f.Timer1.setEnabled(false);
         f.Timer2.setEnabled(false);

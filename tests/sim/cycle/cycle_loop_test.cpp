@@ -94,17 +94,37 @@ TEST_F(CycleLoop, FetchAndSettlementMissedByAHeldThreadRunAtTheNextFreeTick)
     EXPECT_EQ(settled(), 1);
 }
 
-TEST_F(CycleLoop, AHoldAcrossBothRunsFetchBeforeSettlementAndSkipsTheOtherMarks)
+TEST_F(CycleLoop, AHoldAcrossFetchSettlementAndPreparationRunsThemInOrderBeforeTheBet)
 {
     tickAt(35, 6, 500);
     const std::int16_t fetches = f.fetchCount;
-    const Text label3 = f.Label3.caption();
-    tickAt(35, 16, 200); // held from 0:06 to 0:16: fetch and settlement caught up, "0:15" not
+    tickAt(35, 16, 200); // held from 0:06 to 0:16: fetch, settlement and "0:15" caught up
     EXPECT_EQ(f.fetchCount, fetches + 1);
     EXPECT_EQ(settled(), 1);
     ASSERT_FALSE(f.Text2.text().empty());
     EXPECT_TRUE(f.Text2.text().starts_with(u"0755 12:35:00 ")) << "settled against the new draw";
+    EXPECT_EQ(f.Label3.caption(), u"20240315-0756预测号码：");
+    EXPECT_EQ(f.Text4.text(), FormatInt(f.stakeMultiple)) << "the bet carries the new stage's multiple";
+}
+
+TEST_F(CycleLoop, APreparationMissedPastTheBetMarkIsNotCaughtUp)
+{
+    tickAt(35, 14, 500);
+    const Text label3 = f.Label3.caption();
+    tickAt(35, 36, 200); // held from 0:14 past the bet at 0:35
     EXPECT_EQ(f.Label3.caption(), label3);
+}
+
+TEST_F(CycleLoop, AFailingCaughtUpSettlementEndsTheTick)
+{
+    tickAt(35, 8);
+    tickAt(35, 10, 990);
+    const Text label3 = f.Label3.caption();
+    f.Text5.setText(u""); // the settlement fails at the money step
+    tickAt(35, 15, 200);  // held across 0:11; the tick falls into 0:15
+    EXPECT_EQ(settled(), 1);
+    EXPECT_EQ(w.t.sim.dialogs.messages.size(), 1u);
+    EXPECT_EQ(f.Label3.caption(), label3) << "the tick's own mark did not run after the failure";
 }
 
 TEST_F(CycleLoop, AHoldAcrossThePeriodStartCatchesUpTheNewPeriodsFetch)
@@ -264,7 +284,7 @@ TEST_F(CycleLoop, SettlementWithoutBetBooksTheHitButNoMoney)
     tickAt(35, 11);
     EXPECT_EQ(f.hitTotal, 1);
     EXPECT_EQ(f.hitStreak, 1);
-    EXPECT_EQ(f.profit, 0.0);
+    EXPECT_EQ(f.profit.toDouble(), 0.0);
     EXPECT_EQ(f.winCount, 0);
     EXPECT_EQ(f.Tgua.text(), u"3") << "no stop rule ran";
     EXPECT_EQ(f.Label23.caption(), u"7");
@@ -281,7 +301,7 @@ TEST_F(CycleLoop, SettlementWithBetBooksTheMoney)
     tickAt(35, 11);
     EXPECT_EQ(f.missTotal, 1);
     EXPECT_EQ(f.stakeMultiple, 2);
-    EXPECT_LT(f.profit, 0.0);
+    EXPECT_LT(f.profit.toDouble(), 0.0);
     EXPECT_EQ(f.Tgua.text().size(), 1u);
     EXPECT_TRUE(Contains(Left(f.Text2.text(), 40), u" 挂01 ")) << ToUtf8(f.Text2.text());
 }

@@ -111,11 +111,14 @@ struct CycleWorld
 {
     explicit CycleWorld(LocalDateTime start) : t(start), service(t) {}
 
-    /// WireForm, then the load of the window.
+    /// WireForm, the load of the window, then the timers.
     bool start()
     {
         program::WireForm(t.app);
-        return program::Form_Load(t.app);
+        if (!program::Form_Load(t.app))
+            return false;
+        program::StartTimers(t.app);
+        return true;
     }
 
     /// The calibrated points of the betting page, so every click lands somewhere known.

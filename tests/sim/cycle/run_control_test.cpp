@@ -92,7 +92,7 @@ TEST_F(RunControl, StopBeforeTheMarkEntersNothingAndTheNextSettlementBooksNoMone
     w.t.sim.loop.runUntil(w.msAt(12, 36, 20));
     EXPECT_TRUE(betSeconds().empty());
     EXPECT_FALSE(f.betPlaced);
-    EXPECT_EQ(f.profit, 0.0) << "the settlement at 12:36:11 booked no money";
+    EXPECT_EQ(f.profit.toDouble(), 0.0) << "the settlement at 12:36:11 booked no money";
     EXPECT_EQ(f.hitTotal + f.missTotal, 2);
 }
 

@@ -56,8 +56,8 @@ TEST_F(RunEndNotice, AStopRuleEndingAutomaticModeSendsOneNoticeWithReasonProfitA
     const auto& notice = w.t.sim.notifier.sent[0];
     EXPECT_EQ(notice.title, cycle::kRunEndedTitle);
     EXPECT_EQ(notice.body,
-              u"达到下限已停止投注\n盈利：" + FormatFixed(f.profit, 4) + u"\n2024/3/15 12:36:11");
-    EXPECT_LT(f.profit, -3.0);
+              u"达到下限已停止投注\n盈利：" + FormatFixed(f.profit.toDouble(), 4) + u"\n2024/3/15 12:36:11");
+    EXPECT_LT(f.profit.toDouble(), -3.0);
     EXPECT_EQ(w.t.sim.sound.beeps.size(), 1u);
 }
 
@@ -82,7 +82,10 @@ TEST_F(RunEndNotice, AFailedSettlementInAutomaticModeIsToldOutsideTheWindow)
     f.Text4.setText(u"");
     miss();
     ASSERT_EQ(w.t.sim.notifier.sent.size(), 1u);
-    EXPECT_TRUE(w.t.sim.notifier.sent[0].body.starts_with(cycle::kSettlementFailureText));
+    // Automatic mode stops first; the notice gives that stop's reason.
+    EXPECT_TRUE(w.t.sim.notifier.sent[0].body.starts_with(u"结算失败已停止自动投注,请检查设置后重新开始."))
+        << ToUtf8(w.t.sim.notifier.sent[0].body);
+    EXPECT_FALSE(f.automaticMode());
     EXPECT_EQ(w.t.sim.dialogs.messages.size(), 1u);
 }
 

@@ -127,7 +127,7 @@ TEST_P(SimulatedDayTest, EveryIssueSettledOnceAndBookedAsBet)
         EXPECT_NEAR(r.amount, want, 0.00005);
         sum += r.hit ? r.amount : -r.amount;
     }
-    EXPECT_NEAR(f.profit, sum, 0.0001 * static_cast<double>(records.size()));
+    EXPECT_NEAR(f.profit.toDouble(), sum, 0.0001 * static_cast<double>(records.size()));
 
     // The stake multiples follow the sequence 1, 2, 3 ...: one step per miss, back to the first
     // entry after a hit and after the 2连 rule.

@@ -165,7 +165,7 @@ TEST_F(StopRules, WithoutABetNoRuleRuns)
     EXPECT_EQ(f.Tgua.text(), u"");
     EXPECT_EQ(f.Label23.caption(), u"keep");
     EXPECT_TRUE(f.automaticMode());
-    EXPECT_EQ(f.profit, 0.0);
+    EXPECT_EQ(f.profit.toDouble(), 0.0);
     EXPECT_EQ(f.winCount, 0);
 }
 
@@ -173,7 +173,7 @@ TEST_F(StopRules, UpperLimitReachedExactlyStops)
 {
     f.Textshang.setText(u"18");
     settle(u'4', true);
-    EXPECT_EQ(f.profit, 18.0);
+    EXPECT_EQ(f.profit.toDouble(), 18.0);
     EXPECT_FALSE(f.automaticMode());
     EXPECT_EQ(topLines(1)[0], stopLine(u" 达到上限已停止投注 ", true));
     EXPECT_EQ(topLines(1)[0], u"12:35:11 达到上限已停止投注 2024/3/15 12:35:11");
@@ -189,9 +189,9 @@ TEST_F(StopRules, UpperLimitNotReachedGoesOn)
 TEST_F(StopRules, LowerLimitReachedExactlyStops)
 {
     f.Textxia.setText(u"15");
-    f.profit = -13;
+    f.profit = *Decimal::Parse(u"-13");
     settle(u'4', false);
-    EXPECT_EQ(f.profit, -15.0);
+    EXPECT_EQ(f.profit.toDouble(), -15.0);
     EXPECT_FALSE(f.automaticMode());
     EXPECT_EQ(topLines(1)[0], stopLine(u" 达到下限已停止投注 ", true));
 }
@@ -233,10 +233,10 @@ TEST_F(StopRules, AMissAtTheLowerLimitOnTheThirdRepeatStopsTwice)
 {
     f.Textxia.setText(u"14");
     missOn(u"33"); // costs 2 + 4, then the stake goes back to 1
-    f.profit = -12;
+    f.profit = *Decimal::Parse(u"-12");
     const int topmost = w.t.sim.windowing.topmostCalls;
     missOn(u"3");
-    EXPECT_EQ(f.profit, -14.0);
+    EXPECT_EQ(f.profit.toDouble(), -14.0);
     const std::vector<Text> lines = topLines(2);
     EXPECT_EQ(lines[0], stopLine(u" 3连挂连号强停,不怕危险可继续,请重新开始. ", true));
     EXPECT_EQ(lines[1], stopLine(u" 达到下限已停止投注 ", true));
@@ -253,6 +253,81 @@ TEST_F(StopRules, ALimitBoxWithoutNumberFailsTheSettlementAtThatRule)
     EXPECT_EQ(f.Tgua.text(), u"7") << "the rules after it did not run";
     EXPECT_EQ(f.winCount, 1);
 }
+
+TEST_F(StopRules, PastTheLastStageThePlacedBetIsBookedAndTheStopLossStillRuns)
+{
+    f.Tbts.setText(u"1,2,4");
+    f.Textxia.setText(u"22"); // 2 + 4 + 8 + 8: reached with the fourth miss
+    f.Check3.setValue(0);     // the same drawn digit every time: no same-number rule
+    f.stakeMultiple = 1;
+    for (int miss = 1; miss <= 4; ++miss) {
+        SCOPED_TRACE(miss);
+        f.Text4.setText(FormatInt(f.stakeMultiple)); // what "0:15" types before the bet
+        const std::size_t lines = Split(f.Text2.text(), u"\r\n").size();
+        settle(u'3', false);
+        EXPECT_TRUE(w.t.sim.dialogs.messages.empty()) << "no failure, no box";
+        EXPECT_GT(Split(f.Text2.text(), u"\r\n").size(), lines) << "a record line for every miss";
+    }
+    EXPECT_EQ(f.stakeMultiple, 4) << "past the end the last multiple stays";
+    EXPECT_EQ(f.profit.toText(), u"-22");
+    EXPECT_TRUE(Contains(f.Text2.text(), cycle::kSequenceRunOut));
+    EXPECT_FALSE(f.automaticMode()) << "the stop-loss fired at the fourth miss";
+    EXPECT_TRUE(Contains(f.Text2.text(), cycle::kStopLowerLimit));
+}
+
+/// Flat stakes at each unit and digit count: the limit is the exact decimal sum of n amounts.
+struct ExactLimitCase
+{
+    const char16_t* unit;
+    std::int16_t divisor;
+    int digits;
+    bool hits; // the upper limit through hits, else the lower one through misses
+    int count; // the settlement at which the limit is reached exactly
+    const char16_t* limit;
+};
+
+class ExactLimits : public StopRules, public ::testing::WithParamInterface<ExactLimitCase>
+{};
+
+TEST_P(ExactLimits, ALimitReachedInDecimalStopsAtThatBet)
+{
+    const ExactLimitCase& c = GetParam();
+    f.Tbts.setText(u"1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1");
+    f.Label19.setCaption(Text(c.unit));
+    f.unitDivisor = c.divisor;
+    (c.hits ? f.Textshang : f.Textxia).setText(c.limit);
+    f.Check3.setValue(0); // every draw has 9 at the position: no same-number rule
+    Text others;
+    for (int i = 0; i < c.digits - 1; ++i)
+        others += Text(1, static_cast<char16_t>(u'0' + i)) + u" ";
+    for (int n = 1; n <= c.count; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(f.automaticMode()) << "stopped before the limit";
+        const Text issue = drawdata::IssueId(Date{2024, 3, 15}, 12 * 60 + minute);
+        firstDigitOf[issue] = u'9';
+        w.t.setTime(12, minute, 8, 300);
+        cycle::Timer1_Timer(w.t.app);
+        f.Text1.setText(others + (c.hits ? u"9" : u"8"));
+        w.t.setTime(12, minute, 11, 300);
+        cycle::Timer1_Timer(w.t.app);
+        ++minute;
+    }
+    EXPECT_FALSE(f.automaticMode()) << ToUtf8(f.Label18.caption());
+    EXPECT_TRUE(Contains(f.Text2.text(), c.hits ? cycle::kStopUpperLimit : cycle::kStopLowerLimit));
+}
+
+// Prize 20: a hit of d digits wins (20 - 2d) / u, a miss costs 2d / u. Summed as binary floats,
+// 分 with 5 digits, 厘 with 3 and the 角 hits stay short of their limits by a rounding error.
+INSTANTIATE_TEST_SUITE_P(Units, ExactLimits,
+                         ::testing::Values(ExactLimitCase{u"元：", 1, 3, false, 5, u"30"},
+                                           ExactLimitCase{u"角：", 10, 3, false, 7, u"4.2"},
+                                           ExactLimitCase{u"分：", 100, 5, false, 10, u"1"},
+                                           ExactLimitCase{u"分：", 100, 3, false, 10, u"0.6"},
+                                           ExactLimitCase{u"厘：", 1000, 7, false, 9, u"0.126"},
+                                           ExactLimitCase{u"厘：", 1000, 3, false, 7, u"0.042"},
+                                           ExactLimitCase{u"角：", 10, 3, true, 3, u"4.2"},
+                                           ExactLimitCase{u"分：", 100, 7, true, 10, u"0.6"},
+                                           ExactLimitCase{u"厘：", 1000, 1, true, 10, u"0.18"}));
 
 } // namespace
 } // namespace tessaly::testing

@@ -105,6 +105,7 @@ public:
         program::WireForm(t.app);
         observeCycle();
         program::Form_Load(t.app);
+        program::StartTimers(t.app);
         if (lottery_ != 0)
             f.Combo2.setListIndex(static_cast<std::int16_t>(lottery_));
         f.Textshang.setText(u"100000");
@@ -133,7 +134,7 @@ public:
         checkBets();
         checkSettlements();
         // The profit is the sum of what the settlements booked, and nothing else moved it.
-        EXPECT_NEAR(t.form.profit, booked_, 1e-6) << "lottery " << lottery_;
+        EXPECT_NEAR(t.form.profit.toDouble(), booked_, 1e-6) << "lottery " << lottery_;
         EXPECT_TRUE(settlementErrors_.empty())
             << "lottery " << lottery_ << ": "
             << ToUtf8(settlementErrors_.empty() ? Text() : settlementErrors_[0]);
@@ -221,7 +222,7 @@ private:
                 form.hitTotal = form.missTotal = 0;
             const int before = form.hitTotal + form.missTotal;
             const int hitsBefore = form.hitTotal;
-            const double profitBefore = form.profit;
+            const double profitBefore = form.profit.toDouble();
             const bool placed = form.betPlaced;
             Text bet = ReplaceAll(form.Text1.text(), u" ", u"");
             const auto digits = static_cast<std::int16_t>(bet.size());
@@ -240,7 +241,7 @@ private:
                 settlementErrors_.push_back(t.sim.dialogs.messages[messagesBefore].prompt);
             const int settled = form.hitTotal + form.missTotal - before;
             if (settled == 0) {
-                EXPECT_EQ(form.profit, profitBefore) << "money moved without a settlement";
+                EXPECT_EQ(form.profit.toDouble(), profitBefore) << "money moved without a settlement";
                 return;
             }
             stats.settlements += settled;
@@ -252,7 +253,7 @@ private:
                 const std::int64_t periodMs = std::int64_t{form.periodMinutes} * 60'000;
                 checkedFromMs_ = (t.sim.clock.nowMs() / periodMs + 1) * periodMs;
             }
-            const double amount = form.profit - profitBefore;
+            const double amount = form.profit.toDouble() - profitBefore;
             booked_ += amount;
             const bool hit = form.hitTotal > hitsBefore;
             if (failed) {

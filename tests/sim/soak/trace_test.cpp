@@ -27,6 +27,7 @@ TEST(Trace, OneLinePerActionAtItsMarkInEveryPeriod)
     t.sim.http.setResponder([](const Text&) { return platform::sim::ScriptedHttp::Answer{Text(), 0}; });
     program::WireForm(t.app);
     program::Form_Load(t.app);
+    program::StartTimers(t.app);
     platform::sim::RecordingTrace& trace = t.sim.trace;
     trace.recording = true;
     t.sim.loop.setTickJitter(30);

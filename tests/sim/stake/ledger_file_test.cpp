@@ -82,7 +82,7 @@ TEST(LedgerFile, ASimulatedDayEqualsTheRecordsBoxLineForLine)
     }
     EXPECT_GT(built, 1300);
     // The day's last row carries the day's closing profit.
-    EXPECT_EQ(rows.back()[10], ToUtf8(FormatFixed(day.world().t.form.profit, 4)));
+    EXPECT_EQ(rows.back()[10], ToUtf8(FormatFixed(day.world().t.form.profit.toDouble(), 4)));
 }
 
 /// A file of three rows, cut at every byte: the next append leaves the rows whole before the

@@ -44,14 +44,14 @@ struct Rounds : ::testing::Test
         if (!ApplyStageRule(f))
             return false;
         auto figures = CurrentStakeFigures(f);
-        auto amount = hit ? NetWinOfHit(f, d) : CostOfBet(f, d);
+        auto amount = hit ? ExactNetWinOfHit(f, d) : ExactCostOfBet(f, d);
         if (!figures || !amount)
             return false;
-        f.profit += hit ? *amount : -*amount;
+        f.profit = *(hit ? f.profit.plus(*amount) : f.profit.minus(*amount));
         if (!RefreshProfitLabel(t.app, d))
             return false;
         const Text summary = u"20240315-" + FormatFourDigits(issue++) + u" 02:05:00 " + digits;
-        WriteRecordLine(f, SettledDrawRecordLine(f, summary, false, hit, *figures, *amount));
+        WriteRecordLine(f, SettledDrawRecordLine(f, summary, false, hit, *figures, amount->toDouble()));
         RefreshLedgerLabels(t.app);
         f.Text4.setText(FormatInt(f.stakeMultiple)); // the "0:15" mark
         return true;
@@ -77,7 +77,7 @@ TEST_F(Rounds, HitsAndMissesWriteTheirStreaksAndTheLabelsFollow)
 
     EXPECT_EQ(f.Label20.caption(), u"中:3,挂:1,75.00%");
     EXPECT_EQ(f.Label14.caption(), u"最大连中:2\r\n 最大连挂:1");
-    EXPECT_EQ(FormatFixed(f.profit, 4), u"28.8000");
+    EXPECT_EQ(FormatFixed(f.profit.toDouble(), 4), u"28.8000");
     EXPECT_EQ(f.Label18.caption(), u"盈利：28.8000\r\n折合：2.8800");
     EXPECT_EQ(f.Label18.foreColor(), window::kRed);
     EXPECT_EQ(f.Text4.text(), u"1");
@@ -91,7 +91,7 @@ TEST_F(Rounds, AMissPastTheLastEntryFailsAtTheStageStepAndTheBetRepeats)
     EXPECT_EQ(f.Text4.text(), u"4");
     const Text records = f.Text2.text();
     const Text label = f.Label18.caption();
-    const double profit = f.profit;
+    const double profit = f.profit.toDouble();
 
     // The third miss in a row finds no entry: counted, but no money, label or record line.
     EXPECT_FALSE(settle(u'0'));
@@ -99,7 +99,7 @@ TEST_F(Rounds, AMissPastTheLastEntryFailsAtTheStageStepAndTheBetRepeats)
     EXPECT_EQ(f.missTotal, 3);
     EXPECT_EQ(f.stakeMultiple, 4);
     EXPECT_EQ(f.Text4.text(), u"4"); // the next bet goes in with the multiple 4 again
-    EXPECT_EQ(f.profit, profit);
+    EXPECT_EQ(f.profit.toDouble(), profit);
     EXPECT_EQ(f.Label18.caption(), label);
     EXPECT_EQ(f.Text2.text(), records);
     EXPECT_FALSE(settle(u'0')); // and so does every further miss
@@ -130,7 +130,7 @@ TEST_F(Rounds, WithoutAPlacedBetTheDrawIsBookedButNoMoneyMoves)
     EXPECT_EQ(topLine(), u"0125 02:05:00 25826 挂01 13579 万 0 0001 0.0000");
     ASSERT_TRUE(settle(u'3'));
     EXPECT_EQ(topLine(), u"0126 02:05:00 35826 中01 13579 万 0 0002 0.0000");
-    EXPECT_EQ(f.profit, 0.0);
+    EXPECT_EQ(f.profit.toDouble(), 0.0);
     EXPECT_EQ(f.Label18.foreColor(), window::kBlack);
     EXPECT_EQ(f.Label20.caption(), u"中:1,挂:1,50.00%");
 }

@@ -51,7 +51,7 @@ TEST_F(Ledger, BookingsMoveTheCountersAndTheStreaks)
     BookHit(f);
     EXPECT_EQ(f.missStreak, 0);
     EXPECT_EQ(f.hitStreak, 1);
-    EXPECT_EQ(f.profit, 0.0); // the money is the settlement's step after the stage rule
+    EXPECT_EQ(f.profit.toDouble(), 0.0); // the money is the settlement's step after the stage rule
 }
 
 TEST_F(Ledger, CountersStopAt32767InsteadOfWrapping)
@@ -157,13 +157,13 @@ TEST_F(Ledger, LedgerLabelsReadTheRecordsBoxAndTheCounters)
     EXPECT_EQ(f.Text2.selStart(), 1);
     EXPECT_EQ(f.Text2.selLength(), 0);
 
-    f.profit = 0.0001;
+    f.profit = *Decimal::Parse(u"0.0001");
     RefreshLedgerLabels(t.app);
     EXPECT_EQ(f.Label18.foreColor(), window::kRed);
-    f.profit = 0;
+    f.profit = *Decimal::Parse(u"0");
     RefreshLedgerLabels(t.app);
     EXPECT_EQ(f.Label18.foreColor(), window::kBlack);
-    f.profit = -3;
+    f.profit = *Decimal::Parse(u"-3");
     RefreshLedgerLabels(t.app);
     EXPECT_EQ(f.Label18.foreColor(), window::kBlack);
 }
@@ -176,12 +176,12 @@ TEST_F(Ledger, ResetClearsTotalsAndProfitButKeepsStreaksRecordsAndLight)
     f.hitStreak = 2;
     f.missStreak = 0;
     f.winCount = 4;
-    f.profit = 12.5;
+    f.profit = *Decimal::Parse(u"12.5");
     f.Shape1.setFillStyle(window::FillStyle::Solid);
     f.Shape1.setFillColor(window::kGreen);
 
     f.Label21.dblClick();
-    EXPECT_EQ(f.profit, 0.0);
+    EXPECT_EQ(f.profit.toDouble(), 0.0);
     EXPECT_EQ(f.hitTotal, 0);
     EXPECT_EQ(f.missTotal, 0);
     EXPECT_EQ(f.Label18.caption(), u"盈利：0.0000");

@@ -116,7 +116,7 @@ TEST_F(StakeWindow, Label19CyclesTheUnitAndRefreshesWhatDependsOnIt)
         std::int16_t divisor;
     } steps[] = {{u"分：", 100}, {u"角：", 10}, {u"元：", 1}, {u"厘：", 1000}, {u"分：", 100}};
     f.Tbts.setText(u"1,2,4,8,16");
-    f.profit = 9.7;
+    f.profit = *Decimal::Parse(u"9.7");
     for (const auto& step : steps) {
         f.Label19.dblClick();
         EXPECT_EQ(f.Label19.caption(), step.caption);
@@ -127,14 +127,14 @@ TEST_F(StakeWindow, Label19CyclesTheUnitAndRefreshesWhatDependsOnIt)
     EXPECT_EQ(f.Tbts.toolTip(), u"倍投数列逗号隔开 31, 3.1000,3.1000");
     EXPECT_EQ(f.Textxia.text(), u"4");
     EXPECT_EQ(f.Label18.caption(), u"盈利：9.7000\r\n折合：97.0000");
-    EXPECT_EQ(f.profit, 9.7);
+    EXPECT_EQ(f.profit.toDouble(), 9.7);
 }
 
 TEST_F(StakeWindow, Text6ChangeRefreshesTheProfitLabelOnlyAndText5ChangeAllThree)
 {
     f.Tbts.setText(u"1,2,4,8,16");
     setUnit(u"元：", 1);
-    f.profit = 20;
+    f.profit = *Decimal::Parse(u"20");
     f.Text6.setText(u"2");
     EXPECT_EQ(f.Label18.caption(), u"盈利：20.0000\r\n折合：5.0000");
     EXPECT_EQ(f.Tbts.toolTip(), u"倍投数列逗号隔开 31, 0.3100,0.3100"); // left from the 厘 parse
@@ -254,16 +254,16 @@ TEST_F(StakeWindow, MoneyFiguresFailOnBoxesWithoutANumber)
 TEST_F(StakeWindow, RefreshProfitLabelShowsProfitAndEquivalentOrLeavesTheLabel)
 {
     setUnit(u"元：", 1);
-    f.profit = 9.7;
+    f.profit = *Decimal::Parse(u"9.7");
     EXPECT_TRUE(RefreshProfitLabel(t.app, 5));
     EXPECT_EQ(f.Label18.caption(), u"盈利：9.7000\r\n折合：0.9700");
-    f.profit = -30;
+    f.profit = *Decimal::Parse(u"-30");
     f.Text5.setText(u"3");
     EXPECT_TRUE(RefreshProfitLabel(t.app, 5));
     EXPECT_EQ(f.Label18.caption(), u"盈利：-30.0000\r\n折合：-1.0000");
 
     const Text before = f.Label18.caption();
-    f.profit = 1;
+    f.profit = *Decimal::Parse(u"1");
     EXPECT_FALSE(RefreshProfitLabel(t.app, 0)); // no digits: a divisor of zero
     f.Text5.setText(u"0");
     EXPECT_FALSE(RefreshProfitLabel(t.app, 5));

@@ -39,7 +39,7 @@ TEST(Form1Defaults, HoldTheDesignedTextsOtherRulesRead)
     // The window state starts at its zero values.
     EXPECT_EQ(f.periodMinutes, 0);
     EXPECT_FALSE(f.betPlaced);
-    EXPECT_EQ(f.profit, 0.0);
+    EXPECT_EQ(f.profit.toDouble(), 0.0);
 }
 
 TEST(Form1Defaults, KeyFilterSetsAndLengthLimits)
