@@ -6,7 +6,8 @@
 
 namespace tessaly::window {
 class Form1;
-}
+struct App;
+} // namespace tessaly::window
 
 namespace tessaly::cycle {
 
@@ -27,6 +28,14 @@ enum class Action
 
 /// The period a tick falls into: the lottery's feed and the latest drawn issue.
 Text PeriodKey(const window::Form1& f, const LocalDateTime& now);
+
+/// Books the open settlements whose draws are known, oldest first, and stops at the first that is
+/// not; `atSettleMark` is true for the settlement of the mark itself.
+void SettleOpenDraws(window::App& app, bool atSettleMark);
+
+/// The preparation of "0:15": the issue label, the stake multiple into Text4 and new bet digits
+/// when due. While a settlement is open only the label changes: the stage is not known yet.
+void PrepareNextBet(window::App& app);
 
 /// True, and the action marked as run, when the action has not yet run in `period`.
 bool RunOncePerPeriod(window::Form1& f, Action action, const Text& period);

@@ -5,6 +5,7 @@
 #include "chrome/chrome.h"
 #include "cycle/actions.h"
 #include "cycle/cycle_loop.h"
+#include "cycle/stop_rules.h"
 #include "drawdata/issue_clock.h"
 #include "window/app.h"
 
@@ -43,6 +44,13 @@ void Timer3_Timer(window::App& app)
     if (!RunOncePerPeriod(f, Action::BetTrigger, PeriodKey(f, now)))
         return;
     app.os.trace.action(f.betMark);
+    // While a settlement is open the stake stage is not known: no bet this period, and the
+    // records box says which draw it waits for.
+    if (!f.openSettlements.empty()) {
+        f.skippedBetKey = f.feedName + u"|" + drawdata::RunningIssueId(app);
+        WriteStopLine(app, Right(f.openSettlements.front().issue, 4) + Text(kBetHeldForOpenDraw), false);
+        return;
+    }
     chrome::MakeTopmost(app);
     automation::EnterBet(app);
 }

@@ -203,6 +203,11 @@ public:
     bool fetchFailed = false;
     std::array<Text, 5> latestDigits; // index 0 is the first digit (万位), 4 the last (个位)
     Text latestCode;
+    /// The issue and feed whose draw latestDigits hold, and its draw time; empty before the
+    /// first usable document. The settlement books an issue only against its own digits.
+    Text latestIssue;
+    Text latestFeed;
+    Text latestDrawTime;
 
     // --- Window state: screen and pointer ----------------------------------------------------
     std::int16_t screenWidthPx = 0;
@@ -242,6 +247,24 @@ public:
     /// The period (lottery feed and latest drawn issue) each action of the cycle loop and the
     /// bet trigger last ran in: no action runs twice in one period.
     std::array<Text, 10> cycleActionPeriods;
+    /// The draws waiting for their settlement, oldest first: the issue (and feed) each is on,
+    /// whether automatic mode skipped its bet, and when its settlement fell due.
+    struct OpenSettlement
+    {
+        Text feed;
+        Text issue;
+        bool betSkipped = false;
+        std::int64_t dueAtMs = 0;
+        bool failureShown = false;
+    };
+    std::vector<OpenSettlement> openSettlements;
+    /// True while a settlement books: a handler run nested at its pump settles nothing.
+    bool settling = false;
+    /// The period key (feed and issue) whose bet automatic mode skipped while a settlement was
+    /// open; its settlement then books no money.
+    Text skippedBetKey;
+    /// The issue for which automatic mode was stopped because its draw stayed unavailable.
+    Text pendingStopIssue;
     /// The clock reading (epoch ms) at the previous tick of Timer1; -1 before the first tick.
     std::int64_t previousCycleTickMs = -1;
 
