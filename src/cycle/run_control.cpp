@@ -37,8 +37,17 @@ void Timer3_Timer(window::App& app)
 {
     window::Form1& f = app.form;
     const LocalDateTime now = app.os.clock.now();
-    if (drawdata::PeriodClockMark(drawdata::PeriodLengthOf(f), now) != f.betMark)
+    const Text mark = drawdata::PeriodClockMark(drawdata::PeriodLengthOf(f), now);
+    if (mark != f.betMark) {
+        // A bet mark that saw no tick (the thread was held across it) is not caught up: the
+        // page would get the bet too late. The period's settlement then books no money, since
+        // no bet went in.
+        const std::optional<int> at = MarkSeconds(mark);
+        const std::optional<int> due = MarkSeconds(f.betMark);
+        if (at && due && *at > *due && RunOncePerPeriod(f, Action::BetTrigger, PeriodKey(f, now)))
+            f.skippedBetKey = f.feedName + u"|" + drawdata::RunningIssueId(app);
         return;
+    }
     // The entry holds the thread for seconds, so the next tick lies past the mark; the period
     // memory also keeps an entry that returned early from being made twice.
     if (!RunOncePerPeriod(f, Action::BetTrigger, PeriodKey(f, now)))

@@ -260,8 +260,8 @@ public:
     std::vector<OpenSettlement> openSettlements;
     /// True while a settlement books: a handler run nested at its pump settles nothing.
     bool settling = false;
-    /// The period key (feed and issue) whose bet automatic mode skipped while a settlement was
-    /// open; its settlement then books no money.
+    /// The feed and issue whose bet automatic mode skipped (a settlement was open, or the thread
+    /// was held across betMark); its settlement then books no money.
     Text skippedBetKey;
     /// The issue for which automatic mode was stopped because its draw stayed unavailable.
     Text pendingStopIssue;
