@@ -11,7 +11,8 @@
 //   the record line is the client's failure text and nothing is booked: no counter, no stage,
 //   no money, no stop rule. The settlement stays open; every tick of the cycle asks for its
 //   issue again (the status line asks for the latest one twice a second), and it books as soon
-//   as the document arrives, with a record line that names the issue it booked.
+//   as the document arrives, with a record line that names the issue it booked. That line is
+//   built from the booked draw's own document; a draw already known is not asked for again.
 // - While a settlement is open the stake stage of the next bet is not known, so the bet trigger
 //   enters no bet and says so in the records box; a settlement whose bet was skipped so books
 //   no money. Betting resumes by itself at the next betMark after the open draws are settled.
