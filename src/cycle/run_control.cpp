@@ -54,10 +54,13 @@ void Timer3_Timer(window::App& app)
         return;
     app.os.trace.action(f.betMark);
     // While a settlement is open the stake stage is not known: no bet this period, and the
-    // records box says which draw it waits for.
-    if (!f.openSettlements.empty()) {
+    // records box says which draw it waits for. A trigger run nested inside a settlement (at
+    // its pump after a hit) waits too: the settlement may still prepare the bet again.
+    if (!f.openSettlements.empty() || f.settling) {
         f.skippedBetKey = f.feedName + u"|" + drawdata::RunningIssueId(app);
-        WriteStopLine(app, Right(f.openSettlements.front().issue, 4) + Text(kBetHeldForOpenDraw), false);
+        const Text waitingFor = f.openSettlements.empty() ? drawdata::LatestIssueId(app, 0).value_or(Text())
+                                                          : f.openSettlements.front().issue;
+        WriteStopLine(app, Right(waitingFor, 4) + Text(kBetHeldForOpenDraw), false);
         return;
     }
     chrome::MakeTopmost(app);

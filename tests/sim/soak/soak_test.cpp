@@ -385,12 +385,13 @@ private:
         t.sim.input.clear();
     }
 
-    /// The issue a record line names: the period number, among the issues drawn just before it.
+    /// The issue a record line names: the period number, among the issues drawn just before it
+    /// (across midnight too).
     std::optional<Text> IssueOfLine(const Text& period, std::int64_t atMs) const
     {
         for (int back = 0; back < 200; ++back) {
-            const std::optional<Text> issue =
-                drawdata::LatestIssueId(drawdata::PeriodLengthOf(t.form), FromEpochMs(atMs), back);
+            const std::optional<Text> issue = drawdata::LatestIssueId(
+                drawdata::PeriodLengthOf(t.form), FromEpochMs(atMs - back * periodMs()), 0);
             if (issue && Right(*issue, 4) == period)
                 return issue;
         }
@@ -423,7 +424,8 @@ private:
             const std::optional<Text> issue = IssueOfLine(parts[0], line.atMs);
             if (!issue) {
                 ++stats.wrong;
-                fault("a line of no issue: " + ToUtf8(line.text));
+                fault("a line of no issue: " + ToUtf8(line.text) + " at " +
+                      ToUtf8(FormatDateTime(FromEpochMs(line.atMs))));
                 continue;
             }
             // In order and once: the issues skipped since the last booking failed with the
@@ -479,13 +481,17 @@ private:
                 ++stats.unbetIssues;
                 right = flag == 0 && amount == 0 && hit == Contains(parts[4], Text(1, published[position]));
             }
-            if (bet != bets_.end())
-                bets_.erase(bet);
             if (!right) {
                 ++stats.wrong;
-                fault("wrong booking of " + ToUtf8(*issue) + " (published " + ToUtf8(published) +
-                      "): " + ToUtf8(line.text));
+                const std::string page = bet == bets_.end() ? std::string("no bet")
+                                                            : "bet " + ToUtf8(bet->second.digits) + " row " +
+                                                                  std::to_string(bet->second.row) + " x" +
+                                                                  ToUtf8(bet->second.multiplier);
+                fault("wrong booking of " + ToUtf8(*issue) + " (published " + ToUtf8(published) + ", page " +
+                      page + "): " + ToUtf8(line.text));
             }
+            if (bet != bets_.end())
+                bets_.erase(bet);
         }
         records_->lines.clear();
     }
