@@ -37,15 +37,29 @@ void Timer3_Timer(window::App& app)
 {
     window::Form1& f = app.form;
     const LocalDateTime now = app.os.clock.now();
-    const Text mark = drawdata::PeriodClockMark(drawdata::PeriodLengthOf(f), now);
-    if (mark != f.betMark) {
+    const drawdata::PeriodLength length = drawdata::PeriodLengthOf(f);
+    const std::int64_t nowMs = ToEpochMs(now);
+    const std::int64_t previousMs = f.previousBetTickMs;
+    f.previousBetTickMs = nowMs;
+    if (drawdata::PeriodClockMark(length, now) != f.betMark) {
         // A bet mark that saw no tick (the thread was held across it) is not caught up: the
         // page would get the bet too late. The period's settlement then books no money, since
         // no bet went in.
-        const std::optional<int> at = MarkSeconds(mark);
         const std::optional<int> due = MarkSeconds(f.betMark);
-        if (at && due && *at > *due && RunOncePerPeriod(f, Action::BetTrigger, PeriodKey(f, now)))
-            f.skippedBetKey = f.feedName + u"|" + drawdata::RunningIssueId(app);
+        if (!due || previousMs < 0)
+            return;
+        // The mark of this period and of the one before: a hold can span a period's end.
+        const int intoPeriod = (now.minute % length.periodMinutes) * 60 + now.second;
+        const std::int64_t periodStartMs = nowMs - (intoPeriod * 1000LL + now.millisecond);
+        const std::int64_t periodMs = std::int64_t{length.periodMinutes} * 60'000;
+        for (const std::int64_t markMs :
+             {periodStartMs - periodMs + *due * 1000LL, periodStartMs + *due * 1000LL}) {
+            if (previousMs >= markMs || nowMs < markMs + 1000)
+                continue;
+            const LocalDateTime at = FromEpochMs(markMs);
+            if (RunOncePerPeriod(f, Action::BetTrigger, PeriodKey(f, at)))
+                f.skippedBetKey = f.feedName + u"|" + drawdata::RunningIssueId(length, at);
+        }
         return;
     }
     // The entry holds the thread for seconds, so the next tick lies past the mark; the period

@@ -265,6 +265,8 @@ public:
     Text skippedBetKey;
     /// The issue for which automatic mode was stopped because its draw stayed unavailable.
     Text pendingStopIssue;
+    /// The clock reading (epoch ms) at the previous tick of Timer3; -1 before the first tick.
+    std::int64_t previousBetTickMs = -1;
     /// The clock reading (epoch ms) at the previous tick of Timer1; -1 before the first tick.
     std::int64_t previousCycleTickMs = -1;
 

@@ -483,12 +483,24 @@ private:
             }
             if (!right) {
                 ++stats.wrong;
-                const std::string page = bet == bets_.end() ? std::string("no bet")
+                std::string near;
+                for (const auto& [other, b] : bets_) {
+                    if (Left(other, 9) == Left(*issue, 9) &&
+                        std::abs(ToInt16(Right(other, 4)).value_or(0) -
+                                 ToInt16(Right(*issue, 4)).value_or(0)) <= 2)
+                        near += " " + ToUtf8(other) + "@" + ToUtf8(FormatDateTime(FromEpochMs(b.atMs)));
+                }
+                for (const std::int64_t at : stops_) {
+                    if (std::abs(at - line.atMs) < 3 * periodMs())
+                        near += " stop@" + ToUtf8(FormatDateTime(FromEpochMs(at)));
+                }
+                const std::string page = bet == bets_.end() ? "no bet;" + near
                                                             : "bet " + ToUtf8(bet->second.digits) + " row " +
                                                                   std::to_string(bet->second.row) + " x" +
                                                                   ToUtf8(bet->second.multiplier);
                 fault("wrong booking of " + ToUtf8(*issue) + " (published " + ToUtf8(published) + ", page " +
-                      page + "): " + ToUtf8(line.text));
+                      page + "): " + ToUtf8(line.text) + " at " +
+                      ToUtf8(FormatDateTime(FromEpochMs(line.atMs))));
             }
             if (bet != bets_.end())
                 bets_.erase(bet);
