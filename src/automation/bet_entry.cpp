@@ -279,7 +279,6 @@ EntryEnd EnterBet(window::App& app, TextView issue)
     if (steps.stopped())
         return stopped();
     f.betPlaced = true;
-    f.betGivenUpPeriods.clear();
     f.betIssue = Text(issue);
     f.betDry = steps.dry();
     if (steps.dry())

@@ -34,6 +34,20 @@ enum class Action
 /// settlement failed. Run by the cycle's tick and by the bet trigger before it enters a bet.
 bool RunMissedMarks(window::App& app, const LocalDateTime& now, std::int64_t previousMs);
 
+/// Books the open settlements whose draws are known, oldest first, and stops at the first that is
+/// not; `atSettleMark` is true for the settlement of the mark itself.
+/// False when a booking failed (its box was shown).
+bool SettleOpenDraws(window::App& app, bool atSettleMark);
+
+/// Marks the bet of `issue` on the lottery's feed as not entered: its settlement books no money.
+void SkipBetOf(window::Form1& f, const Text& issue);
+/// True, and the mark taken away, when the bet of `issue` on the feed was skipped.
+[[nodiscard]] bool TakeSkippedBet(window::Form1& f, const Text& issue);
+
+/// The preparation of "0:15": the issue label, the stake multiple into Text4 and new bet digits
+/// when due. While a settlement is open only the label changes: the stage is not known yet.
+void PrepareNextBet(window::App& app);
+
 /// True, and the action marked as run, when the action has not yet run in `period`.
 [[nodiscard]] bool RunOncePerPeriod(window::Form1& f, Action action, const Text& period);
 

@@ -111,18 +111,7 @@ void FetchMark(window::App& app)
 
 void PrepareMark(window::App& app)
 {
-    window::Form1& f = app.form;
-    f.Label3.setCaption(drawdata::RunningIssueId(app) + u"预测号码：");
-    f.Text4.setText(FormatInt(f.stakeMultiple));
-    if (f.Check1.ticked())
-        return;
-    if (f.missStreak % stake::RefreshPeriod(f) == 0) {
-        if (const std::optional<std::int16_t> count = ToInt16(f.Text6.text()))
-            f.Text1.setText(analysis::PickBetDigits(app, *count));
-    }
-    f.Text1.setSelStart(0);
-    f.Text1.setSelLength(static_cast<int>(f.Text1.text().size()));
-    f.Text1.setFocus();
+    PrepareNextBet(app);
 }
 
 void RestoreMark(window::App& app)
@@ -173,6 +162,26 @@ void SettleMark(window::App& app)
 }
 
 } // namespace
+
+void PrepareNextBet(window::App& app)
+{
+    window::Form1& f = app.form;
+    f.Label3.setCaption(drawdata::RunningIssueId(app) + u"预测号码：");
+    // An open settlement leaves the bet as it was entered: its digits are still to be settled,
+    // and the next stage is not known until it books.
+    if (!f.openSettlements.empty())
+        return;
+    f.Text4.setText(FormatInt(f.stakeMultiple));
+    if (f.Check1.ticked())
+        return;
+    if (f.missStreak % stake::RefreshPeriod(f) == 0) {
+        if (const std::optional<std::int16_t> count = ToInt16(f.Text6.text()))
+            f.Text1.setText(analysis::PickBetDigits(app, *count));
+    }
+    f.Text1.setSelStart(0);
+    f.Text1.setSelLength(static_cast<int>(f.Text1.text().size()));
+    f.Text1.setFocus();
+}
 
 std::optional<int> MarkSeconds(TextView mark)
 {
@@ -261,6 +270,8 @@ void Timer1_Timer(window::App& app)
 
     if (!RunMissedMarks(app, now, previousMs))
         return;
+    // Draws still open from earlier marks book as soon as their documents are known.
+    SettleOpenDraws(app, false);
 
     struct Entry
     {

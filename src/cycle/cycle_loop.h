@@ -13,9 +13,11 @@ namespace tessaly::cycle {
 
 /// One tick of Timer1: the action of the period clock mark, once per period.
 void Timer1_Timer(window::App& app);
-/// Settles the bet against the draw just fetched: hit test, ledger, stake stage, record line,
-/// stop rules. A step that fails ends the settlement with the settlement's message (in automatic
-/// mode automatic mode stops first) and gives false.
+/// Settles the issue just drawn against that issue's digits: hit test, ledger, stake stage,
+/// record line, stop rules. A step that fails ends the settlement with the settlement's message
+/// (in automatic mode automatic mode stops first) and gives false. When the draw is not known
+/// yet, the failure text stands in the records box, nothing is booked, and the settlement stays
+/// open until its document arrives.
 bool SettleDraw(window::App& app);
 
 /// The stop procedure (the Click of Cmdstop), also run by the stop rules.
@@ -28,6 +30,9 @@ void Timer3_Timer(window::App& app);
 void cmdtest_Click(window::App& app);
 
 void WireCycle(window::App& app);
+
+/// Periods an open settlement may wait for its draw before automatic mode stops.
+inline constexpr int kOpenDrawStopPeriods = 5;
 
 /// The shown text of the settlement's failure message, with the moment it failed.
 inline constexpr TextView kSettlementFailureText = u"网络有问题或配置未知错误，请检查!";

@@ -6,6 +6,7 @@
 #include "cycle/actions.h"
 #include "cycle/cycle_loop.h"
 #include "cycle/operator_safety.h"
+#include "cycle/stop_rules.h"
 #include "drawdata/issue_clock.h"
 #include "window/app.h"
 
@@ -37,14 +38,36 @@ void Timer3_Timer(window::App& app)
 {
     window::Form1& f = app.form;
     const LocalDateTime now = app.os.clock.now();
-    if (drawdata::PeriodClockMark(drawdata::PeriodLengthOf(f), now) != f.betMark)
+    const drawdata::PeriodLength length = drawdata::PeriodLengthOf(f);
+    const std::int64_t nowMs = ToEpochMs(now);
+    const std::int64_t previousMs = f.previousBetTickMs;
+    f.previousBetTickMs = nowMs;
+    if (drawdata::PeriodClockMark(length, now) != f.betMark) {
+        // A bet mark that saw no tick (the thread was held across it) is not caught up: the
+        // page would get the bet too late. The period's settlement then books no money, since
+        // no bet went in.
+        const std::optional<int> due = MarkSeconds(f.betMark);
+        if (!due || previousMs < 0)
+            return;
+        // The mark of this period and of the one before: a hold can span a period's end.
+        const int intoPeriod = (now.minute % length.periodMinutes) * 60 + now.second;
+        const std::int64_t periodStartMs = nowMs - (intoPeriod * 1000LL + now.millisecond);
+        const std::int64_t periodMs = std::int64_t{length.periodMinutes} * 60'000;
+        for (const std::int64_t markMs :
+             {periodStartMs - periodMs + *due * 1000LL, periodStartMs + *due * 1000LL}) {
+            if (previousMs >= markMs || nowMs < markMs + 1000)
+                continue;
+            const LocalDateTime at = FromEpochMs(markMs);
+            if (RunOncePerPeriod(f, Action::BetTrigger, PeriodKey(f, at)))
+                SkipBetOf(f, drawdata::RunningIssueId(length, at));
+        }
         return;
+    }
     // Behind an open box the period's bet is given up, not put off: a bet entered once the box
-    // closed would come late, after the page may have closed the issue.
+    // closed would come late, after the page may have closed the issue. Its draw books no money.
     if (app.os.loop.modalOpen()) {
-        const Text period = PeriodKey(f, now);
-        if (RunOncePerPeriod(f, Action::BetTrigger, period))
-            f.betGivenUpPeriods.push_back(period);
+        if (RunOncePerPeriod(f, Action::BetTrigger, PeriodKey(f, now)))
+            SkipBetOf(f, drawdata::RunningIssueId(app));
         return;
     }
     // The entry holds the thread for seconds, so the next tick lies past the mark; the period
@@ -57,6 +80,16 @@ void Timer3_Timer(window::App& app)
     if (!RunMissedMarks(app, now, f.previousCycleTickMs) || !f.automaticMode())
         return;
     app.os.trace.action(f.betMark);
+    // While a settlement is open the stake stage is not known: no bet this period, and the
+    // records box says which draw it waits for. A trigger run nested inside a settlement (at
+    // its pump after a hit) waits too: the settlement may still prepare the bet again.
+    if (!f.openSettlements.empty() || f.settling) {
+        SkipBetOf(f, drawdata::RunningIssueId(app));
+        const Text waitingFor = f.openSettlements.empty() ? drawdata::LatestIssueId(app, 0).value_or(Text())
+                                                          : f.openSettlements.front().issue;
+        WriteStopLine(app, Right(waitingFor, 4) + Text(kBetHeldForOpenDraw), false);
+        return;
+    }
     chrome::MakeTopmost(app);
     EnterBetOnce(app);
 }

@@ -4,6 +4,27 @@
 // stay done, the message tells the user, and the next settlement runs normally.
 //
 // Design notes:
+// - The settlement is keyed by issue. At settleMark the draw just drawn (its feed and issue)
+//   joins the open settlements; an open settlement books only against the digits of its own
+//   issue's document, once, oldest first.
+// - When the digits are not known at settleMark (the fetch failed, or brought another issue),
+//   the record line is the client's failure text and nothing is booked: no counter, no stage,
+//   no money, no stop rule. The settlement stays open; every tick of the cycle asks for its
+//   issue again (the status line asks for the latest one twice a second), and it books as soon
+//   as the document arrives, with a record line that names the issue it booked. That line is
+//   built from the booked draw's own document; a draw already known is not asked for again.
+// - While a settlement is open the stake stage of the next bet is not known, so the bet trigger
+//   enters no bet and says so in the records box; a settlement whose bet was skipped (so, or
+//   because a box was open at betMark, or the thread was held across it) books no money.
+//   Betting resumes by itself at the next betMark after the open draws are settled.
+// - A settlement that books after "0:15" has run prepares the period's bet again (the stake
+//   multiple into Text4, new digits when due), so the next bet carries the true stage.
+// - A draw that stays unavailable: once the oldest open settlement has waited
+//   kOpenDrawStopPeriods periods, automatic mode stops with a line that names the issue (the
+//   place the stop rules write theirs). The settlement stays open and is still asked for; it
+//   books whenever its document comes, and the user restarts automatic mode by hand.
+// - A lottery switch leaves the open settlements of the old feed unbooked: the new feed has no
+//   document for them. Each gets a line that names it.
 // - A failure in automatic mode stops automatic mode before its box shows, with a stop line in
 //   the records box: the box waits for the user, and no bet may go on meanwhile unbooked and
 //   unchecked by the stop rules.
@@ -18,18 +39,24 @@
 #include "cycle/run_end_notice.h"
 #include "cycle/stop_rules.h"
 #include "drawdata/draw_client.h"
+#include "drawdata/issue_clock.h"
 #include "stake/ledger.h"
 #include "stake/ledger_file.h"
 #include "stake/stake_sequence.h"
 #include "window/app.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace tessaly::cycle {
 
 namespace {
 
+using OpenSettlement = window::Form1::OpenSettlement;
+
 constexpr TextView kDryRecordMark = u"[演练] ";
+/// Skipped bets kept at most: far more than the periods a settlement may stay open.
+constexpr std::size_t kSkippedBetsKept = 64;
 
 void ShowSettlementFailure(window::App& app)
 {
@@ -46,7 +73,8 @@ void ShowSettlementFailure(window::App& app)
 
 /// The booking of one settlement after the counters: the stake stage, the amount, the profit
 /// label, the record line and, while bets are entered, the stop rules. False at the failing step.
-bool BookAndRecord(window::App& app, bool hit, std::int16_t digits)
+bool BookAndRecord(window::App& app, const drawdata::DrawDocument& draw, const Text& drawnDigit, bool hit,
+                   std::int16_t digits)
 {
     window::Form1& f = app.form;
     const bool runOut = stake::StagePastTheEnd(f);
@@ -66,12 +94,9 @@ bool BookAndRecord(window::App& app, bool hit, std::int16_t digits)
     if (!stake::RefreshProfitLabel(app, digits))
         return false;
 
-    // The summary of the draw once more: after a failed request the line is the new summary as
-    // it comes, otherwise the full record line.
-    const bool failedBefore = f.fetchFailed;
-    const Text summary = drawdata::FetchLatestDraw(app);
-    Text line =
-        failedBefore ? summary : stake::BuildRecordLine(f, summary, hit, *figures, amount->toDouble());
+    // The line names the draw it booked, also when it books late.
+    const Text summary = drawdata::DisplayLine(draw);
+    Text line = stake::BuildRecordLine(f, summary, hit, *figures, amount->toDouble());
     // A dry run's bet is booked as usual, and its line says that it was never entered.
     if (f.betPlaced && f.betDry)
         line = Text(kDryRecordMark) + line;
@@ -93,44 +118,157 @@ bool BookAndRecord(window::App& app, bool hit, std::int16_t digits)
             ++f.winCount;
         return StopRulesAfterHit(app);
     }
-    return !f.betPlaced || StopRulesAfterMiss(app);
+    return !f.betPlaced || StopRulesAfterMiss(app, drawnDigit);
 }
 
-} // namespace
-
-bool SettleDraw(window::App& app)
+/// Books one open settlement against its draw; false when a step failed (its box was shown).
+bool Book(window::App& app, const OpenSettlement& open, const drawdata::DrawDocument& draw)
 {
     window::Form1& f = app.form;
-    // The draw of a bet given up behind a box is settled without money, whatever happens here.
-    const Text period = PeriodKey(f, app.os.clock.now());
-    // A bet of an earlier period would have been on this draw; one of this period is still to come.
-    const auto earlier = std::erase_if(f.betGivenUpPeriods, [&period](const Text& p) { return p != period; });
-    f.betGivenUp = earlier > 0;
-    struct GivenUpSettled
-    {
-        window::Form1& form;
-        ~GivenUpSettled() { form.betGivenUp = false; }
-    } givenUpSettled{f};
     const std::int16_t digits = f.betDigitCount;
     const int position = f.Combo1.listIndex();
     if (position < 0 || position > 4) {
         ShowSettlementFailure(app);
         return false;
     }
-    const bool hit = stake::CheckHit(f.Text1.text(), f.latestDigits[static_cast<std::size_t>(position)]);
+    const Text drawnDigit(1, *draw.digits[static_cast<std::size_t>(position)]);
+    const bool hit = stake::CheckHit(f.Text1.text(), drawnDigit);
     f.Shape1.setFillStyle(window::FillStyle::Solid);
     f.Shape1.setFillColor(hit ? window::kGreen : window::kBlack);
     if (hit)
         stake::BookHit(f);
     else
         stake::BookMiss(f);
-    if (!BookAndRecord(app, hit, digits)) {
+    // A period whose bet was skipped books no money and runs no stop rule; a stop clicked while
+    // it books stays a stop.
+    const bool placed = f.betPlaced;
+    const bool automatic = f.automaticMode();
+    if (open.betSkipped)
+        f.betPlaced = false;
+    const bool booked = BookAndRecord(app, draw, drawnDigit, hit, digits);
+    if (open.betSkipped && f.automaticMode() == automatic)
+        f.betPlaced = placed;
+    if (!booked) {
         ShowSettlementFailure(app);
         return false;
     }
     // The labels, the highlighting of the records box and its caret at position 1.
     stake::RefreshLedgerLabels(app);
     return true;
+}
+
+/// The latest draw as a document, when the window holds the draw of `open`.
+std::optional<drawdata::DrawDocument> LatestDrawOf(const window::Form1& f, const OpenSettlement& open)
+{
+    if (f.latestIssue != open.issue || f.latestFeed != open.feed)
+        return std::nullopt;
+    drawdata::DrawDocument draw;
+    draw.issue = f.latestIssue;
+    draw.drawTime = f.latestDrawTime;
+    for (std::size_t i = 0; i < draw.digits.size(); ++i)
+        draw.digits[i] = f.latestDigits[i].size() == 1 ? std::optional(f.latestDigits[i][0]) : std::nullopt;
+    return draw;
+}
+
+/// The draw of `open`: from the window when it holds it, otherwise asked for once.
+std::optional<drawdata::DrawDocument> DrawOf(window::App& app, const OpenSettlement& open)
+{
+    window::Form1& f = app.form;
+    if (std::optional<drawdata::DrawDocument> draw = LatestDrawOf(f, open))
+        return draw;
+    if (drawdata::LatestIssueId(app, 0).value_or(Text()) == open.issue) {
+        // The latest issue: fetched as the status line fetches it, so the line shows it too.
+        f.Label2.setCaption(drawdata::FetchLatestDraw(app));
+        return LatestDrawOf(f, open);
+    }
+    return drawdata::FetchIssueDocument(app, open.issue);
+}
+
+void StopWhenOpenTooLong(window::App& app)
+{
+    window::Form1& f = app.form;
+    if (f.openSettlements.empty())
+        return;
+    const OpenSettlement& oldest = f.openSettlements.front();
+    const std::int64_t periodMs = std::int64_t{drawdata::PeriodLengthOf(f).periodMinutes} * 60'000;
+    if (ToEpochMs(app.os.clock.now()) - oldest.dueAtMs < kOpenDrawStopPeriods * periodMs)
+        return;
+    if (!f.automaticMode() || f.pendingStopIssue == oldest.feed + oldest.issue)
+        return;
+    f.pendingStopIssue = oldest.feed + oldest.issue;
+    Cmdstop_Click(app);
+    WriteStopLine(app, Right(oldest.issue, 4) + Text(kStopOpenDraw), true);
+    NotifyRunEnded(app, Right(oldest.issue, 4) + Text(kStopOpenDraw));
+}
+
+} // namespace
+
+void SkipBetOf(window::Form1& f, const Text& issue)
+{
+    f.skippedBetKeys.push_back(f.feedName + u"|" + issue);
+    if (f.skippedBetKeys.size() > kSkippedBetsKept)
+        f.skippedBetKeys.erase(f.skippedBetKeys.begin());
+}
+
+bool TakeSkippedBet(window::Form1& f, const Text& issue)
+{
+    const Text key = f.feedName + u"|" + issue;
+    return std::erase(f.skippedBetKeys, key) > 0;
+}
+
+bool SettleOpenDraws(window::App& app, bool atSettleMark)
+{
+    window::Form1& f = app.form;
+    // A tick or click run nested at the settlement's pump settles nothing itself; the outer
+    // settlement goes on with the next open draw.
+    if (f.settling || f.openSettlements.empty())
+        return true;
+    f.settling = true;
+    const Text periodNow = PeriodKey(f, app.os.clock.now());
+    bool bookedLate = false;
+    bool allBooked = true;
+    while (!f.openSettlements.empty()) {
+        const OpenSettlement open = f.openSettlements.front();
+        if (open.feed != f.feedName) {
+            f.openSettlements.erase(f.openSettlements.begin());
+            WriteStopLine(app, Right(open.issue, 4) + u" 期未结算(已切换彩种)", false);
+            continue;
+        }
+        const std::optional<drawdata::DrawDocument> draw = DrawOf(app, open);
+        if (!draw) {
+            // Not known: the failure text once, in place of the record line, and nothing booked.
+            // One line per settlement that fell due, as a failed fetch writes it.
+            if (!f.openSettlements.back().failureShown) {
+                for (OpenSettlement& waiting : f.openSettlements)
+                    waiting.failureShown = true;
+                stake::WriteRecordLine(f, drawdata::kFetchErrorText);
+            }
+            break;
+        }
+        f.openSettlements.erase(f.openSettlements.begin());
+        allBooked = Book(app, open, *draw) && allBooked;
+        bookedLate = bookedLate || !atSettleMark || open.failureShown;
+    }
+    StopWhenOpenTooLong(app);
+    f.settling = false;
+    // The period's bet was prepared while the stage was not known: prepare it again.
+    if (bookedLate && f.openSettlements.empty() &&
+        f.cycleActionPeriods[static_cast<std::size_t>(Action::Prepare)] == periodNow)
+        PrepareNextBet(app);
+    return allBooked;
+}
+
+bool SettleDraw(window::App& app)
+{
+    window::Form1& f = app.form;
+    const Text issue = drawdata::LatestIssueId(app, 0).value_or(Text());
+    OpenSettlement open;
+    open.feed = f.feedName;
+    open.issue = issue;
+    open.betSkipped = TakeSkippedBet(f, issue);
+    open.dueAtMs = ToEpochMs(app.os.clock.now());
+    f.openSettlements.push_back(open);
+    return SettleOpenDraws(app, true);
 }
 
 } // namespace tessaly::cycle

@@ -61,7 +61,7 @@ bool StopRulesAfterHit(window::App& app)
     return true;
 }
 
-bool StopRulesAfterMiss(window::App& app)
+bool StopRulesAfterMiss(window::App& app, TextView drawnDigit)
 {
     window::Form1& f = app.form;
     const std::optional<Decimal> lower = Decimal::Parse(f.Textxia.text());
@@ -74,7 +74,7 @@ bool StopRulesAfterMiss(window::App& app)
     const int position = f.Combo1.listIndex();
     if (position < 0 || position > 4)
         return false;
-    f.Tgua.setText(f.Tgua.text() + f.latestDigits[static_cast<std::size_t>(position)]);
+    f.Tgua.setText(f.Tgua.text() + Text(drawnDigit));
     if (!f.Check3.ticked())
         return true;
 

@@ -14,13 +14,17 @@ inline constexpr TextView kStopPlannedCount = u" 达到计划次数已停止自�
 inline constexpr TextView kStopLowerLimit = u" 达到下限已停止投注 ";
 inline constexpr TextView kTwoRepeatsStakeBack = u" 2连挂号,倍投退回. ";
 inline constexpr TextView kStopThreeRepeats = u" 3连挂连号强停,不怕危险可继续,请重新开始. ";
+/// The bet trigger skipped a period: a settlement is still open (its draw has not arrived).
+inline constexpr TextView kBetHeldForOpenDraw = u" 期开奖号码未取到,待结算后自动继续投注";
+/// Automatic mode stopped: the open draw stayed unavailable for kOpenDrawStopPeriods periods.
+inline constexpr TextView kStopOpenDraw = u" 期开奖号码多期未取到,已停止自动投注,请检查key值与网络.";
 inline constexpr TextView kStopTwoTwoPattern = u" 2-2连挂连号强停,不怕危险可继续,请重新开始. ";
 
 /// The rules after a hit (winCount already counted). False when a limit box holds no number:
 /// the settlement then fails at that rule and the rules after it do not run.
 [[nodiscard]] bool StopRulesAfterHit(window::App& app);
-/// The rules after a miss; false as above.
-[[nodiscard]] bool StopRulesAfterMiss(window::App& app);
+/// The rules after a miss against the drawn digit at the bet position; false as above.
+[[nodiscard]] bool StopRulesAfterMiss(window::App& app, TextView drawnDigit);
 
 /// A stop record line on top of the records box: the time of day, the message and, unless
 /// `withDate` is false, the date and time.

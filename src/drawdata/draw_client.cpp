@@ -43,7 +43,7 @@ Text FixedPiece(TextView body, std::size_t keyAt, std::size_t offset, std::size_
 // The draw's digits from the 9 characters after the word code, split at ",". The list of a
 // draw ends with its closing quote, so a shorter list ("1,2,3") gives three digits, not the
 // quote and the next member's name as a fourth and fifth "digit". An item that is not one
-// digit gives none: that position keeps the previous draw's digit, as a missing item does.
+// digit gives none; UsableDrawDocument refuses a list with any position missing.
 std::array<std::optional<char16_t>, 5> DigitsOf(TextView body, std::size_t codeAt)
 {
     Text list = Mid(body, codeAt + kDigitListOffset, kDigitListWidth);
@@ -94,24 +94,32 @@ std::optional<DrawDocument> ReadDrawDocument(TextView body)
     return document;
 }
 
-void ApplyDrawDigits(window::Form1& form, const DrawDocument& document)
+std::optional<DrawDocument> UsableDrawDocument(TextView body, TextView issueId)
 {
-    Text code;
-    for (std::size_t i = 0; i < form.latestDigits.size(); ++i) {
-        if (document.digits[i])
-            form.latestDigits[i] = Text(1, *document.digits[i]);
-        code += form.latestDigits[i];
+    // The pieces stand right after the colon: a blank there (valid JSON, but not the service's
+    // form) moves them off their places, so the issue or the digits do not read, and the
+    // document is refused rather than read with old digits in the gaps.
+    std::optional<DrawDocument> document = ReadDrawDocument(body);
+    if (!document || issueId.size() != 13 || document->issue != issueId)
+        return std::nullopt;
+    for (const std::optional<char16_t>& digit : document->digits) {
+        if (!digit)
+            return std::nullopt;
     }
-    form.latestCode = code;
+    return document;
 }
 
-std::optional<DrawDocument> TakeDrawDocument(window::Form1& form, TextView body)
+Text CodeOf(const DrawDocument& document)
 {
-    std::optional<DrawDocument> document = ReadDrawDocument(body);
-    form.fetchFailed = !document;
-    if (document)
-        ApplyDrawDigits(form, *document);
-    return document;
+    Text code;
+    for (const std::optional<char16_t>& digit : document.digits)
+        code.push_back(digit.value_or(kMissingPieceChar));
+    return code;
+}
+
+Text DisplayLine(const DrawDocument& document)
+{
+    return document.issue + u" " + document.drawTime + u" " + CodeOf(document);
 }
 
 Text DrawDocumentUrl(window::App& app, const Text& issueId)
@@ -129,16 +137,28 @@ Text DownloadText(window::App& app, const Text& url)
     return app.os.http.get(url);
 }
 
+std::optional<DrawDocument> FetchIssueDocument(window::App& app, const Text& issueId)
+{
+    const Text url = DrawDocumentUrl(app, issueId);
+    return UsableDrawDocument(DownloadText(app, url), issueId);
+}
+
 Text FetchLatestDraw(window::App& app)
 {
     window::Form1& f = app.form;
     // Back 0 always names an issue (yesterday's last one right after midnight).
     const Text issueId = LatestIssueId(app, 0).value_or(Text());
-    const std::optional<DrawDocument> document =
-        TakeDrawDocument(f, DownloadText(app, DrawDocumentUrl(app, issueId)));
+    const std::optional<DrawDocument> document = FetchIssueDocument(app, issueId);
+    f.fetchFailed = !document;
     if (!document)
         return Text(kFetchErrorText);
-    return document->issue + u" " + document->drawTime + u" " + f.latestCode;
+    for (std::size_t i = 0; i < f.latestDigits.size(); ++i)
+        f.latestDigits[i] = Text(1, *document->digits[i]);
+    f.latestCode = CodeOf(*document);
+    f.latestIssue = document->issue;
+    f.latestFeed = f.feedName;
+    f.latestDrawTime = document->drawTime;
+    return DisplayLine(*document);
 }
 
 } // namespace tessaly::drawdata

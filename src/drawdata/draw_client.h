@@ -31,16 +31,24 @@ struct DrawDocument
     std::array<std::optional<char16_t>, 5> digits;
 };
 
-/// Reads the three pieces; none when the text does not contain "code" (no usable document).
+/// Reads the three pieces; none when the text does not contain "code".
 [[nodiscard]] std::optional<DrawDocument> ReadDrawDocument(TextView body);
 
-/// Writes the document's digits into latestDigits (a position without a digit keeps the old
-/// one) and latestCode (the five positions joined).
-void ApplyDrawDigits(window::Form1& form, const DrawDocument& document);
+/// The draw that was asked for, or none: a body is a usable document only when its issue is
+/// `issueId` and its code list gives five single digits. A document of another issue (a stale
+/// answer, a cache in front of the service) or a list that is short, blank after the colon or
+/// holds anything but a digit is no usable document, so no caller ever books old digits.
+std::optional<DrawDocument> UsableDrawDocument(TextView body, TextView issueId);
 
-/// Reads a downloaded body the way every fetch does: fetchFailed tells whether it was a usable
-/// document, and a usable one's digits go into latestDigits and latestCode.
-[[nodiscard]] std::optional<DrawDocument> TakeDrawDocument(window::Form1& form, TextView body);
+/// Downloads the document of `issueId` on the lottery's feed and returns it when usable. Touches
+/// no draw state (accessKey aside): the history and the settlement of an open issue use it.
+[[nodiscard]] std::optional<DrawDocument> FetchIssueDocument(window::App& app, const Text& issueId);
+
+/// "20240315-0123 02:03:00 30915": the display line of a usable document.
+[[nodiscard]] Text DisplayLine(const DrawDocument& document);
+
+/// The five digits of a usable document joined ("30915").
+[[nodiscard]] Text CodeOf(const DrawDocument& document);
 
 /// Chooses accessKey from Txtkey (the default key while the box is exactly empty) and returns
 /// the address of the issue's document on the lottery's feed.
@@ -50,7 +58,10 @@ void ApplyDrawDigits(window::Form1& form, const DrawDocument& document);
 [[nodiscard]] Text DownloadText(window::App& app, const Text& url);
 
 /// The display line of the latest drawn issue ("20240315-0123 02:03:00 30915"), or the error
-/// text. Updates accessKey, fetchFailed, latestDigits and latestCode.
+/// text. Updates accessKey and fetchFailed; a usable document also sets latestDigits,
+/// latestCode and the issue they belong to (latestIssue, latestFeed, latestDrawTime). It is the
+/// only writer of that draw state: a failure leaves the digits of the last usable draw, still
+/// labelled with their own issue.
 Text FetchLatestDraw(window::App& app);
 
 /// Wires the draw-data handlers (Label2's double click, Timer2, Ctj, Combo2).

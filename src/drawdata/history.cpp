@@ -39,22 +39,25 @@ int DownloadPauseMs(const window::Form1& f)
 
 Text FetchHistoryLine(window::App& app, std::int16_t back)
 {
-    window::Form1& f = app.form;
-    Text body;
+    // A history line is built from its own document alone: the latest draw's state (the digits
+    // the settlement books against, fetchFailed) belongs to FetchLatestDraw, so a rebuild that
+    // runs while the cycle settles cannot put an older draw under the settlement.
     // No issue to ask for: right after midnight only back 0 has one (yesterday's last), and
     // a count back that reaches before today's first period names none either.
     const int n = PeriodsElapsed(app);
     const std::optional<Text> issueId =
         back < 0 || (n != 0 && back >= n) ? std::nullopt : LatestIssueId(app, back);
-    const Text url = DrawDocumentUrl(app, issueId.value_or(Text()));
-    if (issueId)
-        body = DownloadText(app, url);
-    const std::optional<DrawDocument> document = TakeDrawDocument(f, body);
+    if (!issueId) {
+        static_cast<void>(DrawDocumentUrl(app, Text())); // the key is chosen as for every fetch
+        return Text(kFetchErrorText);
+    }
+    const std::optional<DrawDocument> document = FetchIssueDocument(app, *issueId);
     if (!document)
         return Text(kFetchErrorText);
-    Text line = Right(document->issue, 4) + u" " + f.latestCode;
-    for (const Text& digit : f.latestDigits)
-        line += u" " + digit;
+    const Text code = CodeOf(*document);
+    Text line = Right(document->issue, 4) + u" " + code;
+    for (char16_t digit : code)
+        line += Text(u" ") + digit;
     return line;
 }
 

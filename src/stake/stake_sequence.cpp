@@ -178,7 +178,7 @@ std::optional<StakeFigures> CurrentStakeFigures(const window::Form1& form)
     if (!multiple)
         return std::nullopt;
     StakeFigures figures;
-    figures.flag = form.betPlaced && !form.betGivenUp && !product->isZero() ? 1 : 0;
+    figures.flag = form.betPlaced && !product->isZero() ? 1 : 0;
     figures.multiple = *multiple;
     return figures;
 }

@@ -209,6 +209,11 @@ public:
     bool fetchFailed = false;
     std::array<Text, 5> latestDigits; // index 0 is the first digit (万位), 4 the last (个位)
     Text latestCode;
+    /// The issue and feed whose draw latestDigits hold, and its draw time; empty before the
+    /// first usable document. The settlement books an issue only against its own digits.
+    Text latestIssue;
+    Text latestFeed;
+    Text latestDrawTime;
 
     // --- Window state: screen and pointer ----------------------------------------------------
     std::int16_t screenWidthPx = 0;
@@ -248,17 +253,32 @@ public:
     /// The period (lottery feed and latest drawn issue) each action of the cycle loop and the
     /// bet trigger last ran in: no action runs twice in one period.
     std::array<Text, 10> cycleActionPeriods;
+    /// The draws waiting for their settlement, oldest first: the issue (and feed) each is on,
+    /// whether automatic mode skipped its bet, and when its settlement fell due.
+    struct OpenSettlement
+    {
+        Text feed;
+        Text issue;
+        bool betSkipped = false;
+        std::int64_t dueAtMs = 0;
+        bool failureShown = false;
+    };
+    std::vector<OpenSettlement> openSettlements;
+    /// True while a settlement books: a handler run nested at its pump settles nothing.
+    bool settling = false;
+    /// The feed and issue ("HN60|20240315-0756") of each bet automatic mode skipped (a settlement
+    /// was open, the thread was held across betMark, or a box was open at it); the settlement of
+    /// that issue books no money and takes its key off the list.
+    std::vector<Text> skippedBetKeys;
+    /// The issue for which automatic mode was stopped because its draw stayed unavailable.
+    Text pendingStopIssue;
+    /// The clock reading (epoch ms) at the previous tick of Timer3; -1 before the first tick.
+    std::int64_t previousBetTickMs = -1;
     /// The clock reading (epoch ms) at the previous tick of Timer1; -1 before the first tick.
     std::int64_t previousCycleTickMs = -1;
 
     // --- Window state: bet placement ---------------------------------------------------------
     bool betPlaced = false;
-    /// The periods whose bets the trigger gave up behind an open box (empty: none). The settlement
-    /// of the draw that bet would have been on, the first in a later period, books no money for
-    /// it, since no bet stands on that draw; a completed entry clears it.
-    std::vector<Text> betGivenUpPeriods;
-    /// Set by the settlement while it settles the draw of a bet given up.
-    bool betGivenUp = false;
     /// True while EnterBet runs: the pointer belongs to the entry, and every other operation
     /// that would move it (a nested entry included) does nothing meanwhile.
     bool betEntryRunning = false;

@@ -217,7 +217,11 @@ std::string DrawDocument(const Feed& feed, const Issue& issue, DocumentForm form
     }
     std::string doc = "{";
     for (std::size_t i = 0; i < members.size(); ++i) {
-        doc += (i == 0 ? "" : ",") + members[i];
+        std::string member = members[i];
+        if (form == DocumentForm::BlankColon) {
+            member.insert(member.find("\":") + 2, " ");
+        }
+        doc += (i == 0 ? "" : ",") + member;
     }
     return doc + "}";
 }

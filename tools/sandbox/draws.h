@@ -52,6 +52,7 @@ enum class DocumentForm
     ShortCode,  ///< code holds three digits
     WrongIssue, ///< the issue member names the previous issue
     CodeInside, ///< the word code first occurs inside another member
+    BlankColon, ///< a blank after each member's colon
 };
 
 /// The published document of an issue: compact JSON, the members issue, code ("d,d,d,d,d") and

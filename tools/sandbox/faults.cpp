@@ -8,7 +8,7 @@ namespace tessaly::sandbox {
 
 namespace {
 
-constexpr std::array<std::pair<FaultKind, std::string_view>, 8> kNames{{
+constexpr std::array<std::pair<FaultKind, std::string_view>, 11> kNames{{
     {FaultKind::None, "none"},
     {FaultKind::Delay, "delay"},
     {FaultKind::Stall, "stall"},
@@ -17,6 +17,9 @@ constexpr std::array<std::pair<FaultKind, std::string_view>, 8> kNames{{
     {FaultKind::ShortCode, "short-code"},
     {FaultKind::WrongIssue, "wrong-issue"},
     {FaultKind::CodeInside, "code-inside"},
+    {FaultKind::Stale, "stale"},
+    {FaultKind::BlankColon, "blank-colon"},
+    {FaultKind::Down, "down"},
 }};
 
 } // namespace

@@ -2,6 +2,7 @@
 // Faults the draw-results service can be told to show, per run (command line) or at any moment
 // (control endpoint), so that the client's handling of a bad service can be tested for real.
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ enum class FaultKind
     ShortCode,  ///< code with three digits instead of five
     WrongIssue, ///< the document names the previous issue
     CodeInside, ///< the word code first occurs inside another member ("zipcode")
+    Stale,      ///< the previous issue's own document (a cache in front of the service)
+    BlankColon, ///< a blank after every member's colon: valid JSON, not the service's form
+    Down,       ///< an error status without a document, for `ms` milliseconds from when it was set
 };
 
 struct Fault
@@ -25,6 +29,8 @@ struct Fault
     FaultKind kind = FaultKind::None;
     int ms = 0;     ///< for Delay and Stall
     int count = -1; ///< how many draw requests it still spoils; -1 = all
+    /// When it was set: Down ends `ms` after it (0 = never).
+    std::chrono::steady_clock::time_point setAt = std::chrono::steady_clock::now();
 };
 
 std::string_view FaultName(FaultKind kind);

@@ -126,6 +126,11 @@ Fault Sandbox::takeFault()
 {
     std::lock_guard lock(mutex_);
     ++drawRequests_;
+    if (config_.fault.kind == FaultKind::Down && config_.fault.ms > 0 &&
+        std::chrono::steady_clock::now() - config_.fault.setAt >=
+            std::chrono::milliseconds(config_.fault.ms)) {
+        config_.fault = Fault{};
+    }
     Fault fault = config_.fault;
     if (config_.fault.count > 0 && --config_.fault.count == 0) {
         config_.fault = Fault{};
@@ -332,6 +337,10 @@ void Sandbox::answerDraw(const httplib::Request& req, httplib::Response& res)
     case FaultKind::Delay:
         pause(fault.ms);
         break;
+    case FaultKind::Down:
+        res.status = 503;
+        res.set_content("{\"status\":\"unavailable\",\"message\":\"service down\"}", kJson);
+        return;
     case FaultKind::Malformed:
         res.set_content("{\"issue\":\"" + issue->id + "\",\"code\":\"\xff\xfe\x81}}{{", kJson);
         return;
@@ -355,8 +364,11 @@ void Sandbox::answerDraw(const httplib::Request& req, httplib::Response& res)
         const DocumentForm form = fault.kind == FaultKind::ShortCode    ? DocumentForm::ShortCode
                                   : fault.kind == FaultKind::WrongIssue ? DocumentForm::WrongIssue
                                   : fault.kind == FaultKind::CodeInside ? DocumentForm::CodeInside
+                                  : fault.kind == FaultKind::BlankColon ? DocumentForm::BlankColon
                                                                         : DocumentForm::Normal;
-        body = DrawDocument(*feed, *issue, form);
+        const auto previous = ParseIssue(ShiftIssue(*issue, *feed, -1), *feed);
+        body = fault.kind == FaultKind::Stale && previous ? DrawDocument(*feed, *previous)
+                                                          : DrawDocument(*feed, *issue, form);
     }
 
     if (fault.kind == FaultKind::Close) {

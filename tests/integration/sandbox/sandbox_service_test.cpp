@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace tessaly::testsupport {
 namespace {
@@ -232,6 +233,23 @@ TEST_F(SandboxService, ContentFaultsSpoilTheDocumentAsNamed)
     EXPECT_LT(inside.find("code"), inside.find("\"code\"")) << inside;
     EXPECT_TRUE(IsDigitList(ValueAt(inside, "code", 9))) << inside; // what the client takes
     EXPECT_NE(inside.find("\"code\":\"" + code + "\""), std::string::npos) << inside;
+
+    ASSERT_TRUE(sandbox_->setFault("stale"));
+    const std::string stale = sandbox_->getHttps(path).body;
+    const std::string staleIssue = ValueAt(stale, "issue", 13);
+    EXPECT_NE(staleIssue, drawn.issue) << stale;
+    EXPECT_EQ(stale.find("\"code\":\"" + code + "\""), std::string::npos) << "the previous issue's digits";
+
+    ASSERT_TRUE(sandbox_->setFault("blank-colon"));
+    const std::string blank = sandbox_->getHttps(path).body;
+    EXPECT_NE(blank.find("\"code\": \"" + code + "\""), std::string::npos) << blank;
+    EXPECT_NE(blank.find("\"issue\": \"" + drawn.issue + "\""), std::string::npos) << blank;
+
+    ASSERT_TRUE(sandbox_->setFault("down", 700));
+    EXPECT_EQ(sandbox_->getHttps(path).status, 503);
+    EXPECT_EQ(sandbox_->getHttps(path).body.find("code"), std::string::npos);
+    std::this_thread::sleep_for(800ms);
+    EXPECT_EQ(sandbox_->getHttps(path).body, good) << "down ends by itself";
 
     ASSERT_TRUE(sandbox_->setFault("malformed"));
     const std::string malformed = sandbox_->getHttps(path).body;

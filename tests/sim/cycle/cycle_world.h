@@ -31,6 +31,11 @@ public:
     std::function<int(const Text& issue, std::int64_t nowMs)> latency;
     /// An empty answer (a failed download) for a request for `issue` made at `nowMs`.
     std::function<bool(const Text& issue, std::int64_t nowMs)> fails;
+    /// The issue whose document answers a request for `issue` made at `nowMs` (a stale cache
+    /// answers with an older one); by default the issue asked for.
+    std::function<Text(const Text& issue, std::int64_t nowMs)> servedIssue;
+    /// Rewrites the document's code member (a blank after the colon, a short list); unset: none.
+    std::function<std::string(const Text& issue, std::int64_t nowMs, const std::string& code)> codeMember;
     /// The digits of an issue; by default fixed by a hash of the feed and the issue.
     std::function<std::string(const Text& feed, const Text& issue)> digitsOf = DefaultDigits;
 
@@ -77,11 +82,12 @@ private:
         if (feedAt == Text::npos || feedAt < 13)
             return {};
         const Text feed = url.substr(feedAt);
-        const Text issue = url.substr(feedAt - 13, 13);
+        const Text asked = url.substr(feedAt - 13, 13);
         const int minutes = Contains(feed, u"300") ? 5 : 1;
         const std::int64_t now = t_.sim.clock.nowMs();
+        const Text issue = servedIssue ? servedIssue(asked, now) : asked;
         const int delay = latency ? latency(issue, now) : 0;
-        if (fails && fails(issue, now))
+        if (fails && fails(asked, now))
             return {Text(), delay};
         const std::optional<std::int64_t> drawn = DrawMs(issue, minutes);
         // The document is looked up when the request arrives, after its latency.
@@ -98,8 +104,11 @@ private:
                 code += ',';
             code += c;
         }
+        std::string member = "\"code\":\"" + code + "\"";
+        if (codeMember)
+            member = codeMember(asked, now, member);
         const std::string body = "{\"opendate\":\"" + std::string(when) + "\",\"issue\":\"" + ToUtf8(issue) +
-                                 "\",\"rows\":1,\"code\":\"" + code + "\"}";
+                                 "\",\"rows\":1," + member + "}";
         return {FromUtf8(body), delay};
     }
 

@@ -35,6 +35,9 @@ struct RunEndNotice : ::testing::Test
     /// One period whose bet misses the drawn digit.
     void miss()
     {
+        // The test jumps from mark to mark: the bet trigger would read each jump as a bet mark
+        // the thread was held across, and book the draw without money.
+        f.Timer3.setEnabled(false);
         w.t.setTime(12, minute, 8, 300);
         cycle::Timer1_Timer(w.t.app);
         const Text drawn = f.latestDigits[0];
@@ -51,7 +54,7 @@ TEST_F(RunEndNotice, AStopRuleEndingAutomaticModeSendsOneNoticeWithReasonProfitA
     miss();
     EXPECT_TRUE(w.t.sim.notifier.sent.empty());
     miss();
-    ASSERT_FALSE(f.automaticMode());
+    ASSERT_FALSE(f.automaticMode()) << ToUtf8(f.Text2.text());
     ASSERT_EQ(w.t.sim.notifier.sent.size(), 1u);
     const auto& notice = w.t.sim.notifier.sent[0];
     EXPECT_EQ(notice.title, cycle::kRunEndedTitle);

@@ -38,6 +38,9 @@ struct StopRules : ::testing::Test
         f.Text4.setText(u"1");
         f.Text5.setText(u"1");
         f.Cmdzidong.click();
+        // The fixture jumps from mark to mark and counts every bet as entered (betPlaced set by
+        // hand): the bet trigger stays out, or it would see each jump as a bet mark missed.
+        f.Timer3.setEnabled(false);
         f.betPlaced = true;
         w.t.sim.dialogs.messages.clear();
     }
@@ -131,12 +134,14 @@ TEST_F(StopRules, RestartAfterThreeRepeatsContinuesTheTrail)
     missOn(u"333");
     ASSERT_FALSE(f.automaticMode());
     f.Cmdzidong.click();
+    f.Timer3.setEnabled(false);
     f.betPlaced = true;
     missOn(u"5");
     EXPECT_EQ(f.Tgua.text(), u"3335");
     EXPECT_EQ(topLines(1)[0], stopLine(u" 2-2连挂连号强停,不怕危险可继续,请重新开始. ", true));
     EXPECT_FALSE(f.automaticMode());
     f.Cmdzidong.click();
+    f.Timer3.setEnabled(false);
     f.betPlaced = true;
     missOn(u"5");
     EXPECT_EQ(f.Tgua.text(), u"33355");
@@ -201,6 +206,7 @@ TEST_F(StopRules, PlannedCountRunsFromTheWinsAtTheStart)
     cycle::Cmdstop_Click(w.t.app);
     f.winCount = 12;
     f.Cmdzidong.click();
+    f.Timer3.setEnabled(false);
     EXPECT_EQ(f.winCountAtStart, 12);
     f.betPlaced = true;
     settle(u'4', true);

@@ -76,23 +76,34 @@ INSTANTIATE_TEST_SUITE_P(
                      u"20240315-0123 02:03:00 72468",
                      {u"7", u"2", u"4", u"6", u"8"},
                      false},
-        DocumentCase{"fewer_than_five_digits_keep_the_old_ones",
-                     u"{\"code\":\"1,2,3\",\"issue\":\"20240315-0123\",\"opendate\":\"2024-03-15 02:03:00\"}",
-                     u"20240315-0123 02:03:00 12344",
-                     {u"1", u"2", u"3", u"4", u"4"},
-                     false},
+        // No usable document: the error text, fetchFailed, the old digits. A short list, an
+        // item that is no digit, a blank after a colon, another issue's document (a stale
+        // answer) or one without its issue never reads as a draw with old digits in the gaps.
+        DocumentCase{"fewer_than_five_digits",
+                     u"{\"code\":\"3,0,9\",\"issue\":\"20240315-0123\",\"opendate\":\"2024-03-15 02:03:00\"}",
+                     Text(kFetchErrorText), kOld, true},
         DocumentCase{
-            "an_item_that_is_no_digit_keeps_the_old_one",
+            "an_item_that_is_no_digit",
             u"{\"code\":\"1,x,3,,5\",\"issue\":\"20240315-0123\",\"opendate\":\"2024-03-15 02:03:00\"}",
-            u"20240315-0123 02:03:00 14345",
-            {u"1", u"4", u"3", u"4", u"5"},
-            false},
-        // Without issue and opendate the line keeps its columns and shows placeholders there.
-        DocumentCase{"code_without_issue_or_opendate", u"{\"code\":\"3,0,9,1,5\"}",
-                     u"------------- -------- 30915", kDrawn, false},
-        DocumentCase{"a_document_that_ends_inside_a_piece",
-                     u"{\"code\":\"3,0,9,1,5\",\"opendate\":\"2024-03-15 02:0",
-                     u"------------- 02:0---- 30915", kDrawn, false},
+            Text(kFetchErrorText), kOld, true},
+        DocumentCase{
+            "a_blank_after_the_colon_of_code",
+            u"{\"issue\":\"20240315-0123\",\"code\": \"3,0,9,1,5\",\"opendate\":\"2024-03-15 02:03:00\"}",
+            Text(kFetchErrorText), kOld, true},
+        DocumentCase{
+            "a_blank_after_the_colon_of_issue",
+            u"{\"issue\": \"20240315-0123\",\"code\":\"3,0,9,1,5\",\"opendate\":\"2024-03-15 02:03:00\"}",
+            Text(kFetchErrorText), kOld, true},
+        DocumentCase{
+            "the_previous_issues_document",
+            u"{\"issue\":\"20240315-0122\",\"code\":\"3,0,9,1,5\",\"opendate\":\"2024-03-15 02:02:00\"}",
+            Text(kFetchErrorText), kOld, true},
+        DocumentCase{"code_without_issue_or_opendate", u"{\"code\":\"3,0,9,1,5\"}", Text(kFetchErrorText),
+                     kOld, true},
+        // Without opendate the line keeps its columns and shows placeholders there.
+        DocumentCase{"a_document_that_ends_inside_the_draw_time",
+                     u"{\"code\":\"3,0,9,1,5\",\"issue\":\"20240315-0123\",\"opendate\":\"2024-03-15 02:0",
+                     u"20240315-0123 02:0---- 30915", kDrawn, false},
         DocumentCase{"empty_body", u"", Text(kFetchErrorText), kOld, true},
         DocumentCase{"rejected_key_answer_without_code", u"{\"error\":\"invalid key\"}",
                      Text(kFetchErrorText), kOld, true},

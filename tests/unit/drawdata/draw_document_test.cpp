@@ -36,7 +36,9 @@ Text RandomBody(std::mt19937& rng)
                                            u"x",
                                            u"\"code\":\"",
                                            u"\"issue\":\"",
-                                           u"\"opendate\":\""};
+                                           u"\"opendate\":\"",
+                                           u"\"issue\":\"20240315-0123\"",
+                                           u"\"code\":\"3,0,9,1,5\""};
     std::uniform_int_distribution<int> count(0, 40);
     std::uniform_int_distribution<std::size_t> pick(0, kPieces.size() - 1);
     std::uniform_int_distribution<int> anyChar(0, 0xFFFF);
@@ -55,19 +57,22 @@ TEST(DrawDocumentFuzz, AnyBodyGivesTheErrorTextOrAOneLineDisplayLine)
 {
     testing::SimApp t;
     t.selectLottery(0);
+    t.setTime(2, 3, 30); // the latest issue is 20240315-0123, the one among the pieces
     Text body;
     t.sim.http.setResponder([&body](const Text&) { return platform::sim::ScriptedHttp::Answer{body, 0}; });
     t.form.latestDigits = {u"1", u"2", u"3", u"4", u"5"};
     std::mt19937 rng(20240315);
     int lines = 0;
-    for (int round = 0; round < 5000; ++round) {
+    for (int round = 0; round < 20000; ++round) {
         body = RandomBody(rng);
+        const std::array<Text, 5> before = t.form.latestDigits;
         const Text line = FetchLatestDraw(t.app);
         if (line == kFetchErrorText) {
             EXPECT_TRUE(t.form.fetchFailed);
-            EXPECT_FALSE(Contains(body, u"code"));
+            EXPECT_EQ(t.form.latestDigits, before) << "a refused document leaves the digits";
             continue;
         }
+        EXPECT_TRUE(line.starts_with(u"20240315-0123 ")) << "only the issue asked for is a draw";
         ++lines;
         ASSERT_EQ(line.size(), 28u) << ToUtf8(body);
         EXPECT_FALSE(t.form.fetchFailed);
@@ -81,7 +86,7 @@ TEST(DrawDocumentFuzz, AnyBodyGivesTheErrorTextOrAOneLineDisplayLine)
         EXPECT_EQ(Mid(historyLine, 5, 5), t.form.latestCode);
     }
     // The generator does reach the line side, not only the error side.
-    EXPECT_GT(lines, 250);
+    EXPECT_GT(lines, 20);
 }
 
 TEST(DrawDocument, PiecesAtTheirOffsetsFromTheFirstKeyWord)

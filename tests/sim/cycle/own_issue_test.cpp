@@ -1,0 +1,185 @@
+// Each bet settled against the draw of its own issue, with a draw service that misbehaves the way
+// real ones do: a history rebuild during the settlement, a stale document, an outage past the
+// settlement mark, a code list with a blank after the colon. The truth is the service's: the
+// digits it published for each issue, and the bets the betting page received.
+#include "cycle/cycle_loop.h"
+#include "cycle/stop_rules.h"
+#include "cycle_world.h"
+#include "drawdata/draw_client.h"
+
+#include <gtest/gtest.h>
+
+namespace tessaly::testing {
+namespace {
+
+/// A window started at 12:34:20 (lottery 0), calibrated, with the real timers running on
+/// virtual time. Issue 0755 (drawn 12:35:00) draws 90906, every other issue 11111.
+struct OwnIssue : ::testing::Test
+{
+    CycleWorld w{LocalDateTime{Date{2024, 3, 15}, 12, 34, 20, 0}};
+    window::Form1& f = w.t.form;
+    std::unique_ptr<RecordWatcher> records;
+
+    void SetUp() override
+    {
+        w.service.digitsOf = [](const Text&, const Text& issue) {
+            return std::string(Right(issue, 4) == u"0755" ? "90906" : "11111");
+        };
+        ASSERT_TRUE(w.start());
+        w.calibrate();
+        f.Tbts.setText(u"1,2,4,8,16");
+        f.Combo1.setListIndex(0); // 万位: 9 in 0755, 1 elsewhere
+        f.Text1.setText(u"9 ");
+        f.Text6.setText(u"1");
+        f.Tyczq.setText(u"100"); // the digits stay unless a hit renews them
+        records = std::make_unique<RecordWatcher>(f.Text2, w.t.sim.clock);
+    }
+    void runUntil(int minute, int second)
+    {
+        w.t.sim.loop.runFor(w.msAt(12, minute, second) - w.t.sim.clock.nowMs());
+    }
+    int settled() const { return f.hitTotal + f.missTotal; }
+    /// The record lines that name an issue (settled draws), oldest first.
+    std::vector<Text> linesOf(TextView period) const
+    {
+        std::vector<Text> found;
+        for (const auto& line : records->lines) {
+            if (line.text.starts_with(period))
+                found.push_back(line.text);
+        }
+        return found;
+    }
+};
+
+// Finding 1: a rebuild of the history between the fetch and the settlement wrote older draws
+// into the latest digits, and the 0755 hit was booked as a miss.
+TEST_F(OwnIssue, AHistoryRebuildAcrossTheSettlementLeavesTheDrawOfTheIssue)
+{
+    f.Tjiange.setText(u"30");
+    w.t.sim.loop.at(w.msAt(12, 35, 5), [this] { f.Ctj.click(); });
+    runUntil(35, 40);
+    const std::vector<Text> lines = linesOf(u"0755 ");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with(u"0755 12:35:00 90906 中01 9 万")) << ToUtf8(lines[0]);
+    EXPECT_EQ(f.hitTotal, 1);
+    EXPECT_EQ(f.missStreak, 0);
+}
+
+// Finding 2: the 0754 document served for the 0755 request until 0:12 (a cache in front of the
+// service) was booked a second time, and the history got a second 0754 line.
+TEST_F(OwnIssue, AStaleDocumentIsNoDrawAndTheIssueIsSettledWhenItsOwnArrives)
+{
+    const std::int64_t from = w.msAt(12, 35, 0);
+    const std::int64_t to = w.msAt(12, 35, 12, 500);
+    w.service.servedIssue = [from, to](const Text& issue, std::int64_t now) {
+        return Right(issue, 4) == u"0755" && now >= from && now < to ? Text(u"20240315-0754") : issue;
+    };
+    runUntil(35, 30);
+    EXPECT_TRUE(linesOf(u"0754 ").empty()) << "0754 was settled before the records were watched";
+    const std::vector<Text> lines = linesOf(u"0755 ");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with(u"0755 12:35:00 90906 中01")) << ToUtf8(lines[0]);
+    // The line written at the mark is the failure text; the booking came after it.
+    ASSERT_GE(records->lines.size(), 2u);
+    EXPECT_EQ(records->lines[0].text, drawdata::kFetchErrorText);
+    EXPECT_EQ(records->lines[0].atMs / 1000, w.msAt(12, 35, 11) / 1000);
+    EXPECT_EQ(settled(), 1);
+    int lines0754 = 0;
+    for (const Text& line : Split(f.Ttj.text(), u"\r\n"))
+        lines0754 += line.starts_with(u"0754 ") ? 1 : 0;
+    EXPECT_LE(lines0754, 1) << ToUtf8(f.Ttj.text());
+}
+
+// Finding 3: with the draw unavailable past the mark, every settlement booked against the frozen
+// digits of the last draw while real bets went in.
+TEST_F(OwnIssue, AnOutagePastTheMarkBooksNothingSkipsTheBetsAndSettlesInOrderLater)
+{
+    f.Text1.setText(u"1 "); // 0755 misses (9), the others hit (1)
+    const std::int64_t until = w.msAt(12, 37, 20);
+    w.service.fails = [until](const Text&, std::int64_t now) {
+        return now >= until - 140'000 && now < until;
+    };
+    f.Cmdzidong.click();
+    runUntil(35, 0);
+    ASSERT_EQ(w.betClicks().size(), 1u) << "the bet on 0755 at 12:34:35";
+    runUntil(37, 19);
+    EXPECT_EQ(settled(), 0) << "nothing is booked while its draw is unknown";
+    EXPECT_EQ(f.profit.toDouble(), 0.0);
+    EXPECT_EQ(w.betClicks().size(), 1u) << "no bet while a settlement is open";
+    int held = 0;
+    for (const auto& line : records->lines)
+        held += Contains(line.text, cycle::kBetHeldForOpenDraw) ? 1 : 0;
+    EXPECT_EQ(held, 2) << "the window says why 0756 and 0757 were not bet";
+
+    runUntil(37, 40);
+    // 0755, 0756, 0757 booked once each, in order, each against its own draw.
+    std::vector<Text> booked;
+    for (const auto& line : records->lines) {
+        if (line.text.size() > 20 && IsAsciiDigit(line.text[0]) && line.text[4] == u' ')
+            booked.push_back(Left(line.text, 23));
+    }
+    EXPECT_EQ(booked, (std::vector<Text>{u"0755 12:35:00 90906 挂01", u"0756 12:36:00 11111 中01",
+                                         u"0757 12:37:00 11111 中02"}));
+    // Money for the one bet entered (0755, a miss of one number at multiple 1), none for the
+    // skipped periods.
+    EXPECT_NEAR(f.profit.toDouble(), -2.0 / f.unitDivisor, 1e-9);
+    // The bet of 12:37:35 carries the stage of the true results (after hits: the first entry).
+    runUntil(37, 50);
+    ASSERT_EQ(w.betClicks().size(), 2u);
+    EXPECT_EQ(f.Text4.text(), u"1");
+}
+
+// The late booking after "0:15" prepares the bet again: 0755 misses, so 12:35:35 bets stage 2.
+TEST_F(OwnIssue, ALateSettlementAfterTheFifteenthSecondPreparesTheBetAgain)
+{
+    f.Text1.setText(u"1 ");
+    const std::int64_t until = w.msAt(12, 35, 20);
+    w.service.fails = [until](const Text& issue, std::int64_t now) {
+        return Right(issue, 4) == u"0755" && now < until;
+    };
+    f.Cmdzidong.click();
+    runUntil(35, 30);
+    EXPECT_EQ(f.missTotal, 1);
+    EXPECT_EQ(f.Text4.text(), u"2") << "the stage after the miss, prepared again";
+    runUntil(35, 50);
+    ASSERT_EQ(w.betClicks().size(), 2u);
+}
+
+// What happens when the draw stays unavailable: automatic mode stops after a set number of
+// periods with a line that names the issue, and the settlement books when the draw comes.
+TEST_F(OwnIssue, ADrawUnavailableForLongStopsAutomaticModeAndStillSettlesOnce)
+{
+    const std::int64_t until = w.msAt(12, 42, 30);
+    w.service.fails = [until](const Text& issue, std::int64_t now) {
+        return Right(issue, 4) == u"0755" && now < until;
+    };
+    f.Cmdzidong.click();
+    runUntil(42, 0);
+    EXPECT_FALSE(f.automaticMode());
+    int stops = 0;
+    for (const auto& line : records->lines)
+        stops += Contains(line.text, u"0755" + Text(cycle::kStopOpenDraw)) ? 1 : 0;
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(settled(), 0);
+    runUntil(42, 40);
+    EXPECT_EQ(linesOf(u"0755 ").size(), 1u);
+    EXPECT_EQ(settled(), 8) << "0755 … 0762, each once";
+}
+
+// Finding 4 in the loop: "code": "9,0,9,0,6" with a blank after the colon is no draw; the
+// settlement waits for a document it can read.
+TEST_F(OwnIssue, ABlankAfterTheColonIsNoDrawForTheSettlement)
+{
+    const std::int64_t to = w.msAt(12, 35, 13);
+    w.service.codeMember = [to](const Text& issue, std::int64_t now, const std::string& member) {
+        return Right(issue, 4) == u"0755" && now < to ? "\"code\": \"9,0,9,0,6\"" : member;
+    };
+    runUntil(35, 30);
+    const std::vector<Text> lines = linesOf(u"0755 ");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with(u"0755 12:35:00 90906 中01")) << ToUtf8(lines[0]);
+    EXPECT_EQ(settled(), 1);
+}
+
+} // namespace
+} // namespace tessaly::testing
