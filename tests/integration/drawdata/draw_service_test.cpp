@@ -109,11 +109,12 @@ TEST_F(DrawServiceTest, ContentFaultsOfTheServiceKeepTheLineWhole)
     LiveServiceApp live(*sandbox_);
     live.form.latestDigits = {u"9", u"9", u"9", u"9", u"9"};
     const Text issueId = LatestIssueId(*live.app, 0).value();
-    const Text digits = ServiceDigits(issueId);
 
+    // A short code list is no draw: the error text, and the digits stay as they were.
     ASSERT_TRUE(sandbox_->setFault("short-code"));
-    const Text shortLine = FetchLatestDraw(*live.app);
-    EXPECT_EQ(Right(shortLine, 5), Left(digits, 3) + u"99") << ToUtf8(shortLine);
+    EXPECT_EQ(FetchLatestDraw(*live.app), kFetchErrorText);
+    EXPECT_TRUE(live.form.fetchFailed);
+    EXPECT_EQ(live.form.latestDigits, (std::array<Text, 5>{u"9", u"9", u"9", u"9", u"9"}));
 
     ASSERT_TRUE(sandbox_->setFault("malformed"));
     const Text malformed = FetchLatestDraw(*live.app);
