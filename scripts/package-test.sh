@@ -24,7 +24,8 @@ fi
 
 bash scripts/deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release -j"${JOBS:-4}" --target zephrin tessaly-sandbox tessaly_package_files
+# Everything: cpack's install step builds whatever is not yet built, one job at a time.
+cmake --build --preset release -j"${JOBS:-4}"
 build=build/release
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 [ -n "$version" ] || fail "no package version in $build/CPackConfig.cmake"
@@ -46,6 +47,9 @@ dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "Depends lacks the
 lintian --fail-on error "$deb" | tee "$build/lintian.txt" ||
     fail "lintian found errors in $deb"
 say "lintian: no error ($(grep -c '^W:' "$build/lintian.txt" || true) warnings)"
+# Built the way Debian builds its programs: fortified, with read-only relocations bound at start.
+! grep -E 'hardening-no-(bindnow|fortify-functions|relro|pie)' "$build/lintian.txt" ||
+    fail "the program lacks Debian's hardening"
 
 # --- Installed --------------------------------------------------------------------------------
 export DEBIAN_FRONTEND=noninteractive
