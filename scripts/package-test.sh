@@ -15,10 +15,17 @@ fail() {
     exit 1
 }
 [ "$(id -u)" -eq 0 ] || fail "run as root: the test installs and purges the package"
+# The purge takes an administrator's edits of /etc/zephrin/zephrin.ini with it: a tessaly that
+# dpkg already knows is left alone unless the machine is a throwaway (CI) or FORCE=1 says so.
+known=$(dpkg-query -W -f='${db:Status-Abbrev}' tessaly 2>/dev/null || true)
+if [ -n "$known" ] && [ "${known:0:2}" != "un" ] && [ "${FORCE:-}" != 1 ] && [ "${CI:-}" != true ]; then
+    fail "tessaly is already known to dpkg ($known); the test would purge it and /etc/zephrin. Remove it first, or run with FORCE=1"
+fi
 
 bash scripts/deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release -j"${JOBS:-4}" --target zephrin tessaly-sandbox tessaly_package_files
+# Everything: cpack's install step builds whatever is not yet built, one job at a time.
+cmake --build --preset release -j"${JOBS:-4}"
 build=build/release
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 [ -n "$version" ] || fail "no package version in $build/CPackConfig.cmake"
@@ -35,15 +42,21 @@ say "built $deb"
 [ "$(dpkg-deb -f "$deb" Package)" = tessaly ] || fail "the package is not named tessaly"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not the project's ($version)"
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "Depends lacks the Qt libraries: $(dpkg-deb -f "$deb" Depends)"
-[ "$(dpkg-deb -f "$deb" Recommends)" = "fonts-wqy-zenhei, gnome-keyring | kwalletmanager" ] ||
+[ "$(dpkg-deb -f "$deb" Recommends)" = "fonts-wqy-zenhei, gnome-keyring | kwalletmanager, xdg-utils" ] ||
     fail "Recommends is '$(dpkg-deb -f "$deb" Recommends)'"
 lintian --fail-on error "$deb" | tee "$build/lintian.txt" ||
     fail "lintian found errors in $deb"
 say "lintian: no error ($(grep -c '^W:' "$build/lintian.txt" || true) warnings)"
+# Built the way Debian builds its programs: fortified, with read-only relocations bound at start.
+! grep -E 'hardening-no-(bindnow|fortify-functions|relro|pie)' "$build/lintian.txt" ||
+    fail "the program lacks Debian's hardening"
 
 # --- Installed --------------------------------------------------------------------------------
 export DEBIAN_FRONTEND=noninteractive
-dpkg-query -W tessaly >/dev/null 2>&1 && apt-get purge -y tessaly >/dev/null
+[ -n "$known" ] && [ "${known:0:2}" != "un" ] && apt-get purge -y tessaly >/dev/null
+# Everything under /usr and /etc before the install, to hold the purge against.
+snapshot() { find /usr /etc -xdev 2>/dev/null | LC_ALL=C sort; }
+snapshot >"$build/before-install.txt"
 apt-get install -y "./$deb" >"$build/apt-install.log" 2>&1 || {
     cat "$build/apt-install.log"
     fail "apt-get install"
@@ -60,6 +73,18 @@ dpkg-query -W -f='${Conffiles}\n' tessaly | grep -q '^ /etc/zephrin/zephrin.ini 
     fail "/etc/zephrin/zephrin.ini is no conffile"
 cmp -s /etc/zephrin/zephrin.ini packaging/zephrin.ini || fail "the installed zephrin.ini is not the shipped one"
 desktop-file-validate /usr/share/applications/org.tessaly.Zephrin.desktop || fail "desktop-file-validate"
+# The menu entry's icon, by the name the entry gives: drawn and in both bitmap sizes.
+icon=$(sed -n 's/^Icon=//p' /usr/share/applications/org.tessaly.Zephrin.desktop)
+[ -n "$icon" ] || fail "the menu entry names no Icon="
+for f in "/usr/share/icons/hicolor/scalable/apps/$icon.svg" "/usr/share/icons/hicolor/48x48/apps/$icon.png" \
+    "/usr/share/icons/hicolor/256x256/apps/$icon.png"; do
+    grep -qx "$f" <<<"$installed" && [ -s "$f" ] || fail "the menu entry's icon $icon has no $f"
+done
+# The metainfo launches the menu entry that is installed.
+launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' \
+    /usr/share/metainfo/org.tessaly.Zephrin.metainfo.xml)
+[ -n "$launchable" ] && [ -f "/usr/share/applications/$launchable" ] ||
+    fail "the metainfo's <launchable> is '$launchable', no installed desktop file"
 appstreamcli validate --no-net /usr/share/metainfo/org.tessaly.Zephrin.metainfo.xml || fail "appstreamcli validate"
 file -b /usr/share/icons/hicolor/256x256/apps/org.tessaly.Zephrin.png | grep -q '256 x 256' || fail "the 256 px icon"
 file -b /usr/share/icons/hicolor/48x48/apps/org.tessaly.Zephrin.png | grep -q '48 x 48' || fail "the 48 px icon"
@@ -234,6 +259,37 @@ until [ "$(stat -c %y "$config/zephrin/shezhi.ini")" != "$saved" ]; do
 done
 [ ! -e /usr/bin/shezhi.ini ] || fail "settings were written beside the installed program"
 say "保存设置 saved the settings file in the user's \$XDG_CONFIG_HOME/zephrin"
+kill "$zpid"
+wait "$zpid" 2>/dev/null || true
+
+# Root may write /usr/bin, yet the installed program keeps root's settings in root's own folder.
+root_home="$state/root-home"
+root_config="$root_home/.config"
+mkdir -p "$root_config/zephrin" "$root_home/runtime"
+chmod 700 "$root_home/runtime"
+sed "s|^traceFile=.*|traceFile=$root_home/trace.txt|" "$config/zephrin/zephrin.ini" >"$root_config/zephrin/zephrin.ini"
+cp "$config/zephrin/shezhi.ini" "$root_config/zephrin/shezhi.ini"
+touch -d '2000-01-01' "$root_config/zephrin/shezhi.ini"
+snapshot >"$state/usr-before-root.txt"
+env -i PATH=/usr/bin:/bin DISPLAY="$DISPLAY" HOME="$root_home" XDG_CONFIG_HOME="$root_config" \
+    XDG_CACHE_HOME="$root_home/.cache" XDG_RUNTIME_DIR="$root_home/runtime" LANG=C.UTF-8 \
+    /usr/bin/zephrin >"$state/zephrin-root.log" 2>&1 &
+zpid=$!
+pids+=($zpid)
+wid=$(zephrin_window "$zpid") || fail "the installed Zephrin run by root showed no window: $(cat "$state/zephrin-root.log")"
+for _ in $(seq 200); do grep -q 'window shown' "$state/zephrin-root.log" && break; sleep 0.1; done
+sleep 1
+press_control "$wid" CmdSave
+until=$((SECONDS + 10))
+until [ "$(stat -c %Y "$root_config/zephrin/shezhi.ini")" -gt 946684800 ]; do
+    [ "$SECONDS" -lt "$until" ] || fail "保存设置 run by root did not save $root_config/zephrin/shezhi.ini"
+    sleep 0.2
+done
+kill "$zpid"
+wait "$zpid" 2>/dev/null || true
+written=$(comm -13 "$state/usr-before-root.txt" <(snapshot) | grep '^/usr' || true)
+[ -z "$written" ] || fail "the installed Zephrin run by root wrote under /usr: $written"
+say "run by root, the installed Zephrin saved in root's \$XDG_CONFIG_HOME/zephrin and wrote nothing under /usr"
 cleanup
 trap - EXIT
 
@@ -251,4 +307,19 @@ while IFS= read -r f; do
 done <<<"$installed"
 [ ${#left[@]} -eq 0 ] || fail "left after the purge: ${left[*]}"
 [ ! -e /etc/zephrin ] || fail "/etc/zephrin is left after the purge"
+# Not only the package's own files: whatever appeared under /usr or /etc since the install and
+# is still there belongs to a package the install brought in (a dependency), or is one of the
+# caches the package's triggers rebuild; anything else is left behind by the package or its
+# program. Nothing that was there before may have gone either.
+caches='^(/usr/share/icons/[^/]*/icon-theme\.cache|/usr/share/applications/mimeinfo\.cache|/usr/share/mime(/.*)?|/etc/ld\.so\.cache|/usr/share/info/dir|/usr/share/glib-2\.0/schemas/gschemas\.compiled|/usr/lib/[^/]*/gdk-pixbuf-2\.0/.*/loaders\.cache|.*/__pycache__(/.*)?)$'
+snapshot >"$build/after-purge.txt"
+new=$(comm -13 "$build/before-install.txt" "$build/after-purge.txt" | grep -Ev "$caches" || true)
+if [ -n "$new" ]; then
+    # dpkg -S answers "package[, package]: path" for the paths some installed package owns.
+    owned=$(tr '\n' '\0' <<<"$new" | xargs -0 -r dpkg -S 2>/dev/null | sed 's/^[^:]*: //' | LC_ALL=C sort -u || true)
+    new=$(comm -23 <(echo "$new") <(echo "$owned"))
+fi
+[ -z "$new" ] || fail "left under /usr or /etc after the purge, of no installed package: $(echo $new)"
+gone=$(comm -23 "$build/before-install.txt" "$build/after-purge.txt" | grep -Ev "$caches" || true)
+[ -z "$gone" ] || fail "gone from /usr or /etc after the install and purge: $(echo $gone)"
 say "purged; nothing of the package is left under /usr or /etc"

@@ -18,4 +18,10 @@ fi
 
 bash scripts/asan-tests.sh
 bash scripts/fuzz.sh
-JOBS="$jobs" bash scripts/package-test.sh
+# The package test installs and purges tessaly system-wide: root only (CI runs as root).
+if [ "$(id -u)" -eq 0 ]; then
+    JOBS="$jobs" bash scripts/package-test.sh
+else
+    echo "test.sh: the package test skipped: it installs the package system-wide and must run as root" \
+        "(sudo bash scripts/package-test.sh)"
+fi

@@ -87,12 +87,34 @@ bool IsText(const std::string& bytes)
     return FromUtf8(bytes).find(u'\uFFFD') == Text::npos;
 }
 
+#ifndef TESSALY_INSTALLED_BINDIR
+#define TESSALY_INSTALLED_BINDIR ""
+#endif
+
+bool StartsWith(TextView text, TextView prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// An installed program (in the folder the build installs to, or anywhere under /usr) keeps
+// no files beside itself even when it may write there (root may write /usr/bin): they would
+// outlive the package's removal and be one file for every user.
+bool IsInstalledProgramDir(TextView dir)
+{
+    Text trimmed(dir);
+    while (trimmed.size() > 1 && trimmed.back() == u'/')
+        trimmed.pop_back();
+    const Text installed = FromUtf8(TESSALY_INSTALLED_BINDIR);
+    return (!installed.empty() && trimmed == installed) || trimmed == u"/usr" ||
+           StartsWith(trimmed, u"/usr/");
+}
+
 } // namespace
 
 Text SettingsDir(window::App& app)
 {
     const Text programDir = app.os.files.programDir();
-    if (app.os.files.isWritableDir(programDir))
+    if (!IsInstalledProgramDir(programDir) && app.os.files.isWritableDir(programDir))
         return programDir;
     return app.os.files.userConfigDir();
 }

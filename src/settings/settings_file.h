@@ -4,10 +4,10 @@
 // A settings file holds 19 lines, each the text of one control exactly as it stood and each
 // ended by CR LF, in this order: Tww(0) .. Tww(9), Tbt, Tok, Twj, Tbts, Text6, Tww(10),
 // Tww(11), Texcha, Twj1. A save writes beside the program when that folder is writable (as
-// it always did), otherwise in the per-user configuration folder. A load reads the file where
-// a save would write it when there is one, else the file in the other of the two folders: a
-// file prepared beside a read-only program is read until the user's first save, and a save is
-// always found again.
+// it always did: a build tree, a portable folder), otherwise, and always for an installed
+// program (under /usr or in the installed bindir), in the per-user configuration folder. A load reads the
+// file where a save would write it when there is one, else the file in the other of the two folders: a file
+// prepared beside a read-only program is read until the user's first save, and a save is always found again.
 
 #include "base/text.h"
 

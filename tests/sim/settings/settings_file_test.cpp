@@ -278,6 +278,35 @@ TEST_F(SettingsFixture, AWritableProgramFolderWinsOverAnOldUserFile)
     EXPECT_EQ(f.Tww[0].text(), u"1,1");
 }
 
+// Root may write /usr/bin: a root run of the installed program wrote its settings there, read
+// none of root's own files and left them behind after the package's purge.
+TEST_F(SettingsFixture, AnInstalledProgramKeepsItsSettingsInTheUserFolderWhateverItsRights)
+{
+    struct Case
+    {
+        const char16_t* programDir;
+        bool installed;
+    };
+    for (const Case c : {Case{u"/usr/bin", true}, Case{u"/usr/bin/", true}, Case{u"/usr/local/bin", true},
+                         Case{u"/home/dev/tessaly/build/dev/src/app", false}, Case{u"/opt/zephrin", false},
+                         Case{u"/usrlocal/zephrin", false}}) {
+        SCOPED_TRACE(ToUtf8(c.programDir));
+        files.contents.clear();
+        files.programFolder = c.programDir; // writable, as to root or to the owner of the folder
+        const Text beside = files.join(c.programDir, u"shezhi.ini");
+        const Text user = u"/sim/home/.config/zephrin/shezhi.ini";
+        files.contents[user] = "11,12\r\n";
+        t.sim.dialogs.messages.clear();
+        LoadSettings(t.app, u"shezhi.ini");
+        EXPECT_EQ(f.Tww[0].text(), u"11,12");
+        EXPECT_TRUE(t.sim.dialogs.messages.empty());
+        f.Tww[0].setText(u"13,14");
+        CmdSave_Click(t.app);
+        EXPECT_EQ(files.contents.count(beside), c.installed ? 0u : 1u);
+        EXPECT_EQ(files.contents.at(user).starts_with("13,14\r\n"), c.installed);
+    }
+}
+
 // A hand-edited file saved with a byte-order mark put it into Tww(0), whose point then never
 // parsed: digit 0 was never clicked.
 TEST_F(SettingsFixture, ALeadingByteOrderMarkIsSkipped)
