@@ -104,8 +104,10 @@ bool BookAndRecord(window::App& app, const drawdata::DrawDocument& draw, const T
     // The same draw as a row of the day's ledger file; a file that cannot be written costs the
     // row, not the settlement.
     stake::AppendLedgerRow(app, stake::BuildLedgerRow(f, summary, hit, *figures, amount->toDouble(), digits));
-    // Once per run-out: at the first stage past the end.
-    if (runOut && static_cast<std::size_t>(f.missStreak) == f.stakeSequence.size())
+    // Once per run-out: at the miss that takes the stage past the end (with no entry at all, at
+    // the first miss), never at a hit.
+    if (runOut && !hit &&
+        static_cast<std::size_t>(f.missStreak) == std::max<std::size_t>(f.stakeSequence.size(), 1))
         WriteStopLine(app, kSequenceRunOut, true);
 
     if (hit) {

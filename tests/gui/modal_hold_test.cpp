@@ -56,9 +56,12 @@ TEST(QtModalHold, ABoxHeldOpenThreeSecondsFromTheCycleSeesNoBetEntered)
         }
     };
     int triggerTicksWhileOpen = 0;
+    // The trigger's ticks before the box is up would enter the bet legitimately (the clock
+    // stands at the bet mark): only the ticks while it is open are the question here.
     form.Timer3.onTimer = [&] {
-        if (openedAt != 0 && closedAt == 0)
-            ++triggerTicksWhileOpen;
+        if (openedAt == 0 || closedAt != 0)
+            return;
+        ++triggerTicksWhileOpen;
         cycle::Timer3_Timer(app);
     };
     form.Timer1.setInterval(1000);

@@ -281,6 +281,23 @@ TEST_F(StopRules, PastTheLastStageThePlacedBetIsBookedAndTheStopLossStillRuns)
     EXPECT_TRUE(Contains(f.Text2.text(), cycle::kStopLowerLimit));
 }
 
+TEST_F(StopRules, AnEmptySequenceTellsOncePerMissStreakThatItRanOutNeverAtAHit)
+{
+    f.Tbts.setText(u""); // the user cleared the box to type a new plan: every stage is past the end
+    f.Check3.setValue(0);
+    f.stakeMultiple = 1;
+    f.Text4.setText(u"1");
+    for (const bool hit : {true, true, false, true, false, true}) {
+        settle(u'3', hit);
+        EXPECT_TRUE(w.t.sim.dialogs.messages.empty()) << "no failure, no box";
+    }
+    int lines = 0;
+    for (const Text& line : Split(f.Text2.text(), u"\r\n"))
+        lines += Contains(line, u"倍投数列已用完") ? 1 : 0;
+    // Two miss streaks, each a run-out of its own; the four hits write nothing.
+    EXPECT_EQ(lines, 2) << ToUtf8(f.Text2.text());
+}
+
 /// Flat stakes at each unit and digit count: the limit is the exact decimal sum of n amounts.
 struct ExactLimitCase
 {
