@@ -92,7 +92,14 @@ TEST(RestoredBet, IsSettledAtItsPositionWithItsStake)
     CycleWorld killed{LocalDateTime{Date{2024, 3, 15}, 12, 34, 10, 0}};
     RunUntilKilled(killed, 1, u"0 2 4", u"4");
     auto again = Restart(killed, LocalDateTime{Date{2024, 3, 15}, 12, 34, 50, 0});
-    again->t.form.Combo1.setListIndex(3);
+    // The start-up's own position is one where the same digits would be judged otherwise.
+    int other = -1;
+    for (int j = 0; j < 5 && other < 0; ++j) {
+        if (Hits(again->t.form.feedName, j, u"024") != Hits(again->t.form.feedName, 1, u"024"))
+            other = j;
+    }
+    ASSERT_GE(other, 0) << "the drawn digits tell no position from another";
+    again->t.form.Combo1.setListIndex(other);
     again->t.sim.loop.runUntil(again->msAt(12, 35, 12));
     const bool hit = Hits(again->t.form.feedName, 1, u"024");
     EXPECT_EQ(again->t.form.hitTotal, hit ? 1 : 0);
