@@ -23,6 +23,7 @@
 #include "platform/x11/x11_clipboard.h"
 #include "platform/x11/x11_safety.h"
 #include "platform/x11/xtest_input.h"
+#include "program/operator_safety.h"
 #include "program/startup.h"
 #include "window/app.h"
 #include "window/deployment.h"
@@ -157,6 +158,9 @@ int main(int argc, char** argv)
     if (!program::Form_Load(app))
         return 0; // another copy runs: this one closes at the end of its start-up
     program::StartTimers(app);
+    // The user must see, in the window, that the stop hot key does not work.
+    if (!stopKey.error.empty())
+        program::TellSafetyUnavailable(app, FromUtf8(stopKey.error));
 
     // The version, from the build, shows where the program names itself.
     form.Label28.setToolTip(u"Zephrin " + FromUtf8(TESSALY_VERSION));

@@ -101,6 +101,23 @@ public:
             return;
         ++step_;
         if (!dry_) {
+            touched_ = true;
+            detail::ClickAt(app_, point);
+            return;
+        }
+        app_.form.cursorPos = *point;
+        app_.os.marker.show(point->x, point->y, step_);
+    }
+    /// True once a click or key of this entry reached the page.
+    bool touched() const { return touched_; }
+    /// The bet button once its journal line is on the disk: no stop check, since a stop now
+    /// would leave the journal holding a bet the page never got.
+    void clickCommitted(const std::optional<window::ScreenPoint>& point)
+    {
+        if (!point)
+            return;
+        ++step_;
+        if (!dry_) {
             detail::ClickAt(app_, point);
             return;
         }
@@ -111,6 +128,7 @@ public:
     {
         if (!mayAct() || dry_)
             return;
+        touched_ = true;
         if (down)
             app_.os.input.keyDown(virtualKey);
         else
@@ -133,6 +151,7 @@ private:
     window::App& app_;
     bool dry_;
     int step_ = 0;
+    bool touched_ = false;
     Text reason_;
 };
 
@@ -206,6 +225,12 @@ void ClickByCode(window::App& app, char16_t code)
 
 EntryEnd EnterBet(window::App& app, TextView issue)
 {
+    const Text fixed(issue);
+    return EnterBet(app, [&fixed] { return fixed; });
+}
+
+EntryEnd EnterBet(window::App& app, const std::function<Text()>& issueNow)
+{
     window::Form1& f = app.form;
     // A second entry while one runs would interleave two bets on one page. The waits below let
     // no event run, so nothing can call in meanwhile; the flag makes that a rule, not a hope.
@@ -218,7 +243,14 @@ EntryEnd EnterBet(window::App& app, TextView issue)
         return {};
     const EntryScope scope(f);
     SafeSteps steps(app, f.Check5.ticked());
-    auto stopped = [&steps] { return EntryEnd{false, steps.reason()}; };
+    // The page toggles a digit at each click: an entry stopped after its first click leaves
+    // part of a bet selected there, which the next bet button would send along.
+    auto stopped = [&steps, &f] {
+        if (!steps.touched())
+            return EntryEnd{false, steps.reason()};
+        f.pagePartlyEntered = true;
+        return EntryEnd{false, steps.reason() + Text(kPartlyEnteredNote)};
+    };
     // A press of the hot key not yet handled when the entry begins stops it before its first
     // step: the user asked for the stop before this entry could start.
 
@@ -265,21 +297,22 @@ EntryEnd EnterBet(window::App& app, TextView issue)
     if (!steps.wait(kBeforeBetButtonMs) || !steps.mayAct())
         return stopped();
     // The journal line is on the disk before the bet button is clicked: a crash after the click
-    // can never lose the bet, and a restart enters no second one for the issue.
+    // can never lose the bet, and a restart enters no second one for the issue. The issue is
+    // the one running now: an entry begun just before a draw clicks into the next period.
+    const Text issue = issueNow();
     const safety::JournalEntry entry{FormatDateTime(app.os.clock.now()),
                                      f.feedName,
-                                     Text(issue),
+                                     issue,
                                      f.Combo1.listIndex() < 0 ? 0 : f.Combo1.listIndex(),
                                      Trim(f.Text1.text()),
                                      multiplier,
-                                     steps.dry()};
+                                     steps.dry(),
+                                     Trim(f.Text4.text())};
     if (!safety::AppendJournal(app, entry))
         return EntryEnd{false, safety::JournalFailureReason(app)};
-    steps.click(betButton);
-    if (steps.stopped())
-        return stopped();
+    steps.clickCommitted(betButton);
     f.betPlaced = true;
-    f.betIssue = Text(issue);
+    f.betIssue = issue;
     f.betDry = steps.dry();
     if (steps.dry())
         steps.wait(kDryLastMarkMs); // the bet button's mark stays a moment before it goes

@@ -7,6 +7,8 @@
 
 #include "base/text.h"
 
+#include <functional>
+
 namespace tessaly::window {
 struct App;
 }
@@ -21,6 +23,11 @@ void ClickByCode(window::App& app, char16_t code);
 /// How an entry ended: `stopReason` is set when a safety rule stopped it (the hot key, the
 /// fail-safe corner, another window under the bet button, a journal that cannot be written);
 /// the caller then stops automatic mode with that reason.
+inline constexpr TextView kPartlyEnteredNote =
+    u"投注页面上可能留有本次未完成投注的部分号码,请先在页面上清除 ";
+inline constexpr TextView kPageClearedPrompt =
+    u"上次投注被中途停止,投注页面上可能留有部分已选号码。请先在投注页面上清除,再点击确定。";
+
 struct EntryEnd
 {
     bool betEntered = false;
@@ -31,6 +38,9 @@ struct EntryEnd
 /// betPlaced when it clicked the bet button. With Check5 (演练) ticked it goes through every
 /// step and wait but shows each point by a marker instead of moving the pointer or pressing keys.
 EntryEnd EnterBet(window::App& app, TextView issue = {});
+/// The same, with the issue taken by `issueNow` just before the journal line is written and the
+/// bet button clicked: the issue the page books the bet on.
+EntryEnd EnterBet(window::App& app, const std::function<Text()>& issueNow);
 
 /// The click codes of a bet text: trimmed, every "10" made "A", then every "11" made "B",
 /// then the blanks removed ("0 10" gives "0A", "110" gives "1A", "11" gives "B").

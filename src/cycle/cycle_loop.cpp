@@ -13,7 +13,8 @@
 //   same period runs the missed action first, fetch before settlement, and then its own mark's
 //   action. Every other mark that sees no tick is not caught up: a late free-point click or a
 //   late plan copy would do more harm than a missed one. A tick that comes first after start-up
-//   catches nothing up, since start-up itself fetched the latest draw.
+//   catches nothing up, since start-up itself fetched the latest draw, except the settlement of
+//   a bet put back from the journal on the issue just drawn.
 // - Tick alignment is the event loop's: the real loop delivers ticks a little after the
 //   wall-clock second. The loop above does not rely on it.
 // - Nothing behind a box. While a message box or an input box of the program is open (its own
@@ -220,6 +221,19 @@ bool RunMissedMarks(window::App& app, const LocalDateTime& now, std::int64_t pre
     const drawdata::PeriodLength length = drawdata::PeriodLengthOf(f);
     const Text period = PeriodKey(f, now);
     const std::int64_t nowMs = ToEpochMs(now);
+    // A bet put back from the journal on the issue just drawn, at a start-up that came after
+    // the settlement's second: its settlement ran in no process that saw the page take the
+    // bet, so the first tick runs that one settlement.
+    if (previousMs < 0 && f.restoredBet && f.betPlaced &&
+        drawdata::LatestIssueId(length, now, 0).value_or(Text()) == f.restoredBet->issue) {
+        const std::optional<int> at = MarkSeconds(f.settleMark);
+        const int intoPeriod = (now.minute % length.periodMinutes) * 60 + now.second;
+        if (at && intoPeriod > *at && RunOncePerPeriod(f, Action::Settle, period)) {
+            app.os.trace.action(f.settleMark);
+            if (!SettleDraw(app))
+                return false;
+        }
+    }
     // The fetch and the settlement whose second saw no tick run first, in their order.
     if (previousMs >= 0) {
         const int intoPeriod = (now.minute % length.periodMinutes) * 60 + now.second;

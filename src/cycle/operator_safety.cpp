@@ -8,6 +8,8 @@
 #include "safety/operator_stop.h"
 #include "window/app.h"
 
+#include <algorithm>
+
 namespace tessaly::cycle {
 
 void SafetyStop(window::App& app, TextView reason)
@@ -24,24 +26,58 @@ void StopHotkey_Pressed(window::App& app)
         SafetyStop(app, safety::kStopHotkeyReason);
 }
 
+void ConfirmPageCleared(window::App& app)
+{
+    window::Form1& f = app.form;
+    if (!f.pagePartlyEntered)
+        return;
+    // The box returns when the user clicks OK, once the page was cleared by hand.
+    app.os.dialogs.messageBox(Text(automation::kPageClearedPrompt), Text(u"投注页面"),
+                              platform::MessageIcon::Warning);
+    f.pagePartlyEntered = false;
+}
+
 void EnterBetOnce(window::App& app)
 {
     window::Form1& f = app.form;
+    // Never behind a box at the bet mark: an entry that finds the page not yet confirmed as
+    // cleared enters nothing and stops, so the user is asked at the next start.
+    if (f.pagePartlyEntered) {
+        SafetyStop(app, u" " + Text(automation::kPartlyEnteredNote));
+        return;
+    }
     const Text issue = drawdata::RunningIssueId(app);
     // After a crash and a restart inside the period the journal still holds the bet already
-    // entered: the page has it, and a second entry would double the stake.
-    if (safety::JournalHolds(app, f.feedName, issue)) {
+    // entered: the page has it, and a second entry would double the stake. A dry line holds back
+    // another dry entry only: the page never got a dry bet.
+    const bool dry = f.Check5.ticked();
+    const auto read = safety::TryReadJournal(app, issue);
+    if (!read) {
+        SafetyStop(app, safety::JournalUnreadableReason(app));
+        return;
+    }
+    const std::vector<safety::JournalEntry>& entries = *read;
+    if (std::any_of(entries.begin(), entries.end(), [&](const safety::JournalEntry& e) {
+            return e.lottery == f.feedName && e.issue == issue && (!e.dry || dry);
+        })) {
         WriteStopLine(app, safety::kJournalHeldNote, false);
         return;
     }
-    const automation::EntryEnd end = automation::EnterBet(app, issue);
+    const automation::EntryEnd end =
+        automation::EnterBet(app, [&app] { return drawdata::RunningIssueId(app); });
     if (!end.stopReason.empty())
         SafetyStop(app, end.stopReason);
 }
 
 void EnterBetByHand(window::App& app)
 {
-    const automation::EntryEnd end = automation::EnterBet(app, drawdata::RunningIssueId(app));
+    ConfirmPageCleared(app);
+    if (!safety::TryReadJournal(app, drawdata::RunningIssueId(app))) {
+        SafetyStop(app, safety::JournalUnreadableReason(app));
+        return;
+    }
+    const automation::EntryEnd end =
+        automation::EnterBet(app, [&app] { return drawdata::RunningIssueId(app); });
     if (!end.stopReason.empty())
         SafetyStop(app, end.stopReason);
 }

@@ -15,6 +15,9 @@ namespace tessaly::cycle {
 void SafetyStop(window::App& app, TextView reason);
 /// The stop hot key, pressed while no entry runs: stops automatic mode as Cmdstop does.
 void StopHotkey_Pressed(window::App& app);
+/// After an entry was stopped part-way, before the next start or manual entry: a box asks the
+/// user to clear the page's selected digits and returns once they click OK.
+void ConfirmPageCleared(window::App& app);
 /// The bet trigger's entry, for the issue now running: nothing when the journal already holds a
 /// bet of this lottery for it; a safety stop ends the run.
 void EnterBetOnce(window::App& app);

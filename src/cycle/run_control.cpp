@@ -15,6 +15,8 @@ namespace tessaly::cycle {
 void Cmdzidong_Click(window::App& app)
 {
     window::Form1& f = app.form;
+    // A page that may still hold part of a stopped bet is cleared by the user first.
+    ConfirmPageCleared(app);
     f.Timer3.setEnabled(true);
     f.Cmdstop.setEnabled(true);
     f.Cmdzidong.setEnabled(false);

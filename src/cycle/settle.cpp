@@ -128,7 +128,10 @@ bool Book(window::App& app, const OpenSettlement& open, const drawdata::DrawDocu
 {
     window::Form1& f = app.form;
     const std::int16_t digits = f.betDigitCount;
-    const int position = f.Combo1.listIndex();
+    // A bet put back from the journal is judged where the page holds it; no newer entry since.
+    const bool restored = f.restoredBet && f.betPlaced && f.betIssue == f.restoredBet->issue;
+    const bool restoredHere = restored && f.restoredBet->issue == open.issue;
+    const int position = restoredHere ? f.restoredBet->position : f.Combo1.listIndex();
     if (position < 0 || position > 4) {
         ShowSettlementFailure(app);
         return false;
@@ -143,13 +146,21 @@ bool Book(window::App& app, const OpenSettlement& open, const drawdata::DrawDocu
         stake::BookMiss(f);
     // A period whose bet was skipped books no money and runs no stop rule; a stop clicked while
     // it books stays a stop.
+    // A draw of another issue than a restored bet's got no bet from this program either.
     const bool placed = f.betPlaced;
     const bool automatic = f.automaticMode();
-    if (open.betSkipped)
+    const bool notPlaced = open.betSkipped || (restored && !restoredHere);
+    if (notPlaced)
         f.betPlaced = false;
     const bool booked = BookAndRecord(app, draw, drawnDigit, hit, digits);
-    if (open.betSkipped && f.automaticMode() == automatic)
+    if (notPlaced && f.automaticMode() == automatic)
         f.betPlaced = placed;
+    // The restored bet is settled once: betPlaced goes with it, unless a new entry took over.
+    if (restoredHere) {
+        f.restoredBet.reset();
+        if (f.betIssue == open.issue)
+            f.betPlaced = false;
+    }
     if (!booked) {
         ShowSettlementFailure(app);
         return false;

@@ -16,6 +16,8 @@ public:
     virtual ~StateStore() = default;
     /// Where the files live, for messages; empty when the platform has no such folder.
     virtual Text location() = 0;
+    /// True when the file `name` of the folder exists (readable or not).
+    virtual bool exists(const Text& name) = 0;
     /// The whole file `name` of the folder; none when missing, unreadable or larger than `maxBytes`.
     virtual std::optional<std::string> read(const Text& name, std::size_t maxBytes) = 0;
     /// Appends `bytes` to the file `name` (creating folder and file, owner-only) and returns only
@@ -28,6 +30,7 @@ class NoStateStore final : public StateStore
 {
 public:
     Text location() override { return {}; }
+    bool exists(const Text&) override { return false; }
     std::optional<std::string> read(const Text&, std::size_t) override { return std::nullopt; }
     bool appendDurably(const Text&, const std::string&) override { return false; }
     static StateStore& Instance()

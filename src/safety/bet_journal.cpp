@@ -1,6 +1,7 @@
 #include "safety/bet_journal.h"
 
 #include "base/convert.h"
+#include "stake/ledger.h"
 #include "window/app.h"
 
 #include <algorithm>
@@ -35,8 +36,8 @@ Text JournalFileName(TextView issue)
 Text FormatJournalLine(const JournalEntry& e)
 {
     return Field(e.time) + u"\t" + Field(e.lottery) + u"\t" + Field(e.issue) + u"\t" + FormatInt(e.position) +
-           u"\t" + Field(e.digits) + u"\t" + Field(e.multiplier) + u"\t" + (e.dry ? u"dry" : u"bet") +
-           u"\r\n";
+           u"\t" + Field(e.digits) + u"\t" + Field(e.multiplier) + u"\t" + (e.dry ? u"dry" : u"bet") + u"\t" +
+           Field(e.stake) + u"\r\n";
 }
 
 std::optional<JournalEntry> ParseJournalLine(TextView line)
@@ -50,21 +51,31 @@ std::optional<JournalEntry> ParseJournalLine(TextView line)
             break;
         start = tab + 1;
     }
-    if (fields.size() != 7 || fields[2].empty() || (fields[6] != u"bet" && fields[6] != u"dry"))
+    if ((fields.size() != 7 && fields.size() != 8) || fields[2].empty() ||
+        (fields[6] != u"bet" && fields[6] != u"dry"))
         return std::nullopt;
     const auto position = ToInt16(fields[3]);
     if (!position || *position < 0 || *position > 4 || fields[3].size() != 1)
         return std::nullopt;
-    return JournalEntry{fields[0], fields[1], fields[2],          *position,
-                        fields[4], fields[5], fields[6] == u"dry"};
+    return JournalEntry{fields[0], fields[1], fields[2],           *position,
+                        fields[4], fields[5], fields[6] == u"dry", fields.size() == 8 ? fields[7] : Text()};
 }
 
 std::vector<JournalEntry> ReadJournal(window::App& app, TextView issue)
 {
+    return TryReadJournal(app, issue).value_or(std::vector<JournalEntry>{});
+}
+
+std::optional<std::vector<JournalEntry>> TryReadJournal(window::App& app, TextView issue)
+{
     std::vector<JournalEntry> entries;
-    const auto bytes = app.os.state.read(JournalFileName(issue), kMaxJournalBytes);
-    if (!bytes)
+    const Text name = JournalFileName(issue);
+    const auto bytes = app.os.state.read(name, kMaxJournalBytes);
+    if (!bytes) {
+        if (app.os.state.exists(name))
+            return std::nullopt;
         return entries;
+    }
     const Text text = FromUtf8(*bytes);
     std::size_t start = 0;
     while (start < text.size()) {
@@ -92,8 +103,12 @@ bool AppendJournal(window::App& app, const JournalEntry& entry)
     const Text name = JournalFileName(entry.issue);
     // A torn line left by a crash would glue itself to this one: start on a fresh line.
     std::string bytes = ToUtf8(FormatJournalLine(entry));
-    if (const auto old = app.os.state.read(name, kMaxJournalBytes);
-        old && !old->empty() && old->back() != '\n')
+    const auto old = app.os.state.read(name, kMaxJournalBytes);
+    // A day's file that cannot be read (or outgrew its cap) may hold this issue already, and a
+    // line appended to it could not be read back: no bet goes in on it.
+    if (!old && app.os.state.exists(name))
+        return false;
+    if (old && !old->empty() && old->back() != '\n')
         bytes = "\r\n" + bytes;
     return app.os.state.appendDurably(name, bytes);
 }
@@ -102,6 +117,12 @@ Text JournalFailureReason(window::App& app)
 {
     const Text where = app.os.state.location();
     return u" 投注日志无法写入" + (where.empty() ? Text() : u"(" + where + u")") + u",未投注,已停止自动投注 ";
+}
+
+Text JournalUnreadableReason(window::App& app)
+{
+    const Text where = app.os.state.location();
+    return u" 投注日志无法读取" + (where.empty() ? Text() : u"(" + where + u")") + u",未投注,已停止自动投注 ";
 }
 
 bool RestoreFromJournal(window::App& app, const std::vector<Text>& unsettledIssues)
@@ -114,7 +135,14 @@ bool RestoreFromJournal(window::App& app, const std::vector<Text>& unsettledIssu
         if (std::find(days.begin(), days.end(), day) != days.end())
             continue;
         days.push_back(day);
-        for (JournalEntry& e : ReadJournal(app, issue)) {
+        auto entries = TryReadJournal(app, issue);
+        if (!entries) {
+            // The user must know that a bet the page may hold is not put back.
+            stake::WriteRecordLine(f, u" 投注日志无法读取(" + app.os.state.location() +
+                                          u"),未结算的投注无法恢复 ");
+            continue;
+        }
+        for (JournalEntry& e : *entries) {
             if (e.lottery == f.feedName &&
                 std::find(unsettledIssues.begin(), unsettledIssues.end(), e.issue) != unsettledIssues.end())
                 newest = std::move(e);
@@ -126,6 +154,13 @@ bool RestoreFromJournal(window::App& app, const std::vector<Text>& unsettledIssu
     f.betIssue = newest->issue;
     f.betDry = newest->dry;
     f.Text1.setText(newest->digits);
+    // The stake the page got: the one typed, or the multiplier itself when the line is older
+    // and the unit box holds 1.
+    if (!newest->stake.empty())
+        f.Text4.setText(newest->stake);
+    else if (const auto unit = Decimal::Parse(f.Text5.text()); unit && unit->toText() == u"1")
+        f.Text4.setText(newest->multiplier);
+    f.restoredBet = window::Form1::RestoredBet{newest->issue, newest->position};
     return true;
 }
 

@@ -5,7 +5,9 @@
 //
 // One file per issue date ("bets-20240315.txt"), so a check reads one day's lines only. A line:
 // the date and time, the lottery's feed, the issue, the position (0 .. 4), the digits, the
-// multiplier typed, and "bet" or "dry", separated by tabs, ended by CR LF.
+// multiplier typed, "bet" or "dry", and the stake multiple of Text4 the multiplier came from,
+// separated by tabs, ended by CR LF. A line of seven fields (written before the stake was kept)
+// reads with an empty stake.
 
 #include "base/text.h"
 
@@ -27,6 +29,7 @@ struct JournalEntry
     Text digits;
     Text multiplier;
     bool dry = false;
+    Text stake;
     friend bool operator==(const JournalEntry&, const JournalEntry&) = default;
 };
 
@@ -38,7 +41,10 @@ Text FormatJournalLine(const JournalEntry& entry);
 /// None for a line that is not a journal line (a torn last line after a crash, say).
 std::optional<JournalEntry> ParseJournalLine(TextView line);
 
-/// The entries of the issue's day, in order; lines that do not parse are left out.
+/// The entries of the issue's day, in order; lines that do not parse are left out. None when
+/// the day's file exists but cannot be read (or outgrew its cap): nothing is known then.
+std::optional<std::vector<JournalEntry>> TryReadJournal(window::App& app, TextView issue);
+/// The same, with a file that cannot be read giving no entries.
 std::vector<JournalEntry> ReadJournal(window::App& app, TextView issue);
 /// True when the journal holds a bet (dry or not) of this lottery and issue.
 bool JournalHolds(window::App& app, TextView lottery, TextView issue);
@@ -46,11 +52,14 @@ bool JournalHolds(window::App& app, TextView lottery, TextView issue);
 bool AppendJournal(window::App& app, const JournalEntry& entry);
 /// The reason told when the journal cannot be written: the bet is not entered.
 Text JournalFailureReason(window::App& app);
+/// The reason told when the journal cannot be read: no bet is entered for the issue.
+Text JournalUnreadableReason(window::App& app);
 
 /// At start-up: when the newest bet of this lottery in the journal is of an issue still to be
-/// settled (`unsettledIssues`, the running one and, before the settlement, the one just drawn),
-/// puts back betPlaced, betIssue, betDry and the bet digits, so that the settlement books it.
-/// True when it restored a bet.
+/// settled (`unsettledIssues`, the running one and the one just drawn), puts back betPlaced,
+/// betIssue, betDry, the bet digits and the stake multiple (Text4), and keeps the issue and the
+/// position as Form1::restoredBet, so that the settlement of that issue books it as the page
+/// holds it. True when it restored a bet.
 bool RestoreFromJournal(window::App& app, const std::vector<Text>& unsettledIssues);
 
 } // namespace tessaly::safety

@@ -9,6 +9,27 @@ namespace {
 
 constexpr TextView kClassKey = u"class=";
 constexpr TextView kTitleKey = u"title=";
+/// The record holds this much of a class or title, so it always fits the size read back.
+constexpr std::size_t kMaxNameChars = 512;
+constexpr std::size_t kMaxRecordBytes = 8192;
+
+/// A class or title as the record holds it: up to its first line break, at most kMaxNameChars
+/// (never half a surrogate pair). The probed window is cut the same way before comparing.
+Text Cut(const Text& t)
+{
+    Text out = t.substr(0, t.find_first_of(u"\r\n"));
+    if (out.size() > kMaxNameChars) {
+        out.resize(kMaxNameChars);
+        if (out.back() >= 0xD800 && out.back() <= 0xDBFF)
+            out.pop_back();
+    }
+    return out;
+}
+
+platform::TopWindow Cut(const platform::TopWindow& w)
+{
+    return platform::TopWindow{Cut(w.windowClass), Cut(w.title)};
+}
 
 Text GuardPath(window::App& app)
 {
@@ -32,11 +53,10 @@ Text WindowGuardFileName(TextView settingsFileName)
 
 Text FormatWindowGuard(const platform::TopWindow& window)
 {
-    // A line break inside a title would split the record; the desktop's titles carry none, and
-    // one that did is cut there (the check then compares the same cut text).
-    auto firstLine = [](const Text& t) { return t.substr(0, t.find_first_of(u"\r\n")); };
-    return Text(kClassKey) + firstLine(window.windowClass) + u"\r\n" + Text(kTitleKey) +
-           firstLine(window.title) + u"\r\n";
+    // A line break inside a title would split the record, and a long title could outgrow what
+    // is read back: both are cut, and the check compares the probed window cut the same way.
+    return Text(kClassKey) + Cut(window.windowClass) + u"\r\n" + Text(kTitleKey) + Cut(window.title) +
+           u"\r\n";
 }
 
 std::optional<platform::TopWindow> ParseWindowGuard(TextView text)
@@ -65,6 +85,9 @@ bool RecordWindowGuard(window::App& app, const std::optional<window::ScreenPoint
     std::optional<platform::TopWindow> found;
     if (betButton && app.os.probe.available())
         found = app.os.probe.topWindowAt(betButton->x, betButton->y);
+    // A window with neither class nor title cannot be told from another: no record.
+    if (found && found->windowClass.empty() && found->title.empty())
+        found.reset();
     const Text text = found ? FormatWindowGuard(*found) : Text();
     return app.os.files.replaceAtomically(GuardPath(app), ToUtf8(text));
 }
@@ -74,8 +97,16 @@ Text CheckWindowGuard(window::App& app, const std::optional<window::ScreenPoint>
     window::Form1& f = app.form;
     const Text path = GuardPath(app);
     std::optional<platform::TopWindow> recorded;
-    if (const auto bytes = app.os.files.readAll(path, 4096))
+    if (app.os.files.exists(path)) {
+        // A record that cannot be read, or reads as no record although it holds something, is
+        // no proof of which window the user calibrated: the entry stops.
+        const auto bytes = app.os.files.readAll(path, kMaxRecordBytes);
+        if (!bytes)
+            return u" 投注窗口的记录无法读取(" + path + u"),未投注,已停止自动投注 ";
         recorded = ParseWindowGuard(FromUtf8(*bytes));
+        if (!recorded && !bytes->empty())
+            return u" 投注窗口的记录已损坏(" + path + u"),请重新保存设置;未投注,已停止自动投注 ";
+    }
     if (!recorded) {
         // Settings saved before the guard existed, or on a desktop that cannot tell: no check.
         if (!f.windowGuardUnsetTold) {
@@ -86,7 +117,9 @@ Text CheckWindowGuard(window::App& app, const std::optional<window::ScreenPoint>
     }
     if (!betButton)
         return {}; // no bet button to click: the entry clicks nothing there anyway
-    const std::optional<platform::TopWindow> now = app.os.probe.topWindowAt(betButton->x, betButton->y);
+    std::optional<platform::TopWindow> now = app.os.probe.topWindowAt(betButton->x, betButton->y);
+    if (now)
+        now = Cut(*now);
     if (!now)
         return u" 投注按钮处没有窗口(应为" + Describe(*recorded) + u"),未投注,已停止自动投注 ";
     if (*now != *recorded)

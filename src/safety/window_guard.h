@@ -17,6 +17,7 @@ struct App;
 
 namespace tessaly::safety {
 
+inline constexpr TextView kGuardNotSavedNote = u" 投注窗口的记录无法保存,下次投注仍按上次保存的窗口检查 ";
 inline constexpr TextView kGuardUnsetNote = u" 设置中没有投注窗口的记录(请重新保存设置),本次不检查投注窗口 ";
 
 /// The companion file of a settings file name: its ".ini" ending replaced by ".window".

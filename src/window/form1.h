@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tessaly::window {
@@ -288,6 +289,18 @@ public:
     Text betIssue;
     /// The bet entered last was a dry one: its record line says so.
     bool betDry = false;
+    /// A bet put back from the bet journal at start-up and not yet settled: the page holds it
+    /// on its own issue, at its own position. Its settlement books it and clears betPlaced; no
+    /// other draw books money for it.
+    struct RestoredBet
+    {
+        Text issue;
+        int position = 0;
+    };
+    std::optional<RestoredBet> restoredBet;
+    /// An entry was stopped after a click reached the page: the page may hold part of a bet
+    /// until the user confirms that it was cleared.
+    bool pagePartlyEntered = false;
     /// The user has been told that the settings hold no record of the betting window (told once).
     bool windowGuardUnsetTold = false;
     // --- Window state: point capture and point test ---------------------------------------

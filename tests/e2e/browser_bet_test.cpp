@@ -326,7 +326,8 @@ TEST_F(BrowserBet, TheHotKeyInTheMiddleOfAnEntryLetsNoFurtherClickReachThePage)
     });
     const automation::EntryEnd end = automation::EnterBet(app, u"20240315-0755");
     user.join();
-    EXPECT_EQ(end.stopReason, safety::kStopHotkeyReason);
+    // Digits reached the page before the press: the reason says the page may still hold them.
+    EXPECT_EQ(end.stopReason, Text(safety::kStopHotkeyReason) + Text(automation::kPartlyEnteredNote));
     EXPECT_FALSE(form_.betPlaced);
     std::size_t before = 0;
     for (auto at : timed.actions) {

@@ -64,6 +64,14 @@ std::string PosixStateStore::pathOf(const Text& name) const
     return folder_ + "/" + ToUtf8(name);
 }
 
+bool PosixStateStore::exists(const Text& name)
+{
+    const std::string path = pathOf(name);
+    struct stat st
+    {};
+    return !path.empty() && lstat(path.c_str(), &st) == 0;
+}
+
 std::optional<std::string> PosixStateStore::read(const Text& name, std::size_t maxBytes)
 {
     const std::string path = pathOf(name);

@@ -17,6 +17,7 @@ public:
     explicit PosixStateStore(std::string folder) : folder_(std::move(folder)) {}
 
     Text location() override;
+    bool exists(const Text& name) override;
     std::optional<std::string> read(const Text& name, std::size_t maxBytes) override;
     bool appendDurably(const Text& name, const std::string& bytes) override;
 

@@ -103,6 +103,7 @@ class MemoryStateStore final : public StateStore
 {
 public:
     Text location() override { return u"/sim/home/.local/state/zephrin"; }
+    bool exists(const Text& name) override { return files.count(name) > 0; }
     std::optional<std::string> read(const Text& name, std::size_t maxBytes) override
     {
         const auto it = files.find(name);

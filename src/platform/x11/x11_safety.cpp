@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
+#include <cctype>
 #include <chrono>
 #include <deque>
 #include <poll.h>
@@ -37,14 +38,17 @@ std::optional<Chord> ParseChord(const std::string& text)
     if (parts.empty())
         return std::nullopt;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        const std::string& m = parts[i];
-        if (m == "Ctrl" || m == "Control")
+        // Modifier names in any letter case: "ctrl", "CTRL" and "Ctrl" are one key.
+        std::string m = parts[i];
+        for (char& c : m)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (m == "ctrl" || m == "control")
             chord.modifiers |= ControlMask;
-        else if (m == "Alt")
+        else if (m == "alt")
             chord.modifiers |= Mod1Mask;
-        else if (m == "Shift")
+        else if (m == "shift")
             chord.modifiers |= ShiftMask;
-        else if (m == "Super" || m == "Win")
+        else if (m == "super" || m == "win")
             chord.modifiers |= Mod4Mask;
         else
             return std::nullopt;

@@ -140,7 +140,9 @@ TEST_F(Safety, ThePointerInTheCornerStopsTheEntryBeforeItsNextStep)
                                 os.instance, os.trace,    os.stop,  os.probe,   os.state,     os.marker};
     window::App app{f, services, w.t.deploy};
     const automation::EntryEnd end = automation::EnterBet(app, u"20240315-0755");
-    EXPECT_EQ(end.stopReason, safety::kStopCornerReason);
+    // Two digits reached the page: the reason says that the page may still hold them.
+    EXPECT_EQ(end.stopReason, Text(safety::kStopCornerReason) + Text(automation::kPartlyEnteredNote));
+    EXPECT_TRUE(f.pagePartlyEntered);
     EXPECT_FALSE(end.betEntered);
     EXPECT_THAT(sim.input.script(),
                 ::testing::ElementsAre("move 140,300", "click 140,300", "move 220,300", "click 220,300"));
@@ -283,13 +285,22 @@ TEST_F(Safety, ARestartInsideThePeriodEntersNoSecondBetAndSettlesTheFirst)
 
 TEST(JournalLines, ReadBackAndTornLinesAreLeftOut)
 {
-    const safety::JournalEntry e{u"2024/3/15 12:34:39", u"/hn60", u"20240315-0755", 2, u"1 3 5", u"6", true};
+    const safety::JournalEntry e{
+        u"2024/3/15 12:34:39", u"/hn60", u"20240315-0755", 2, u"1 3 5", u"6", true, {}};
     EXPECT_EQ(safety::ParseJournalLine(
                   safety::FormatJournalLine(e).substr(0, safety::FormatJournalLine(e).size() - 2)),
               e);
     for (TextView bad : {u"", u"2024/3/15\t/hn60\t20240315-0755\t2\t1 3", u"t\tl\t\t2\td\t1\tbet",
                          u"t\tl\t20240315-0755\t7\td\t1\tbet", u"t\tl\t20240315-0755\t2\td\t1\tmaybe"})
         EXPECT_FALSE(safety::ParseJournalLine(bad)) << ToUtf8(bad);
+    // A line written before the stake was kept reads with an empty stake; the stake round-trips.
+    const auto old = safety::ParseJournalLine(u"t\tl\t20240315-0755\t2\td\t1\tbet");
+    ASSERT_TRUE(old);
+    EXPECT_TRUE(old->stake.empty());
+    safety::JournalEntry staked = e;
+    staked.stake = u"4";
+    const Text line = safety::FormatJournalLine(staked);
+    EXPECT_EQ(safety::ParseJournalLine(TextView(line).substr(0, line.size() - 2)), staked);
     EXPECT_EQ(safety::JournalFileName(u"20240315-0755"), u"bets-20240315.txt");
 }
 
