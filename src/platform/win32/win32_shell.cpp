@@ -59,6 +59,11 @@ bool Win32Shell::openUrl(const Text& url)
 {
     if (!StartsWithNoCase(url, u"http://") && !StartsWithNoCase(url, u"https://"))
         return false;
+    // The handler's command line quotes the link: a quote, a blank or a control character in it
+    // would end the argument and start others.
+    for (char16_t c : url)
+        if (c <= u' ' || c == u'"' || c == 0x7f || (c >= 0x80 && c <= 0x9f))
+            return false;
     const auto result = reinterpret_cast<INT_PTR>(
         ShellExecuteW(nullptr, L"open", Wide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     return result > 32;
