@@ -1,10 +1,12 @@
-// Review probes: the clipboard against an owner that never renders, the keystore with odd
-// values, links with a quote in them, and what an interrupted save leaves behind.
+// The adapters' bounds: the clipboard against an owner that never renders, the keystore with
+// odd values, links with a quote in them, what an interrupted save leaves behind, the clock
+// label's commands, the owner window.
 #include "platform/win32/win32_clipboard.h"
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_keystore.h"
 #include "platform/win32/win32_shell.h"
 #include "platform/win32/win32_text.h"
+#include "platform/win32/win32_windowing.h"
 #include "wine/wine_support.h"
 
 #include <algorithm>
@@ -26,8 +28,8 @@ HANDLE Start(const std::wstring& arguments)
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(OwnerHelper().c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &si, &pi))
+    if (!CreateProcessW(OwnerHelper().c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                        &pi))
         return nullptr;
     CloseHandle(pi.hThread);
     return pi.hProcess;
@@ -204,13 +206,53 @@ TEST(FilesBound, ASaveThatDiedLeavesNoTemporaryFileBehind)
 namespace tessaly::platform::win32 {
 namespace {
 
-// The clock label's commands, as the core passes them (chrome.cpp, Label24_DblClick), reach the
-// Windows shell: the time service must be asked on Windows too.
-TEST(ShellBound, TheClockLabelsCommandsStartOnWindows)
+// The clock label's commands come from the platform: on Windows the time service's own, by
+// full system path, and they start.
+TEST(ShellBound, TheTimeServiceCommandsAreTheSystemsOwnAndStart)
 {
     Win32Shell shell;
-    EXPECT_TRUE(shell.start(u"/usr/bin/timedatectl", {u"set-ntp", u"true"}, WindowShow::Hidden))
-        << "the core's only time-service command is a Linux path: on Windows nothing starts";
+    const auto commands = shell.timeServiceCommands();
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(commands[0].program, Win32Shell::SystemProgram(u"net.exe"));
+    EXPECT_EQ(commands[0].arguments, (std::vector<Text>{u"start", u"w32time"}));
+    EXPECT_EQ(commands[1].program, Win32Shell::SystemProgram(u"w32tm.exe"));
+    EXPECT_EQ(commands[1].arguments, (std::vector<Text>{u"/resync"}));
+    for (const auto& command : commands) {
+        if (GetFileAttributesW(Wide(command.program).c_str()) == INVALID_FILE_ATTRIBUTES) {
+            std::cout << ToUtf8(command.program) << " is not in this prefix\n";
+            continue;
+        }
+        EXPECT_TRUE(shell.start(command.program, command.arguments, WindowShow::Hidden))
+            << ToUtf8(command.program);
+    }
+}
+
+} // namespace
+} // namespace tessaly::platform::win32
+
+namespace tessaly::platform::win32 {
+namespace {
+
+// The main window's hidden owner (the one a toolkit makes for the taskbar) is hidden; the main
+// window stays, and a window without an owner is left alone.
+TEST(WindowingOwner, HideOwnerWindowHidesTheOwnerAndNothingElse)
+{
+    HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 100, 100,
+                                 nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(owner);
+    HWND main = CreateWindowExW(0, L"STATIC", L"main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 100, 100, owner,
+                                nullptr, nullptr, nullptr);
+    ASSERT_TRUE(main);
+    ASSERT_EQ(GetWindow(main, GW_OWNER), owner);
+    ASSERT_TRUE(IsWindowVisible(owner));
+    Win32Windowing(main).hideOwnerWindow();
+    EXPECT_FALSE(IsWindowVisible(owner)) << "the owner window still shows";
+    EXPECT_TRUE(IsWindowVisible(main)) << "the main window went with it";
+    Win32Windowing(owner).hideOwnerWindow(); // no owner of its own: nothing happens
+    Win32Windowing(nullptr).hideOwnerWindow();
+    EXPECT_TRUE(IsWindowVisible(main));
+    DestroyWindow(main);
+    DestroyWindow(owner);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// Review probes of Win32EventLoop: a wall clock that steps back (the clock label's resync), and
-// a modal loop that is not ours (a dialog, a menu) while the marks fall due.
+// Win32EventLoop against a wall clock that steps back (the clock label's resync), a modal loop
+// that is not ours (a dialog, a menu) while the marks fall due, and its sleep, hold and missed
+// ticks.
 #include "platform/timer.h"
 #include "platform/win32/win32_event_loop.h"
 #include "platform/win32/win32_text.h"
@@ -36,13 +37,14 @@ private:
     std::function<void()> listener_;
 };
 
-// Needs libfaketime in the wine process (review/run.sh --faketime): TESSALY_ROUGH_FAKETIME_FILE names
-// the offset file that the test rewrites to step the wall clock back by 20 s.
+// Needs libfaketime in the wine process (scripts/wine-tests.sh runs this test once more under
+// it): TESSALY_ROUGH_FAKETIME_FILE names the offset file that the test rewrites to step the wall
+// clock back by 20 s.
 TEST(LoopClockModal, TicksGoOnAfterTheWallClockStepsBack)
 {
     const std::wstring file = winetest::Env(L"TESSALY_ROUGH_FAKETIME_FILE");
     if (file.empty())
-        GTEST_SKIP() << "run with review/run.sh --faketime";
+        GTEST_SKIP() << "run under libfaketime by scripts/wine-tests.sh";
     auto setOffset = [&](const char* offset) {
         std::ofstream(std::filesystem::path(file), std::ios::trunc) << offset << "\n";
     };

@@ -49,7 +49,10 @@ Text Url(const wchar_t* portVar, const char16_t* path)
 class RoughHttp : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_FALSE(Env(L"TESSALY_ROUGH_GOOD_PORT").empty()) << "run through scripts/wine-tests.sh"; }
+    void SetUp() override
+    {
+        ASSERT_FALSE(Env(L"TESSALY_ROUGH_GOOD_PORT").empty()) << "run through scripts/wine-tests.sh";
+    }
 };
 
 TEST_F(RoughHttp, AServerOfACaNobodyTrustsNeverSeesTheKey)
@@ -59,8 +62,10 @@ TEST_F(RoughHttp, AServerOfACaNobodyTrustsNeverSeesTheKey)
                   .find(u"1,2,3,4,5"),
               Text::npos)
         << "the trusted server answers";
-    EXPECT_EQ(http.get(Url(L"TESSALY_ROUGH_ROGUE_PORT", u"/KSECRETROGUE0001/20261222-0001/HN60.json")), Text());
-    EXPECT_EQ(ReadLog("rogue").find("KSECRETROGUE0001"), std::string::npos) << "the key went to the rogue server";
+    EXPECT_EQ(http.get(Url(L"TESSALY_ROUGH_ROGUE_PORT", u"/KSECRETROGUE0001/20261222-0001/HN60.json")),
+              Text());
+    EXPECT_EQ(ReadLog("rogue").find("KSECRETROGUE0001"), std::string::npos)
+        << "the key went to the rogue server";
 }
 
 // A man in the middle relays the first connection to the real server (the probe passes) and
@@ -79,7 +84,8 @@ TEST_F(RoughHttp, AManInTheMiddleNeverSeesTheKey)
 TEST_F(RoughHttp, AManInTheMiddleWhoClosesTheProbedConnectionNeverSeesTheKey)
 {
     Win32Http http(Good());
-    const Text body = http.get(Url(L"TESSALY_ROUGH_MITMCLOSE_PORT", u"/KSECRETCLOSE0001/20261222-0001/HN60.json"));
+    const Text body =
+        http.get(Url(L"TESSALY_ROUGH_MITMCLOSE_PORT", u"/KSECRETCLOSE0001/20261222-0001/HN60.json"));
     const std::string rogue = ReadLog("rogue");
     std::cout << "answer: " << ToUtf8(body) << "\nmitmclose log:\n" << ReadLog("mitmclose");
     EXPECT_EQ(body, Text());

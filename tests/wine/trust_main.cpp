@@ -38,8 +38,9 @@ int main()
         std::string der(size, '\0');
         if (CryptStringToBinaryA(block.data(), static_cast<DWORD>(block.size()), CRYPT_STRING_BASE64HEADER,
                                  reinterpret_cast<BYTE*>(der.data()), &size, nullptr, nullptr) &&
-            CertAddEncodedCertificateToStore(root, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
-                                             size, CERT_STORE_ADD_REPLACE_EXISTING, nullptr))
+            CertAddEncodedCertificateToStore(root, X509_ASN_ENCODING,
+                                             reinterpret_cast<const BYTE*>(der.data()), size,
+                                             CERT_STORE_ADD_REPLACE_EXISTING, nullptr))
             ++added;
     }
     CertCloseStore(root, 0);

@@ -101,7 +101,8 @@ bool Win32Files::isWritableDir(const Text& dir)
         return false;
     // Access rights, virtualisation and read-only media decide together: try it.
     // One fixed name, gone when closed: a probe that died leaves nothing behind.
-    const std::wstring probe = wide + (wide.empty() || wide.back() == L'\\' ? L"" : L"\\") + L"zephrin-probe.tmp";
+    const std::wstring probe =
+        wide + (wide.empty() || wide.back() == L'\\' ? L"" : L"\\") + L"zephrin-probe.tmp";
     HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file == INVALID_HANDLE_VALUE)

@@ -110,6 +110,11 @@ bool Win32Shell::start(const Text& program, const std::vector<Text>& arguments, 
     return true;
 }
 
+std::vector<ShellCommand> Win32Shell::timeServiceCommands() const
+{
+    return {{SystemProgram(u"net.exe"), {u"start", u"w32time"}}, {SystemProgram(u"w32tm.exe"), {u"/resync"}}};
+}
+
 void Win32Sound::beep(int frequencyHz, int durationMs)
 {
     Beep(static_cast<DWORD>(frequencyHz), static_cast<DWORD>(durationMs));
