@@ -144,19 +144,20 @@ TEST(ShellBound, AQuoteInALinkNeverSplitsIntoFurtherArguments)
     const Text link = u"https://example.invalid/\" --gpu-launcher=\"calc";
     const bool opened = Win32Shell().openUrl(link);
     std::wstring got;
-    winetest::PumpUntil(
-        [&] {
-            HANDLE f = CreateFileW(out.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-            if (f == INVALID_HANDLE_VALUE)
-                return false;
-            wchar_t buffer[1024];
-            DWORD n = 0;
-            ReadFile(f, buffer, sizeof buffer, &n, nullptr);
-            CloseHandle(f);
-            got.assign(buffer, n / sizeof(wchar_t));
-            return n > 0;
-        },
-        10'000);
+    if (opened) // a refused link starts no browser: nothing to wait for
+        winetest::PumpUntil(
+            [&] {
+                HANDLE f = CreateFileW(out.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+                if (f == INVALID_HANDLE_VALUE)
+                    return false;
+                wchar_t buffer[1024];
+                DWORD n = 0;
+                ReadFile(f, buffer, sizeof buffer, &n, nullptr);
+                CloseHandle(f);
+                got.assign(buffer, n / sizeof(wchar_t));
+                return n > 0;
+            },
+            10'000);
     if (hadOld)
         RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(saved), savedBytes);
     else
@@ -240,8 +241,8 @@ TEST(WindowingOwner, HideOwnerWindowHidesTheOwnerAndNothingElse)
     HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 100, 100,
                                  nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(owner);
-    HWND main = CreateWindowExW(0, L"STATIC", L"main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 100, 100, owner,
-                                nullptr, nullptr, nullptr);
+    HWND main = CreateWindowExW(0, L"STATIC", L"main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 100, 100,
+                                owner, nullptr, nullptr, nullptr);
     ASSERT_TRUE(main);
     ASSERT_EQ(GetWindow(main, GW_OWNER), owner);
     ASSERT_TRUE(IsWindowVisible(owner));

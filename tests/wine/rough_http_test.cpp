@@ -68,28 +68,24 @@ TEST_F(RoughHttp, AServerOfACaNobodyTrustsNeverSeesTheKey)
         << "the key went to the rogue server";
 }
 
-// A man in the middle relays the first connection to the real server (the probe passes) and
-// answers every later one himself with a certificate of his own CA for localhost.
+// A man in the middle relays the first connection to the real server and answers every later
+// one himself with a certificate of his own CA for localhost. (A relayed connection is the real
+// server's TLS end to end: its answer is good.) Before, a check on a first connection let the
+// keyed request go out on a second one that only the system had looked at, with the unknown
+// root allowed.
 TEST_F(RoughHttp, AManInTheMiddleNeverSeesTheKey)
 {
-    Win32Http http(Good());
-    const Text body = http.get(Url(L"TESSALY_ROUGH_MITM_PORT", u"/KSECRETMITM00001/20261222-0001/HN60.json"));
-    const std::string rogue = ReadLog("rogue");
-    std::cout << "answer: " << ToUtf8(body) << "\nrogue log:\n" << rogue;
-    EXPECT_EQ(body, Text()) << "an answer over the rogue chain was used";
-    EXPECT_EQ(rogue.find("KSECRETMITM00001"), std::string::npos) << "the key went to the rogue server";
-}
-
-// The same man in the middle, who also closes the probed connection right after its answer.
-TEST_F(RoughHttp, AManInTheMiddleWhoClosesTheProbedConnectionNeverSeesTheKey)
-{
-    Win32Http http(Good());
-    const Text body =
-        http.get(Url(L"TESSALY_ROUGH_MITMCLOSE_PORT", u"/KSECRETCLOSE0001/20261222-0001/HN60.json"));
-    const std::string rogue = ReadLog("rogue");
-    std::cout << "answer: " << ToUtf8(body) << "\nmitmclose log:\n" << ReadLog("mitmclose");
-    EXPECT_EQ(body, Text());
-    EXPECT_EQ(rogue.find("KSECRETCLOSE0001"), std::string::npos) << "the key went to the rogue server";
+    for (const wchar_t* port : {L"TESSALY_ROUGH_MITM_PORT", L"TESSALY_ROUGH_MITMCLOSE_PORT"}) {
+        Win32Http http(Good());
+        const Text relayed = http.get(Url(port, u"/KRELAYED00000001/20261222-0001/HN60.json"));
+        EXPECT_NE(relayed.find(u"1,2,3,4,5"), Text::npos) << "the relayed real server answers";
+        const Text body = http.get(Url(port, u"/KSECRETMITM00001/20261222-0001/HN60.json"));
+        const std::string rogue = ReadLog("rogue");
+        std::cout << "answer: " << ToUtf8(body) << "\nrogue log:\n" << rogue;
+        EXPECT_EQ(body, Text()) << "an answer over the rogue chain was used";
+        EXPECT_EQ(rogue.find("KSECRETMITM00001"), std::string::npos) << "the key went to the rogue server";
+        EXPECT_EQ(rogue.find("GET "), std::string::npos) << "a request went out on the rogue chain";
+    }
 }
 
 // --- Time-outs against rough servers -------------------------------------------------------
