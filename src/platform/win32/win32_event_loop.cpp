@@ -56,24 +56,26 @@ Win32EventLoop::Win32EventLoop()
     stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 
     // The due ticks reach the thread as a message to a window of ours, so that any message
-    // loop on this thread runs them, not only run() and pumpEvents().
+    // loop on this thread runs them, not only run() and pumpEvents(). A hidden top-level window
+    // rather than a message-only one: only top-level windows hear WM_TIMECHANGE.
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = &WakeWindow::Proc;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = kWindowClass;
     RegisterClassExW(&wc); // fails harmlessly when a loop before this one registered it
-    HWND window = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                  GetModuleHandleW(nullptr), nullptr);
+    HWND window = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kWindowClass, L"", WS_POPUP, 0, 0, 0,
+                                  0, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (window)
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     window_ = window;
     HANDLE waitable = waitable_, stop = stop_;
-    waiter_ = std::thread([waitable, stop, window] {
-        HANDLE handles[] = {stop, waitable};
-        while (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0 + 1)
-            PostMessageW(window, kWakeMessage, 0, 0);
-    });
+    if (window && waitable && stop)
+        waiter_ = std::thread([waitable, stop, window] {
+            HANDLE handles[] = {stop, waitable};
+            while (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0 + 1)
+                PostMessageW(window, kWakeMessage, 0, 0);
+        });
 }
 
 Win32EventLoop::~Win32EventLoop()
@@ -248,9 +250,11 @@ int Win32EventLoop::run()
         runDue();
         if (quit_)
             break;
-        // The due ticks arrive as a message from the waiting thread.
-        HANDLE handles[] = {wake_};
-        MsgWaitForMultipleObjectsEx(1, handles, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        // The due ticks arrive as a message from the waiting thread (without one, from the
+        // waitable timer itself).
+        HANDLE handles[] = {wake_, waitable_};
+        const DWORD count = waiter_.joinable() ? 1 : 2;
+        MsgWaitForMultipleObjectsEx(count, handles, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
     return quitCode_;
 }
