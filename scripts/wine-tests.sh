@@ -5,8 +5,9 @@
 #     sandbox on Linux loopback (built by the dev tree) and on a private Xvfb display;
 #   - Orvane, i686, with its test components and its integration test (build tree build/installer),
 #     once in a 64-bit Wine prefix (components go to syswow64) and once in a 32-bit one (system32).
-# The prefixes are private, live under build/ and are reused when present. The sandbox's CA is
-# handed to the tests as a caFile; it is trusted neither by this machine nor by the prefix.
+# The prefixes are private, live under build/ and are reused when present. The sandbox's CA (and
+# the good CA of the rough servers) is trusted in the 64-bit prefix's user roots, never by this
+# machine; the Windows client takes no caFile.
 # --bench also runs the Wine figures (BM_Win32Click, the timer lag) after the tests.
 # Exits non-zero when any build or test fails. Needs the packages of scripts/packages.d/wine.txt.
 set -uo pipefail
@@ -126,15 +127,55 @@ start_sandbox() {
     export TESSALY_WRONG_CA="Z:${state//\//\\}\\wrong-ca.pem"
 }
 
+# The rough servers (tests/wine/rough_servers.py): a CA nobody trusts, a man in the middle, a
+# server that drips its headers, one that never speaks. Their logs are read by the tests.
+start_rough_servers() {
+    local dir="$state/rough" certs="$state/rough-certs"
+    mkdir -p "$dir"
+    bash "$root/tests/wine/rough_certs.sh" "$certs" >/dev/null || return 1
+    python3 "$root/tests/wine/rough_servers.py" "$dir" "$certs" >"$state/rough.out" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do grep -q ready "$state/rough.out" 2>/dev/null && break; sleep 0.05; done
+    grep -q ready "$state/rough.out" || { cat "$state/rough.out" >&2; return 1; }
+    set -a; source "$dir/ports.env"; set +a
+    export TESSALY_ROUGH_DIR="Z:${dir//\//\\}"
+    export ROUGH_GOOD_CA="$certs/good-ca.pem"
+}
+
+# The CAs the tests trust, in the private prefix's user roots (its registry, not this machine's).
+trust_cas() { # prefix
+    local exe="$root/build/windows/tests/wine/tessaly_wine_trust.exe" ca
+    for ca in "$TESSALY_SANDBOX_CA" "Z:${ROUGH_GOOD_CA//\//\\}"; do
+        WINEPREFIX="$1" wine "$exe" "$ca" >/dev/null || return 1
+    done
+}
+
+# The loop's test of a wall clock set back, with the clock of the Wine process under libfaketime
+# (the offset file is the test's to rewrite; the monotonic clock stays real).
+clock_step_test() { # prefix
+    local lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1 file="$state/faketime"
+    [[ -e $lib ]] || { echo "libfaketime is not installed (faketime): the clock step is not tested" >&2; return 1; }
+    echo "+0" >"$file"
+    WINEPREFIX="$1" TESSALY_ROUGH_FAKETIME_FILE="Z:${file//\//\\}" FAKETIME_TIMESTAMP_FILE="$file" \
+        FAKETIME_NO_CACHE=1 FAKETIME_DONT_FAKE_MONOTONIC=1 LD_PRELOAD="$lib" \
+        wine "$root/build/windows/tests/wine/tessaly_wine_tests.exe" \
+        --gtest_filter=LoopClockModal.TicksGoOnAfterTheWallClockStepsBack 2>&1 |
+        tee "$state/faketime.out" | grep -E "^\[  (PASSED|FAILED|SKIPPED)|ticks in|stepped" >&2
+    grep -q "^\[  PASSED  \] 1 test" "$state/faketime.out"
+}
+
 step "Zephrin's Windows adapters, x86_64 under Wine"
 if run "configure dev (the sandbox)" cmake --preset dev >/dev/null &&
     run "build the sandbox" cmake --build --preset dev --target tessaly-sandbox -j"$jobs" >/dev/null &&
     run "start the sandbox" start_sandbox &&
+    run "start the rough servers" start_rough_servers &&
     run "fonts and windows of the 64-bit prefix" set_prefix "$prefix64" &&
     run "configure windows" cmake --preset windows >/dev/null &&
-    run "build windows" cmake --build --preset windows -j"$jobs" >/dev/null; then
+    run "build windows" cmake --build --preset windows -j"$jobs" >/dev/null &&
+    run "trust the test CAs in the 64-bit prefix" trust_cas "$prefix64"; then
     # One after another: the tests share the pointer, the keyboard focus and the clipboard.
     WINEPREFIX="$prefix64" run "ctest windows (wine)" ctest --preset windows
+    run "the loop after the wall clock steps back (libfaketime)" clock_step_test "$prefix64"
     if [[ $bench == 1 ]]; then
         WINEPREFIX="$prefix64" run "Wine figures" wine "$root/build/windows/tests/wine/tessaly_wine_bench.exe"
     fi

@@ -82,20 +82,15 @@ void Label38_Click(window::App& app)
 
 // --- Clock resynchronisation -----------------------------------------------------------------
 
-// The Windows time service and its resync map to systemd's time synchronisation on Linux:
-//   "net start w32time"  -> timedatectl set-ntp true (switches network time on, which starts
-//                           systemd-timesyncd)
-//   "w32tm /resync"      -> systemctl try-restart systemd-timesyncd.service (a freshly started
-//                           timesyncd asks its servers at once; try-restart leaves a system that
-//                           runs another time daemon alone)
-// Both are started hidden, the second right after the first without waiting, by absolute path
-// and with their arguments as separate words, never through a shell. Neither result is looked
-// at; where the desktop asks for the administrator's consent, its own agent asks.
+// The system's time service is switched on and asked to resynchronise: the platform names the
+// commands (the Windows time service's start and resync, or systemd's time synchronisation).
+// They are started hidden, one right after the other without waiting, by absolute path and
+// with their arguments as separate words, never through a shell. Neither result is looked at;
+// where the desktop asks for the administrator's consent, its own agent asks.
 void Label24_DblClick(window::App& app)
 {
-    app.os.shell.start(u"/usr/bin/timedatectl", {u"set-ntp", u"true"}, platform::WindowShow::Hidden);
-    app.os.shell.start(u"/usr/bin/systemctl", {u"try-restart", u"systemd-timesyncd.service"},
-                       platform::WindowShow::Hidden);
+    for (const platform::ShellCommand& command : app.os.shell.timeServiceCommands())
+        app.os.shell.start(command.program, command.arguments, platform::WindowShow::Hidden);
 }
 
 // --- Wiring ----------------------------------------------------------------------------------

@@ -13,6 +13,13 @@ enum class WindowShow
     Minimised
 };
 
+/// One fixed command: a program by its full path and its arguments as separate words.
+struct ShellCommand
+{
+    Text program;
+    std::vector<Text> arguments;
+};
+
 class Shell
 {
 public:
@@ -22,6 +29,15 @@ public:
     /// Starts a program with its arguments as separate words (never through a command
     /// interpreter's parsing), without waiting; false when it cannot be started.
     virtual bool start(const Text& program, const std::vector<Text>& arguments, WindowShow show) = 0;
+    /// The system's commands that switch network time on and have the clock asked again at
+    /// once, in the order they are started. This default is systemd's: network time on (which
+    /// starts systemd-timesyncd), then a restart of timesyncd if it runs (a freshly started one
+    /// asks its servers at once; try-restart leaves a system with another time daemon alone).
+    virtual std::vector<ShellCommand> timeServiceCommands() const
+    {
+        return {{u"/usr/bin/timedatectl", {u"set-ntp", u"true"}},
+                {u"/usr/bin/systemctl", {u"try-restart", u"systemd-timesyncd.service"}}};
+    }
 };
 
 } // namespace tessaly::platform

@@ -1,5 +1,6 @@
 // WinHTTP against the sandbox on Linux loopback, as https://localhost with verification on. The
-// sandbox's CA is trusted only through caFile: neither this machine's store nor the prefix's.
+// sandbox's CA is trusted only by the private prefix's user roots (scripts/wine-tests.sh adds it
+// there), never by this machine's store.
 #include "platform/win32/win32_http.h"
 #include "platform/win32/win32_text.h"
 #include "wine/wine_support.h"
@@ -57,27 +58,27 @@ protected:
 
 TEST_F(HttpTest, ADrawDocumentComesOverVerifiedTls)
 {
-    Win32Http http(withCa(ca_));
-    ASSERT_TRUE(http.caLoaded());
+    Win32Http http;
     const Text body = http.get(url(kDrawPath));
     EXPECT_NE(body.find(u"\"issue\":\"20261222-0001\""), Text::npos) << ToUtf8(body);
 }
 
 TEST_F(HttpTest, AnUntrustedServerIsRefused)
 {
-    EXPECT_EQ(Win32Http().get(url(kDrawPath)), Text()) << "the system's roots alone do not know the sandbox";
-    Win32Http wrong(withCa(wrongCa_));
-    ASSERT_TRUE(wrong.caLoaded());
-    EXPECT_EQ(wrong.get(url(kDrawPath)), Text()) << "a CA that signed nothing of it";
     // The certificate names localhost and 127.0.0.1, but not this name of the same host.
-    Win32Http right(withCa(ca_));
-    EXPECT_EQ(right.get(u"https://localhost.:" + FromWide(port_) + kDrawPath), Text());
-    EXPECT_EQ(Win32Http(withCa(L"C:\\no\\such\\ca.pem")).get(url(kDrawPath)), Text()) << "a missing caFile";
+    EXPECT_EQ(Win32Http().get(u"https://localhost.:" + FromWide(port_) + kDrawPath), Text());
+    // A caFile cannot be checked before the request goes out: refused, even the right one.
+    for (const std::wstring& ca : {ca_, wrongCa_, std::wstring(L"C:\\no\\such\\ca.pem")}) {
+        Win32Http with(withCa(ca));
+        EXPECT_TRUE(with.caRefused());
+        EXPECT_EQ(with.get(url(kDrawPath)), Text());
+    }
+    // A server of a CA nobody trusts: tests/wine/rough_servers_test.cpp (the rogue server).
 }
 
 TEST_F(HttpTest, OnlyHttpsIsFetchedAndErrorsAndRedirectsGiveNothing)
 {
-    Win32Http http(withCa(ca_));
+    Win32Http http;
     EXPECT_EQ(http.get(u"http://127.0.0.1:" + FromWide(pagePort_) + u"/plan/text"), Text()) << "plain http";
     EXPECT_EQ(http.get(url(u"/test/status?code=500")), Text());
     EXPECT_EQ(http.get(url(u"/test/status?code=404")), Text());
@@ -86,7 +87,7 @@ TEST_F(HttpTest, OnlyHttpsIsFetchedAndErrorsAndRedirectsGiveNothing)
 
 TEST_F(HttpTest, TheRequestSaysChromeAndAsksPastEveryCache)
 {
-    Win32Http http(withCa(ca_));
+    Win32Http http;
     const Text headers = http.get(url(u"/test/headers"));
     EXPECT_NE(headers.find(u"\"User-Agent\":\"Chrome\""), Text::npos) << ToUtf8(headers);
     EXPECT_NE(headers.find(u"\"Cache-Control\":\"no-cache\""), Text::npos) << ToUtf8(headers);
@@ -94,7 +95,7 @@ TEST_F(HttpTest, TheRequestSaysChromeAndAsksPastEveryCache)
 
 TEST_F(HttpTest, BodiesAreDecodedWholeAndCappedBySize)
 {
-    HttpOptions options = withCa(ca_);
+    HttpOptions options;
     options.maxBodyBytes = 1000;
     Win32Http http(options);
     // 300 times a three-byte character, sent in chunks of seven bytes: characters straddle reads.
@@ -108,7 +109,7 @@ TEST_F(HttpTest, BodiesAreDecodedWholeAndCappedBySize)
 TEST_F(HttpTest, AStalledServiceIsGivenUpWithinTheTimeOut)
 {
     ASSERT_TRUE(control(L"/control/fault?kind=stall&ms=20000&count=2"));
-    HttpOptions options = withCa(ca_);
+    HttpOptions options;
     options.requestTimeoutMs = 1500;
     Win32Http http(options);
     const long long t0 = EpochMs();

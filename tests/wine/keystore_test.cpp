@@ -38,7 +38,7 @@ TEST_F(KeyStoreTest, TheKeyComesBackAndTheRegistryHoldsOnlyItsProtectedForm)
 {
     const Text key = u"K0c4f1b7e3a5b9f";
     ASSERT_TRUE(store_.createKey(path()));
-    ASSERT_TRUE(store_.setValue(path(), u"key", key));
+    ASSERT_EQ(store_.setValue(path(), u"key", key), KeyWrite::Stored);
     EXPECT_EQ(store_.value(path(), u"key"), key);
 
     const auto stored = raw();
@@ -55,7 +55,7 @@ TEST_F(KeyStoreTest, AClearTextValueIsReadUnchangedAndProtectedAtTheNextSave)
     EXPECT_EQ(store_.value(path(), u"key"), Text(u"K0c4f1b7e3a5b9f"));
     EXPECT_EQ(raw(), std::wstring(L"K0c4f1b7e3a5b9f")) << "reading does not rewrite it";
 
-    ASSERT_TRUE(store_.setValue(path(), u"key", u"K0c4f1b7e3a5b9f"));
+    ASSERT_EQ(store_.setValue(path(), u"key", u"K0c4f1b7e3a5b9f"), KeyWrite::Stored);
     EXPECT_EQ(raw()->find(L"K0c4f1b7e3a5b9f"), std::wstring::npos);
     EXPECT_EQ(store_.value(path(), u"key"), Text(u"K0c4f1b7e3a5b9f"));
 }
@@ -72,7 +72,7 @@ TEST_F(KeyStoreTest, MissingOrDamagedValuesReadAsNone)
 TEST_F(KeyStoreTest, ChineseAndLongValuesSurvive)
 {
     const Text value = u"密钥" + Text(300, u'k');
-    ASSERT_TRUE(store_.setValue(path(), u"key", value));
+    ASSERT_EQ(store_.setValue(path(), u"key", value), KeyWrite::Stored);
     EXPECT_EQ(store_.value(path(), u"key"), value);
 }
 

@@ -1,7 +1,8 @@
 // Figures of the Windows adapters under Wine, printed, not asserted:
 //   BM_Win32Click  one SendInput click (press and release) until the window has received both,
 //                  beside BM_XTestClick of tests/bench;
-//   timer lag      the delay of the Win32 loop's tick after its wall-clock mark (p50, p99, max).
+//   timer lag      now minus the due time of the Win32 loop's ticks, on a 1000 ms and a 500 ms
+//                  timer (p50, p99, max).
 // Usage: tessaly_wine_bench [clicks] [timer seconds]
 #include "platform/timer.h"
 #include "platform/win32/win32_event_loop.h"
@@ -83,23 +84,29 @@ int main(int argc, char** argv)
         "BM_Win32Click  %d clicks: mean %.1f us, p50 %.1f us, p99 %.1f us (move, press, release, delivery)\n",
         clicks, sum / clicks, Percentile(us, 0.5), Percentile(us, 0.99));
 
-    // A 100 ms timer (marks at every tenth of a second) for `seconds`: its delay after each mark.
+    // The program's own timers: one of 1000 ms and one of 500 ms, for `seconds`. Each tick's lag
+    // is now minus its due time (the mark of its interval plus its phase).
+    using Loop = tessaly::platform::win32::Win32EventLoop;
     std::vector<double> lag;
-    tessaly::platform::win32::Win32EventLoop* running = nullptr;
-    BenchTimer timer(100, [&] {
-        const long long now = EpochMs();
-        lag.push_back(static_cast<double>(now % 100));
-        if (static_cast<int>(lag.size()) >= seconds * 10)
+    Loop* running = nullptr;
+    const auto lagOf = [](long long now, int interval, int phase) {
+        return static_cast<double>(now - (Loop::NextDue(now, interval, phase) - interval));
+    };
+    int secondTicks = 0;
+    BenchTimer second(1000, [&] {
+        lag.push_back(lagOf(EpochMs(), 1000, Loop::kPhaseMs));
+        if (++secondTicks >= seconds)
             running->quit();
     });
-    tessaly::platform::win32::Win32EventLoop loop;
+    BenchTimer half(500, [&] { lag.push_back(lagOf(EpochMs(), 500, Loop::kPhaseMs + Loop::kPhaseStepMs)); });
+    Loop loop;
     running = &loop;
-    loop.addTimer(timer);
+    loop.addTimer(second);
+    loop.addTimer(half);
     loop.run();
-    std::printf("timer lag      %zu ticks of 100 ms: p50 %.0f ms, p99 %.0f ms, max %.0f ms after the mark "
-                "(phase %d ms; high-resolution waitable timer: %s)\n",
+    std::printf("timer lag      %zu ticks of 1000 and 500 ms timers: p50 %.0f ms, p99 %.0f ms, max %.0f ms "
+                "after the due time (high-resolution waitable timer: %s)\n",
                 lag.size(), Percentile(lag, 0.5), Percentile(lag, 0.99),
-                *std::max_element(lag.begin(), lag.end()), tessaly::platform::win32::Win32EventLoop::kPhaseMs,
-                loop.highResolution() ? "yes" : "no");
+                *std::max_element(lag.begin(), lag.end()), loop.highResolution() ? "yes" : "no");
     return 0;
 }

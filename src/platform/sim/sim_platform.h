@@ -128,6 +128,11 @@ class RecordingShell final : public Shell
 public:
     bool openUrl(const Text& url) override;
     bool start(const Text& program, const std::vector<Text>& arguments, WindowShow show) override;
+    /// The platform's own (systemd's) unless a test names others.
+    std::vector<ShellCommand> timeServiceCommands() const override
+    {
+        return timeCommands ? *timeCommands : Shell::timeServiceCommands();
+    }
 
     struct Started
     {
@@ -138,6 +143,7 @@ public:
     std::vector<Text> openedUrls;
     std::vector<Started> started;
     bool succeed = true;
+    std::optional<std::vector<ShellCommand>> timeCommands;
 };
 
 class MemoryKeyStore final : public KeyStore

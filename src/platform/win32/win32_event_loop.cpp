@@ -9,7 +9,30 @@ namespace {
 // Windows 10 1803 and later; the headers of older SDKs do not name it.
 constexpr DWORD kCreateWaitableTimerHighResolution = 0x00000002;
 constexpr std::int64_t kOff = -1;
+// Posted to the loop's window by the thread that waits for the next due tick.
+constexpr UINT kWakeMessage = WM_APP + 1;
+constexpr wchar_t kWindowClass[] = L"TessalyLoopWake";
 } // namespace
+
+struct WakeWindow
+{
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM w, LPARAM l);
+};
+
+LRESULT CALLBACK WakeWindow::Proc(HWND window, UINT message, WPARAM w, LPARAM l)
+{
+    auto* loop = reinterpret_cast<Win32EventLoop*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (loop && message == kWakeMessage) {
+        // Also inside a modal loop that is not ours (a dialog's, a menu's, a window drag).
+        loop->runDue();
+        return 0;
+    }
+    if (loop && message == WM_TIMECHANGE) {
+        loop->replanAll();
+        return 0;
+    }
+    return DefWindowProcW(window, message, w, l);
+}
 
 struct Win32EventLoop::Slot
 {
@@ -30,12 +53,41 @@ Win32EventLoop::Win32EventLoop()
         timeBeginPeriod(1);
     }
     wake_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+
+    // The due ticks reach the thread as a message to a window of ours, so that any message
+    // loop on this thread runs them, not only run() and pumpEvents(). A hidden top-level window
+    // rather than a message-only one: only top-level windows hear WM_TIMECHANGE.
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = &WakeWindow::Proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kWindowClass;
+    RegisterClassExW(&wc); // fails harmlessly when a loop before this one registered it
+    HWND window = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kWindowClass, L"", WS_POPUP, 0, 0, 0,
+                                  0, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (window)
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    window_ = window;
+    HANDLE waitable = waitable_, stop = stop_;
+    if (window && waitable && stop)
+        waiter_ = std::thread([waitable, stop, window] {
+            HANDLE handles[] = {stop, waitable};
+            while (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0 + 1)
+                PostMessageW(window, kWakeMessage, 0, 0);
+        });
 }
 
 Win32EventLoop::~Win32EventLoop()
 {
     for (auto& slot : slots_)
         slot->timer->setRestartListener(nullptr);
+    SetEvent(stop_);
+    if (waiter_.joinable())
+        waiter_.join();
+    if (window_)
+        DestroyWindow(static_cast<HWND>(window_));
+    CloseHandle(stop_);
     if (!highResolution_)
         timeEndPeriod(1);
     if (waitable_)
@@ -90,10 +142,24 @@ void Win32EventLoop::armWakeUp()
     SetWaitableTimer(waitable_, &due, 0, nullptr, nullptr, FALSE);
 }
 
+void Win32EventLoop::replanAll()
+{
+    for (auto& slot : slots_)
+        if (slot->dueMs != kOff && !slot->running)
+            schedule(*slot);
+    armWakeUp();
+}
+
 void Win32EventLoop::runDue()
 {
     if (holds_ > 0)
         return;
+    // A wall clock set back (a resync) would leave every due time far ahead: planned again from
+    // now, as the Qt loop does, when one lies more than its interval ahead.
+    const std::int64_t now = EpochMs();
+    for (auto& slot : slots_)
+        if (slot->dueMs > 0 && slot->dueMs - now > slot->timer->interval() + slot->phaseMs)
+            schedule(*slot);
     // By index: a handler may hand over further timers.
     for (std::size_t i = 0; i < slots_.size(); ++i) {
         Slot& slot = *slots_[i];
@@ -184,8 +250,11 @@ int Win32EventLoop::run()
         runDue();
         if (quit_)
             break;
+        // The due ticks arrive as a message from the waiting thread (without one, from the
+        // waitable timer itself).
         HANDLE handles[] = {wake_, waitable_};
-        MsgWaitForMultipleObjectsEx(2, handles, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        const DWORD count = waiter_.joinable() ? 1 : 2;
+        MsgWaitForMultipleObjectsEx(count, handles, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
     return quitCode_;
 }

@@ -100,10 +100,14 @@ bool Win32Files::isWritableDir(const Text& dir)
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return false;
     // Access rights, virtualisation and read-only media decide together: try it.
-    wchar_t probe[MAX_PATH + 1]{};
-    if (!GetTempFileNameW(wide.c_str(), L"zph", 0, probe))
+    // One fixed name, gone when closed: a probe that died leaves nothing behind.
+    const std::wstring probe =
+        wide + (wide.empty() || wide.back() == L'\\' ? L"" : L"\\") + L"zephrin-probe.tmp";
+    HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
         return false;
-    DeleteFileW(probe);
+    CloseHandle(file);
     return true;
 }
 
@@ -131,10 +135,11 @@ bool Win32Files::replaceAtomically(const Text& path, const std::string& bytes)
     const Text dir = ParentOf(path);
     if (!MakeDirs(dir))
         return false;
-    wchar_t temp[MAX_PATH + 1]{};
-    if (!GetTempFileNameW(Wide(dir.empty() ? Text(u".") : dir).c_str(), L"zph", 0, temp))
-        return false;
-    const Text tempPath = FromWide(temp);
+    // One fixed name beside the file: a save that died leaves at most this one, and the next
+    // save writes over it.
+    const Text tempPath = path + u".tmp";
+    const std::wstring tempWide = Wide(tempPath);
+    const wchar_t* temp = tempWide.c_str();
     bool written = false;
     {
         FileHandle file{CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,

@@ -84,41 +84,55 @@ bool Win32KeyStore::createKey(const Text& keyPath)
     return true;
 }
 
-bool Win32KeyStore::setValue(const Text& keyPath, const Text& valueName, const Text& value)
+KeyWrite Win32KeyStore::setValue(const Text& keyPath, const Text& valueName, const Text& value)
 {
     const std::optional<Text> stored = Protect(value);
     if (!stored)
-        return false; // never the clear text instead
+        return KeyWrite::Failed; // never the clear text instead
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, Wide(keyPath).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
                         nullptr) != ERROR_SUCCESS)
-        return false;
+        return KeyWrite::Failed;
     const std::wstring data = Wide(*stored);
     const LONG rc =
         RegSetValueExW(key, Wide(valueName).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
                        static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
-    return rc == ERROR_SUCCESS;
+    return rc == ERROR_SUCCESS ? KeyWrite::Stored : KeyWrite::Failed;
 }
 
 std::optional<Text> Win32KeyStore::value(const Text& keyPath, const Text& valueName)
 {
+    KeyLookup found = lookup(keyPath, valueName);
+    if (found.answer != KeyAnswer::Found)
+        return std::nullopt;
+    return std::move(found.text);
+}
+
+KeyLookup Win32KeyStore::lookup(const Text& keyPath, const Text& valueName)
+{
     const std::wstring path = Wide(keyPath), name = Wide(valueName);
     DWORD bytes = 0;
-    if (RegGetValueW(HKEY_CURRENT_USER, path.c_str(), name.c_str(), RRF_RT_REG_SZ, nullptr, nullptr,
-                     &bytes) != ERROR_SUCCESS)
-        return std::nullopt;
+    const LONG sized =
+        RegGetValueW(HKEY_CURRENT_USER, path.c_str(), name.c_str(), RRF_RT_REG_SZ, nullptr, nullptr, &bytes);
+    if (sized == ERROR_FILE_NOT_FOUND || sized == ERROR_PATH_NOT_FOUND)
+        return {KeyAnswer::Missing, {}};
+    if (sized != ERROR_SUCCESS)
+        return {KeyAnswer::NoAnswer, {}};
     // RegGetValueW writes the terminating zero, also when the stored value lacks one.
     std::wstring data(bytes / sizeof(wchar_t) + 1, L'\0');
     bytes = static_cast<DWORD>(data.size() * sizeof(wchar_t));
     if (RegGetValueW(HKEY_CURRENT_USER, path.c_str(), name.c_str(), RRF_RT_REG_SZ, nullptr, data.data(),
                      &bytes) != ERROR_SUCCESS)
-        return std::nullopt;
+        return {KeyAnswer::NoAnswer, {}};
     data.resize(wcsnlen(data.c_str(), data.size()));
-    const Text stored = FromWide(data);
+    Text stored = FromWide(data);
     if (!StartsWithPrefix(stored))
-        return stored; // clear text: used as it is, protected at the next save
-    return Unprotect(stored);
+        return {KeyAnswer::Found, std::move(stored)}; // clear text: used as it is, protected at the next save
+    std::optional<Text> clear = Unprotect(stored);
+    if (!clear)
+        return {KeyAnswer::Missing, {}};
+    return {KeyAnswer::Found, std::move(*clear)};
 }
 
 } // namespace tessaly::platform::win32

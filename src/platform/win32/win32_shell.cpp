@@ -59,6 +59,11 @@ bool Win32Shell::openUrl(const Text& url)
 {
     if (!StartsWithNoCase(url, u"http://") && !StartsWithNoCase(url, u"https://"))
         return false;
+    // The handler's command line quotes the link: a quote, a blank or a control character in it
+    // would end the argument and start others.
+    for (char16_t c : url)
+        if (c <= u' ' || c == u'"' || c == 0x7f || (c >= 0x80 && c <= 0x9f))
+            return false;
     const auto result = reinterpret_cast<INT_PTR>(
         ShellExecuteW(nullptr, L"open", Wide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     return result > 32;
@@ -103,6 +108,11 @@ bool Win32Shell::start(const Text& program, const std::vector<Text>& arguments, 
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return true;
+}
+
+std::vector<ShellCommand> Win32Shell::timeServiceCommands() const
+{
+    return {{SystemProgram(u"net.exe"), {u"start", u"w32time"}}, {SystemProgram(u"w32tm.exe"), {u"/resync"}}};
 }
 
 void Win32Sound::beep(int frequencyHz, int durationMs)

@@ -16,10 +16,27 @@ Text FromWide(std::wstring_view wide)
     return Text(wide.begin(), wide.end());
 }
 
+namespace {
+using SystemTimeFn = void(WINAPI*)(LPFILETIME);
+
+/// GetSystemTimePreciseAsFileTime where the system has it (Windows 8 and later), else the
+/// coarse clock.
+SystemTimeFn SystemTime()
+{
+    static const SystemTimeFn fn = [] {
+        if (HMODULE kernel = GetModuleHandleW(L"kernel32.dll"))
+            if (FARPROC found = GetProcAddress(kernel, "GetSystemTimePreciseAsFileTime"))
+                return reinterpret_cast<SystemTimeFn>(reinterpret_cast<void*>(found));
+        return &GetSystemTimeAsFileTime;
+    }();
+    return fn;
+}
+} // namespace
+
 long long EpochMs()
 {
     FILETIME ft{};
-    GetSystemTimePreciseAsFileTime(&ft);
+    SystemTime()(&ft);
     ULARGE_INTEGER t{};
     t.LowPart = ft.dwLowDateTime;
     t.HighPart = ft.dwHighDateTime;

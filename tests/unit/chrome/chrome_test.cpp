@@ -184,6 +184,21 @@ TEST(ClockLabel, EachDoubleClickStartsTwoHiddenCommandsWithSeparateArguments)
         EXPECT_EQ(s.show, platform::WindowShow::Hidden);
 }
 
+TEST(ClockLabel, StartsThePlatformsOwnTimeServiceCommands)
+{
+    SimApp t;
+    WireChrome(t.app);
+    t.sim.shell.timeCommands =
+        std::vector<platform::ShellCommand>{{u"C:\\Windows\\system32\\net.exe", {u"start", u"w32time"}},
+                                            {u"C:\\Windows\\system32\\w32tm.exe", {u"/resync"}}};
+    t.form.Label24.dblClick();
+    ASSERT_EQ(t.sim.shell.started.size(), 2u);
+    EXPECT_EQ(t.sim.shell.started[0].program, u"C:\\Windows\\system32\\net.exe");
+    EXPECT_EQ(t.sim.shell.started[0].arguments, (std::vector<Text>{u"start", u"w32time"}));
+    EXPECT_EQ(t.sim.shell.started[1].program, u"C:\\Windows\\system32\\w32tm.exe");
+    EXPECT_EQ(t.sim.shell.started[1].arguments, (std::vector<Text>{u"/resync"}));
+}
+
 TEST(HoverLabels, WiringGivesTheHandToTheHoverLabelsTheBackgroundAndTheSlotsOnly)
 {
     SimApp t;
