@@ -320,3 +320,33 @@ TEST_F(LedgerInCycle, NoBetIsEnteredBehindTheExportsSaveDialog)
 
 } // namespace
 } // namespace tessaly::testing
+
+namespace tessaly::testing {
+namespace {
+
+// A crash right after the settlement and a restart within the same period: the ledger file keeps
+// one row per issue.
+class RestartAfterSettlement : public ::testing::TestWithParam<int>
+{};
+
+TEST_P(RestartAfterSettlement, TheFileHoldsOneRowPerIssue)
+{
+    CycleWorld a{LocalDateTime{Date{2024, 3, 15}, 12, 33, 50, 0}};
+    ASSERT_TRUE(a.start());
+    a.t.sim.loop.runUntil(a.msAt(12, 34, 11, 900));
+    const auto files = a.t.sim.dataFiles.contents;
+    CycleWorld b{LocalDateTime{Date{2024, 3, 15}, 12, 34, 11, GetParam()}};
+    b.t.sim.dataFiles.contents = files;
+    ASSERT_TRUE(b.start());
+    b.t.sim.loop.runUntil(b.msAt(12, 34, 20));
+    ASSERT_FALSE(b.t.sim.dataFiles.contents.empty());
+    const std::string file = b.t.sim.dataFiles.contents.begin()->second;
+    std::size_t rows = 0;
+    for (const auto& line : stake::CompleteLedgerLines(file))
+        rows += line.find("20240315-0754") != std::string::npos;
+    EXPECT_EQ(rows, 1u) << file;
+}
+INSTANTIATE_TEST_SUITE_P(RestartMs, RestartAfterSettlement, ::testing::Values(950, 999));
+
+} // namespace
+} // namespace tessaly::testing
