@@ -124,7 +124,7 @@ int main(int argc, char** argv)
     platform::CaptureKeys& keys = captureKeys.keys ? static_cast<platform::CaptureKeys&>(*captureKeys.keys)
                                                    : platform::NoCaptureKeys::Instance();
     platform::qt::QtPointGuide pointGuide;
-    platform::qt::QtFileDialog fileDialog(view.mainWindow());
+    platform::qt::QtFileDialog fileDialog(view.mainWindow(), loop);
 
     platform::Services services{
         clock,

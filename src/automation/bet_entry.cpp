@@ -200,26 +200,26 @@ Text MultiplierDigits(TextView text4, TextView text5)
 
 void ClickNumberButton(window::App& app, int index)
 {
-    if (!app.form.betEntryRunning)
+    if (!app.form.pointerTaken())
         NumberButton(app, index);
 }
 
 void ClickAnyPoint(window::App& app)
 {
     // A dry run clicks nothing into the page, the automatic run's free-point clicks included.
-    if (!app.form.betEntryRunning && !app.form.Check5.ticked())
+    if (!app.form.pointerTaken() && !app.form.Check5.ticked())
         AnyPoint(app);
 }
 
 void ClickBetButton(window::App& app)
 {
-    if (!app.form.betEntryRunning)
+    if (!app.form.pointerTaken())
         BetButton(app);
 }
 
 void ClickByCode(window::App& app, char16_t code)
 {
-    if (!app.form.betEntryRunning)
+    if (!app.form.pointerTaken())
         ByCode(app, code);
 }
 
@@ -235,6 +235,11 @@ EntryEnd EnterBet(window::App& app, const std::function<Text()>& issueNow)
     // A second entry while one runs would interleave two bets on one page. The waits below let
     // no event run, so nothing can call in meanwhile; the flag makes that a rule, not a hope.
     if (f.betEntryRunning)
+        return {};
+    // A capture takes the point the pointer rests on, and the test shows the map: an entry
+    // then (手动 pressed meanwhile) would hand the capture the bet button's point. Automatic
+    // mode ends both as it starts, so only the manual entry meets this.
+    if (f.pointCapture.running())
         return {};
     // Nothing is entered behind an open box, and without a row (no Combo1 selection) no digit
     // could be clicked: typing the multiple and pressing the bet button then would place a bet

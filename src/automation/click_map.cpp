@@ -76,6 +76,12 @@ void ClickAt(window::App& app, const std::optional<window::ScreenPoint>& point, 
     app.os.input.moveTo(point->x, point->y);
     for (int i = 0; i < clicks; ++i)
         app.os.input.leftClick();
+    // The capture takes a point only after the user moved the pointer: a move of the program's
+    // own is none, so the rest starts afresh where the program left the pointer.
+    window::Form1::PointCapture& capture = app.form.pointCapture;
+    capture.rest = *point;
+    capture.restSinceMs = ToEpochMs(app.os.clock.now());
+    capture.movedSinceTake = false;
 }
 
 } // namespace detail

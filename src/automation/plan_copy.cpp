@@ -30,19 +30,21 @@ void CopyPlan(window::App& app)
 
 void CopyExternalPlan(window::App& app)
 {
-    if (!app.form.betEntryRunning)
+    if (!app.form.pointerTaken())
         CopyPlan(app);
 }
 
 void ClickExternalFront(window::App& app)
 {
-    if (!app.form.betEntryRunning)
+    if (!app.form.pointerTaken())
         detail::ClickAt(app, ParseScreenPoint(app.form.Twj1.text()), 2);
 }
 
 void TimedPlanCopy(window::App& app)
 {
-    if (app.form.betEntryRunning)
+    // During a capture the copy waits for the next minute: its double click would leave the
+    // pointer on the plan tool, and the capture would take that point for the user's.
+    if (app.form.pointerTaken())
         return;
     CopyPlan(app);
     window::TextBox& text1 = app.form.Text1;
@@ -55,7 +57,7 @@ void TimedPlanCopy(window::App& app)
 void Check1_Click(window::App& app)
 {
     window::Form1& f = app.form;
-    if (f.betEntryRunning)
+    if (f.pointerTaken())
         return;
     const platform::PointerPosition at = app.os.input.pointer();
     f.cursorPos = {at.x, at.y};

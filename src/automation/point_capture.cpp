@@ -35,14 +35,21 @@ void ShowCaptureGuide(window::App& app)
     if (step < 0 || step >= static_cast<int>(points.size()))
         return;
     const CapturePoint& p = points[static_cast<std::size_t>(step)];
+    const window::Form1::PointCapture& c = app.form.pointCapture;
+    // The guide names only the keys this capture holds: a key another program keeps would
+    // not reach it. A second click on 取点 always cancels.
+    const Text take = c.takeKeyHeld ? Text(u"按F8或停留3秒") : Text(u"停留3秒");
+    const Text cancel = c.cancelKeyHeld ? Text(u"Esc或再点取点取消") : Text(u"再点取点取消");
     app.os.pointGuide.showGuide(u"取点 " + FormatInt(step + 1) + u"/" +
                                 FormatInt(static_cast<std::int64_t>(points.size())) + u": 鼠标移到 " +
-                                p.name + u" 上, 按F8 (或停留3秒); Esc取消");
+                                p.name + u" 上, " + take + u"; " + cancel);
 }
 
 void EndCapture(window::App& app)
 {
     app.form.pointCapture.step = -1;
+    app.form.pointCapture.takeKeyHeld = false;
+    app.form.pointCapture.cancelKeyHeld = false;
     app.form.pointCapture.oldTexts.clear();
     app.form.Timer4.setEnabled(false);
     app.os.captureKeys.release();
@@ -127,19 +134,33 @@ std::vector<std::pair<window::ScreenPoint, Text>> TestPoints(window::Form1& f)
     return out;
 }
 
+/// Ends the point test with the pointer back where the user had it.
+void EndTest(window::App& app)
+{
+    window::Form1& f = app.form;
+    if (f.pointCapture.testStep < 0)
+        return;
+    f.pointCapture.testStep = -1;
+    f.Timer4.setEnabled(false);
+    app.os.pointGuide.hide();
+    app.os.input.moveTo(f.pointCapture.pointerBeforeTest.x, f.pointCapture.pointerBeforeTest.y);
+}
+
 void TestTick(window::App& app)
 {
     window::Form1& f = app.form;
+    // Automatic mode moves the pointer for its own entries: the test ends, as a capture does.
+    if (f.automaticMode()) {
+        EndTest(app);
+        return;
+    }
     // The bet entry owns the pointer while it runs; the test waits for the next tick.
     if (f.betEntryRunning)
         return;
     const auto points = TestPoints(f);
     const int step = f.pointCapture.testStep;
     if (step >= static_cast<int>(points.size())) {
-        f.pointCapture.testStep = -1;
-        f.Timer4.setEnabled(false);
-        app.os.pointGuide.hide();
-        app.os.input.moveTo(f.pointCapture.pointerBeforeTest.x, f.pointCapture.pointerBeforeTest.y);
+        EndTest(app);
         return;
     }
     const auto& [point, name] = points[static_cast<std::size_t>(step)];
@@ -173,7 +194,12 @@ std::vector<CapturePoint> CapturePoints(window::Form1& f)
 void Cmdqudian_Click(window::App& app)
 {
     window::Form1& f = app.form;
-    if (f.pointCapture.step >= 0 || f.pointCapture.testStep >= 0 || f.betEntryRunning || f.automaticMode())
+    // A second click cancels, as Esc does: the one way out when another program holds Esc.
+    if (f.pointCapture.step >= 0) {
+        CancelPointCapture(app);
+        return;
+    }
+    if (f.pointCapture.testStep >= 0 || f.betEntryRunning || f.automaticMode())
         return;
     f.pointCapture.oldTexts.clear();
     for (window::TextBox* box : CaptureBoxes(f))
@@ -182,8 +208,10 @@ void Cmdqudian_Click(window::App& app)
     f.pointCapture.rest = PointerNow(app);
     f.pointCapture.restSinceMs = ToEpochMs(app.os.clock.now());
     f.pointCapture.movedSinceTake = false;
-    // Without the keys (another program holds F8) the capture still goes by the pointer's rest.
-    app.os.captureKeys.grab();
+    // Without F8 (another program holds it) the capture still goes by the pointer's rest.
+    const platform::GrabbedKeys keys = app.os.captureKeys.grab();
+    f.pointCapture.takeKeyHeld = keys.take;
+    f.pointCapture.cancelKeyHeld = keys.cancel;
     ShowCaptureGuide(app);
     f.Timer4.setInterval(kCaptureTickMs);
     f.Timer4.setEnabled(true);
@@ -215,6 +243,12 @@ void Cmdshidian_Click(window::App& app)
     TestTick(app);
 }
 
+void EndPointWork(window::App& app)
+{
+    CancelPointCapture(app);
+    EndTest(app);
+}
+
 void Timer4_Timer(window::App& app)
 {
     if (app.form.pointCapture.step >= 0)
@@ -231,6 +265,16 @@ void WirePointCapture(window::App& app)
     f.Cmdqudian.onClick = [&app] { Cmdqudian_Click(app); };
     f.Cmdshidian.onClick = [&app] { Cmdshidian_Click(app); };
     f.Timer4.onTimer = [&app] { Timer4_Timer(app); };
+    // A lottery switch loads the other lottery's points into the boxes: a capture going on
+    // would then put this lottery's map into them at Esc, and the test would show a map half
+    // of one, half of the other. Both end first, the old texts back, before the switch loads.
+    // (Wired after the draw data, whose Click this wraps.)
+    auto switchLottery = std::move(f.Combo2.onClick);
+    f.Combo2.onClick = [&app, switchLottery = std::move(switchLottery)] {
+        EndPointWork(app);
+        if (switchLottery)
+            switchLottery();
+    };
 }
 
 } // namespace tessaly::automation

@@ -42,14 +42,18 @@ inline constexpr int kCaptureRestMs = 3000;
 /// The pace of the point test: one point per this many milliseconds.
 inline constexpr int kPointTestStepMs = 800;
 
-/// The Click of Cmdqudian: starts the capture (nothing while a capture, a test or a bet entry runs).
+/// The Click of Cmdqudian: starts the capture (nothing while a test or a bet entry runs); a
+/// click while a capture runs cancels it.
 void Cmdqudian_Click(window::App& app);
 /// The Click of Cmdshidian: starts the point test (not in automatic mode, nor during an entry).
 void Cmdshidian_Click(window::App& app);
 /// The Timer event of Timer4: one step of whichever runs.
 void Timer4_Timer(window::App& app);
-/// Ends a capture and puts the old texts back (Esc does this).
+/// Ends a capture and puts the old texts back (Esc does this, and a second click on 取点).
 void CancelPointCapture(window::App& app);
+/// Ends whichever of the capture (its old texts back) and the point test runs: automatic mode
+/// and a lottery switch cannot go on beside them.
+void EndPointWork(window::App& app);
 
 void WirePointCapture(window::App& app);
 

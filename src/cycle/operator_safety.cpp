@@ -2,6 +2,7 @@
 
 #include "automation/bet_entry.h"
 #include "cycle/cycle_loop.h"
+#include "cycle/run_end_notice.h"
 #include "cycle/stop_rules.h"
 #include "drawdata/issue_clock.h"
 #include "safety/bet_journal.h"
@@ -14,8 +15,13 @@ namespace tessaly::cycle {
 
 void SafetyStop(window::App& app, TextView reason)
 {
+    // A stop that ends automatic mode (the hot key, the fail-safe corner, a failed entry) is
+    // told as a stop rule's is; the manual entry's stop ends no run and tells nobody.
+    const bool wasAutomatic = app.form.automaticMode();
     Cmdstop_Click(app);
     WriteStopLine(app, reason, true);
+    if (wasAutomatic)
+        NotifyRunEnded(app, reason);
 }
 
 void StopHotkey_Pressed(window::App& app)

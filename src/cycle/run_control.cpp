@@ -2,6 +2,7 @@
 // manual bet entry. Automatic mode is on exactly while Cmdzidong is disabled; Cmdstop and
 // Timer3 always change with it.
 #include "automation/bet_entry.h"
+#include "automation/point_capture.h"
 #include "chrome/chrome.h"
 #include "cycle/actions.h"
 #include "cycle/cycle_loop.h"
@@ -15,6 +16,8 @@ namespace tessaly::cycle {
 void Cmdzidong_Click(window::App& app)
 {
     window::Form1& f = app.form;
+    // The entries move the pointer: a capture or a point test cannot go on beside them.
+    automation::EndPointWork(app);
     // A page that may still hold part of a stopped bet is cleared by the user first.
     ConfirmPageCleared(app);
     f.Timer3.setEnabled(true);

@@ -14,24 +14,33 @@ enum class CaptureKey
     Cancel // Esc: give up and restore the old points
 };
 
+/// Which of the two keys a grab got. Each is taken on its own: another program holding F8
+/// still leaves Esc to the capture, and the other way round.
+struct GrabbedKeys
+{
+    bool take = false;
+    bool cancel = false;
+};
+
 class CaptureKeys
 {
 public:
     virtual ~CaptureKeys() = default;
-    /// Takes F8 and Esc from the whole desktop; false when the platform refuses (another
-    /// program holds them), and the capture then goes by the pointer's rest alone.
-    virtual bool grab() = 0;
+    /// Takes F8 and Esc from the whole desktop, each as far as the platform lets it (another
+    /// program may hold one); without F8 the capture goes by the pointer's rest alone.
+    virtual GrabbedKeys grab() = 0;
     /// Gives the keys back; harmless when they are not held.
     virtual void release() = 0;
     /// The presses since the last call, oldest first (polled from a timer on the window's
-    /// thread: no other thread is involved).
+    /// thread: no other thread is involved). A key held down is one press, however long it is
+    /// held: the key's repeat never takes a second point.
     virtual std::vector<CaptureKey> takePresses() = 0;
 };
 
 class NoCaptureKeys final : public CaptureKeys
 {
 public:
-    bool grab() override { return false; }
+    GrabbedKeys grab() override { return {}; }
     void release() override {}
     std::vector<CaptureKey> takePresses() override { return {}; }
     static CaptureKeys& Instance()

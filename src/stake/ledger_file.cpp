@@ -16,6 +16,8 @@ constexpr std::size_t kMaxLedgerBytes = 16 * 1024 * 1024;
 /// The longest day range one export covers.
 constexpr int kMaxExportDays = 366;
 
+/// One field as CSV (the file is UTF-8 without a byte-order mark: the spreadsheets read it as
+/// such when told, and a mark would stand before the first header name in every other tool).
 std::string CsvField(const Text& field)
 {
     std::string bytes = ToUtf8(field);
@@ -28,6 +30,27 @@ std::string CsvField(const Text& field)
         quoted += c;
     }
     return quoted + "\"";
+}
+
+/// A text field as CSV that a spreadsheet cannot run: one that starts as a formula would
+/// (= + - @, a tab or a CR) is marked as text with a leading '. Number fields go as they are,
+/// since a negative profit starts with '-'.
+std::string TextCsvField(const Text& field)
+{
+    if (!field.empty() && (field.front() == u'=' || field.front() == u'+' || field.front() == u'-' ||
+                           field.front() == u'@' || field.front() == u'\t' || field.front() == u'\r'))
+        return CsvField(u"'" + field);
+    return CsvField(field);
+}
+
+Text DigitsOnly(TextView t)
+{
+    Text out;
+    for (char16_t c : t) {
+        if (c >= u'0' && c <= u'9')
+            out += c;
+    }
+    return out;
 }
 
 bool IsDigits(TextView t)
@@ -83,16 +106,22 @@ LedgerRow BuildLedgerRow(const window::Form1& form, const Text& summary, bool hi
             row.drawnDigits += digit;
     }
     row.position = Left(form.Combo1.text(), 1);
-    row.digitsBet = ReplaceAll(form.Text1.text(), u" ", u"");
+    // The plan text comes from the plan tool's clipboard: only its digits were bet, and only they
+    // go into the file.
+    row.digitsBet = DigitsOnly(form.Text1.text());
     row.digitCount = FormatInt(digitCount);
     row.multiplier = FormatFourDigits(figures.multiple);
+    // The unit label reads "厘：": the column holds the unit alone.
     row.unit = form.Label19.caption();
+    while (!row.unit.empty() &&
+           (row.unit.back() == u'：' || row.unit.back() == u':' || row.unit.back() == u' '))
+        row.unit.pop_back();
     row.amount = FormatFixed(amount, 4);
     row.profitAfter = FormatFixed(form.profit.toDouble(), 4);
     row.hitOrMiss = hit ? u"中" + FormatTwoDigits(form.hitStreak) : u"挂" + FormatTwoDigits(form.missStreak);
-    // Dry: no money was at stake, either because the dry run entered nothing or because no bet
-    // stood at all (a display-only settlement).
-    row.dry = (form.betPlaced && form.betDry) || figures.flag == 0 ? u"1" : u"0";
+    // Dry: the dry run's bet, entered nowhere. A draw without a bet (flag 0) is no dry run: its
+    // row says so by its amount, which is 0 (the cost and the win are both priced by the flag).
+    row.dry = form.betPlaced && form.betDry ? u"1" : u"0";
     row.pendingThenSettled = SettlementWasPending(form) ? u"1" : u"0";
     return row;
 }
@@ -100,12 +129,17 @@ LedgerRow BuildLedgerRow(const window::Form1& form, const Text& summary, bool hi
 std::string FormatLedgerRow(const LedgerRow& r)
 {
     std::string line;
-    for (const Text* field :
-         {&r.lottery, &r.issue, &r.drawTime, &r.drawnDigits, &r.position, &r.digitsBet, &r.digitCount,
-          &r.multiplier, &r.unit, &r.amount, &r.profitAfter, &r.hitOrMiss, &r.dry, &r.pendingThenSettled}) {
+    const std::pair<const Text*, bool> fields[] = {{&r.lottery, true},      {&r.issue, true},
+                                                   {&r.drawTime, true},     {&r.drawnDigits, true},
+                                                   {&r.position, true},     {&r.digitsBet, true},
+                                                   {&r.digitCount, false},  {&r.multiplier, false},
+                                                   {&r.unit, true},         {&r.amount, false},
+                                                   {&r.profitAfter, false}, {&r.hitOrMiss, true},
+                                                   {&r.dry, false},         {&r.pendingThenSettled, false}};
+    for (const auto& [field, text] : fields) {
         if (!line.empty())
             line += ',';
-        line += CsvField(*field);
+        line += text ? TextCsvField(*field) : CsvField(*field);
     }
     return line + "\r\n";
 }

@@ -33,14 +33,14 @@ struct LedgerRow
     Text drawTime;           // HH:MM:SS
     Text drawnDigits;        // the five digits
     Text position;           // 万, 千, 百, 十 or 个
-    Text digitsBet;          // the bet digits without blanks
+    Text digitsBet;          // the digits of the bet text, nothing else
     Text digitCount;         // how many digits were bet
     Text multiplier;         // the multiple M with at least four digits
     Text unit;               // 元, 角, 分 or 厘
     Text amount;             // the net win of a hit or the cost of a miss, "0.0000"
     Text profitAfter;        // the running profit after this draw, "0.0000"
     Text hitOrMiss;          // 中 or 挂 with the streak, as in the record line ("中01")
-    Text dry;                // 1 when no bet counted for this draw (settled on paper only), else 0
+    Text dry;                // 1 for the dry run's bet (entered nowhere), else 0
     Text pendingThenSettled; // 1 for a draw first booked as pending and settled later, else 0
 };
 

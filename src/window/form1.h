@@ -283,6 +283,10 @@ public:
     /// True while EnterBet runs: the pointer belongs to the entry, and every other operation
     /// that would move it (a nested entry included) does nothing meanwhile.
     bool betEntryRunning = false;
+    /// The pointer is not the program's to move: an entry, a point capture or a point test
+    /// holds it, and a click of the program's own (plan copy, plan front, manual entry) would
+    /// be taken as the user's point or move it off the shown one.
+    [[nodiscard]] bool pointerTaken() const { return betEntryRunning || pointCapture.running(); }
 
     // --- Window state: operator safety ------------------------------------------------------
     /// The issue of the bet entered last (from the bet journal after a restart); empty before.
@@ -313,6 +317,11 @@ public:
         bool movedSinceTake = false; // a point is taken by resting only after the pointer moved
         int testStep = -1;           // the point the point test shows; -1 while none runs
         ScreenPoint pointerBeforeTest;
+        bool takeKeyHeld = false;   // F8 was grabbed for this capture
+        bool cancelKeyHeld = false; // Esc was grabbed for this capture
+        /// A capture or a point test runs: the pointer is the user's (or the test's), and the
+        /// program's own clicks (plan copy, plan front, manual entry) wait until it ends.
+        [[nodiscard]] bool running() const { return step >= 0 || testStep >= 0; }
     } pointCapture;
 
     // --- Window state: settings --------------------------------------------------------------

@@ -135,6 +135,7 @@ QWidget* QtPointGuide::markerWindow() const
 std::optional<Text> QtFileDialog::askSavePath(const Text& title, const Text& suggestedName,
                                               const Text& filter)
 {
+    const ModalScope open(loop_);
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString path = QFileDialog::getSaveFileName(
         main_, ToQString(title), QDir(dir).filePath(ToQString(suggestedName)), ToQString(filter));

@@ -2,6 +2,7 @@
 // The point capture's guide and the point test's marker as small topmost windows that take no
 // focus, and the toolkit's save dialog.
 
+#include "platform/eventloop.h"
 #include "platform/file_dialog.h"
 #include "platform/point_guide.h"
 
@@ -37,12 +38,15 @@ private:
 class QtFileDialog final : public FileDialog
 {
 public:
-    explicit QtFileDialog(QWidget* mainWindow) : main_(mainWindow) {}
+    /// The dialog runs a nested loop: the timers go on behind it, and `loop` tells them a box is
+    /// open, so nothing is entered into the page while the user picks a file.
+    QtFileDialog(QWidget* mainWindow, EventLoop& loop) : main_(mainWindow), loop_(loop) {}
     std::optional<Text> askSavePath(const Text& title, const Text& suggestedName,
                                     const Text& filter) override;
 
 private:
     QWidget* main_;
+    EventLoop& loop_;
 };
 
 } // namespace tessaly::platform::qt

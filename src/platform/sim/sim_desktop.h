@@ -8,6 +8,7 @@
 #include "platform/file_dialog.h"
 #include "platform/notifier.h"
 #include "platform/point_guide.h"
+#include "platform/sim/sim_time.h"
 
 #include <deque>
 #include <map>
@@ -56,11 +57,11 @@ public:
 class ScriptedCaptureKeys final : public CaptureKeys
 {
 public:
-    bool grab() override
+    GrabbedKeys grab() override
     {
         ++grabs;
-        held = grantGrab;
-        return held;
+        held = grant.take || grant.cancel;
+        return grant;
     }
     void release() override { held = false; }
     std::vector<CaptureKey> takePresses() override
@@ -71,7 +72,8 @@ public:
     }
     void press(CaptureKey key) { queued.push_back(key); }
 
-    bool grantGrab = true;
+    /// The keys a grab gets (another program may hold either).
+    GrabbedKeys grant{true, true};
     bool held = false;
     int grabs = 0;
     std::deque<CaptureKey> queued;
@@ -106,13 +108,18 @@ public:
     std::vector<Marker> markers;
 };
 
-/// Answers save dialogs from a queue (empty queue: cancelled).
+/// Answers save dialogs from a queue (empty queue: cancelled). The dialog is modal as the
+/// toolkit's: while it stays open (openForMs) the loop runs behind it with modalOpen() set.
 class ScriptedFileDialog final : public FileDialog
 {
 public:
+    explicit ScriptedFileDialog(SimEventLoop& loop) : loop_(loop) {}
     std::optional<Text> askSavePath(const Text& title, const Text& suggestedName, const Text&) override
     {
+        const ModalScope open(loop_);
         asked.push_back({title, suggestedName});
+        if (openForMs > 0)
+            loop_.runFor(openForMs);
         if (answers.empty())
             return std::nullopt;
         auto a = answers.front();
@@ -121,6 +128,11 @@ public:
     }
     std::vector<std::pair<Text, Text>> asked;
     std::deque<std::optional<Text>> answers;
+    /// How long the dialog stays open, in virtual milliseconds.
+    int openForMs = 0;
+
+private:
+    SimEventLoop& loop_;
 };
 
 } // namespace tessaly::platform::sim

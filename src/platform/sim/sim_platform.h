@@ -292,7 +292,7 @@ public:
     RecordingNotifier notifier;
     ScriptedCaptureKeys captureKeys;
     RecordingPointGuide pointGuide;
-    ScriptedFileDialog fileDialog;
+    ScriptedFileDialog fileDialog{loop};
     Services services{clock, loop,    http,      input,    windowing,   clipboard,  shell,     keystore,
                       files, dialogs, sound,     random,   instance,    trace,      stop,      probe,
                       state, marker,  dataFiles, notifier, captureKeys, pointGuide, fileDialog};

@@ -35,45 +35,49 @@ X11CaptureKeys::~X11CaptureKeys()
     XCloseDisplay(display_);
 }
 
-bool X11CaptureKeys::grab()
+bool X11CaptureKeys::grabOne(unsigned long keysym)
 {
-    if (held_)
-        return true;
+    const KeyCode code = XKeysymToKeycode(display_, keysym);
+    if (code == 0)
+        return false;
     const Window root = DefaultRootWindow(display_);
     ErrorTrap trap(display_);
-    for (KeySym sym : kKeys) {
-        const KeyCode code = XKeysymToKeycode(display_, sym);
-        if (code == 0)
-            continue;
-        for (unsigned mask : kLockMasks)
-            XGrabKey(display_, code, mask, root, True, GrabModeAsync, GrabModeAsync);
-    }
-    XSelectInput(display_, root, KeyPressMask);
+    for (unsigned mask : kLockMasks)
+        XGrabKey(display_, code, mask, root, True, GrabModeAsync, GrabModeAsync);
     if (trap.failed()) {
-        // Another program holds one of them: give back what we got.
-        ungrabAll();
+        // Another program holds it: give back what we got of it.
+        ungrab(keysym);
         return false;
     }
+    return true;
+}
+
+GrabbedKeys X11CaptureKeys::grab()
+{
+    if (held_)
+        return grabbed_;
+    grabbed_.take = grabOne(XK_F8);
+    grabbed_.cancel = grabOne(XK_Escape);
+    XSelectInput(display_, DefaultRootWindow(display_), KeyPressMask | KeyReleaseMask);
     // Presses from before the grab belong to nobody here.
     while (XPending(display_) > 0) {
         XEvent e;
         XNextEvent(display_, &e);
     }
-    held_ = true;
-    return true;
+    takeDown_ = false;
+    held_ = grabbed_.take || grabbed_.cancel;
+    return grabbed_;
 }
 
-void X11CaptureKeys::ungrabAll()
+void X11CaptureKeys::ungrab(unsigned long keysym)
 {
+    const KeyCode code = XKeysymToKeycode(display_, keysym);
+    if (code == 0)
+        return;
     ErrorTrap trap(display_);
     const Window root = DefaultRootWindow(display_);
-    for (KeySym sym : kKeys) {
-        const KeyCode code = XKeysymToKeycode(display_, sym);
-        if (code == 0)
-            continue;
-        for (unsigned mask : kLockMasks)
-            XUngrabKey(display_, code, mask, root);
-    }
+    for (unsigned mask : kLockMasks)
+        XUngrabKey(display_, code, mask, root);
     trap.failed();
 }
 
@@ -81,8 +85,13 @@ void X11CaptureKeys::release()
 {
     if (!held_)
         return;
-    ungrabAll();
+    if (grabbed_.take)
+        ungrab(XK_F8);
+    if (grabbed_.cancel)
+        ungrab(XK_Escape);
+    grabbed_ = {};
     held_ = false;
+    takeDown_ = false;
 }
 
 std::vector<CaptureKey> X11CaptureKeys::takePresses()
@@ -91,13 +100,30 @@ std::vector<CaptureKey> X11CaptureKeys::takePresses()
     while (XPending(display_) > 0) {
         XEvent e;
         XNextEvent(display_, &e);
-        if (!held_ || e.type != KeyPress)
+        if (!held_ || (e.type != KeyPress && e.type != KeyRelease))
             continue;
         const KeySym sym = XkbKeycodeToKeysym(display_, static_cast<KeyCode>(e.xkey.keycode), 0, 0);
-        if (sym == XK_F8)
-            presses.push_back(CaptureKey::Take);
-        else if (sym == XK_Escape)
+        if (sym == XK_F8) {
+            // A held key repeats: as presses alone where the server detects the repeat, else as
+            // a release and a press of the same time. Only the press after a true release counts.
+            if (e.type == KeyRelease) {
+                if (XPending(display_) > 0) {
+                    XEvent next;
+                    XPeekEvent(display_, &next);
+                    if (next.type == KeyPress && next.xkey.keycode == e.xkey.keycode &&
+                        next.xkey.time == e.xkey.time) {
+                        XNextEvent(display_, &next);
+                        continue;
+                    }
+                }
+                takeDown_ = false;
+            } else if (!takeDown_) {
+                takeDown_ = true;
+                presses.push_back(CaptureKey::Take);
+            }
+        } else if (sym == XK_Escape && e.type == KeyPress) {
             presses.push_back(CaptureKey::Cancel);
+        }
     }
     return presses;
 }

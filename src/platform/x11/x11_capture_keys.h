@@ -27,18 +27,21 @@ public:
     X11CaptureKeys(const X11CaptureKeys&) = delete;
     X11CaptureKeys& operator=(const X11CaptureKeys&) = delete;
 
-    /// False when another client holds one of the keys (the server refuses the grab); nothing
-    /// stays grabbed then.
-    bool grab() override;
+    /// A key another client holds is left to it (the server refuses that grab); the other key
+    /// is still taken.
+    GrabbedKeys grab() override;
     void release() override;
     std::vector<CaptureKey> takePresses() override;
 
 private:
     explicit X11CaptureKeys(_XDisplay* display) : display_(display) {}
-    void ungrabAll();
+    void ungrab(unsigned long keysym);
+    bool grabOne(unsigned long keysym);
 
     _XDisplay* display_;
     bool held_ = false;
+    GrabbedKeys grabbed_;
+    bool takeDown_ = false; // F8 is down: its repeated presses are no new press
 };
 
 } // namespace tessaly::platform::x11

@@ -143,7 +143,7 @@ TEST_F(PointCapture, ThreeSecondsAtRestTakeThePointOnlyAfterThePointerMoved)
 
 TEST_F(PointCapture, WithoutTheKeysTheCaptureGoesByRestAlone)
 {
-    t.sim.captureKeys.grantGrab = false;
+    t.sim.captureKeys.grant = {};
     f.Cmdqudian.click();
     EXPECT_TRUE(t.sim.pointGuide.shown);
     t.sim.input.setPointer(100, 300);

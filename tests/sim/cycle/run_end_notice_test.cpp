@@ -5,6 +5,7 @@
 #include "cycle/run_end_notice.h"
 #include "cycle/stop_rules.h"
 #include "cycle_world.h"
+#include "safety/operator_stop.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,59 @@ TEST_F(RunEndNotice, AFailedSettlementInAutomaticModeIsToldOutsideTheWindow)
         << ToUtf8(w.t.sim.notifier.sent[0].body);
     EXPECT_FALSE(f.automaticMode());
     EXPECT_EQ(w.t.sim.dialogs.messages.size(), 1u);
+}
+
+/// The safety stops that end automatic mode are told as a stop rule is: the hot key, the
+/// fail-safe corner and a bet entry that fails (the journal cannot be written). A stop while
+/// entering by hand ends no run and tells nobody.
+struct SafetyStopNotice : ::testing::Test
+{
+    CycleWorld w{LocalDateTime{Date{2024, 3, 15}, 12, 34, 20, 0}};
+    window::Form1& f = w.t.form;
+    platform::sim::SimPlatform& sim = w.t.sim;
+    void SetUp() override
+    {
+        ASSERT_TRUE(w.start());
+        w.calibrate();
+        f.Text1.setText(u"1 3 5");
+        f.Tbts.setText(u"1,2,4,8,16");
+        sim.probe.windows = {{0, 200, 1000, 700, {u"chromium.Chromium", u"Betting page"}}};
+    }
+    void expectOneNotice(TextView reason)
+    {
+        ASSERT_FALSE(f.automaticMode());
+        ASSERT_EQ(sim.notifier.sent.size(), 1u);
+        EXPECT_TRUE(Contains(sim.notifier.sent[0].body, Trim(reason))) << ToUtf8(sim.notifier.sent[0].body);
+        EXPECT_FALSE(sim.sound.beeps.empty());
+    }
+};
+
+TEST_F(SafetyStopNotice, TheStopHotKeyEndingAutomaticModeIsTold)
+{
+    f.Cmdzidong.click();
+    sim.loop.runUntil(w.msAt(12, 34, 30));
+    sim.stop.press();
+    sim.loop.runFor(200);
+    expectOneNotice(safety::kStopHotkeyReason);
+}
+
+TEST_F(SafetyStopNotice, TheFailSafeCornerDuringAnEntryIsTold)
+{
+    f.Cmdzidong.click();
+    sim.loop.runUntil(w.msAt(12, 34, 33));
+    sim.input.setPointer(1, 1); // the user throws the pointer into the corner
+    sim.loop.runUntil(w.msAt(12, 34, 45));
+    expectOneNotice(safety::kStopCornerReason);
+}
+
+TEST_F(SafetyStopNotice, AnEntryStoppedWhileEnteringByHandTellsNobody)
+{
+    sim.loop.runUntil(w.msAt(12, 34, 40));
+    sim.input.setPointer(1, 1);
+    f.cmdtest.click();
+    sim.loop.runFor(5000);
+    EXPECT_NE(f.Text2.text().find(safety::kStopCornerReason), Text::npos);
+    EXPECT_TRUE(sim.notifier.sent.empty());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The ledger file: a simulated day's files against the records box line by line, the repair of
 // a file torn at any byte, and the export of a day range.
 #include "../cycle/simulated_day.h"
+#include "automation/plan_copy.h"
 #include "stake/ledger_file.h"
 
 #include <gtest/gtest.h>
@@ -75,7 +76,12 @@ TEST(LedgerFile, ASimulatedDayEqualsTheRecordsBoxLineForLine)
         EXPECT_EQ(r[11], ToUtf8(parts[3]));          // 中01 / 挂02
         EXPECT_EQ(r[5], ToUtf8(parts[4]));           // the digits bet
         EXPECT_EQ(r[4], ToUtf8(parts[5]));           // the position
-        EXPECT_EQ(r[12], parts[6] == u"1" ? "0" : "1");
+        // Dry is the dry run's alone; a draw without a bet (flag 0) says so by its zero amount.
+        EXPECT_EQ(r[12], "0");
+        if (parts[6] == u"0") {
+            EXPECT_EQ(r[9], "0.0000");
+        }
+        EXPECT_EQ(r[8], "厘");
         EXPECT_EQ(r[7], ToUtf8(parts[7]));
         EXPECT_EQ(r[9], ToUtf8(parts[8]));
         EXPECT_EQ(r[13], "0");
@@ -203,6 +209,144 @@ TEST_F(ExportTest, BadRangesAndCancelsWriteNothing)
     stake::Cmddaochu_Click(t.app);
     EXPECT_EQ(t.sim.dataFiles.contents.size(), 4u);
 }
+
+/// A running window at 12:34:20, calibrated, with a betting page under the bet button.
+struct LedgerInCycle : ::testing::Test
+{
+    CycleWorld w{LocalDateTime{Date{2024, 3, 15}, 12, 34, 20, 0}};
+    window::Form1& f = w.t.form;
+    platform::sim::SimPlatform& sim = w.t.sim;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(w.start());
+        w.calibrate();
+        f.Text1.setText(u"1 3 5");
+        f.Tbts.setText(u"1,2,4,8,16");
+        sim.probe.windows = {{0, 200, 1000, 700, {u"chromium.Chromium", u"Betting page"}}};
+    }
+    std::string ledger(TextView day = u"20240315") const
+    {
+        const Text path = sim.dataFiles.dataFolder + u"/ledger/HN60-" + Text(day) + u".csv";
+        const auto it = sim.dataFiles.contents.find(path);
+        return it == sim.dataFiles.contents.end() ? std::string() : it->second;
+    }
+};
+
+TEST_F(LedgerInCycle, NoTextOfTheClipboardBecomesASpreadsheetFormula)
+{
+    struct Case
+    {
+        Text clipboard;
+        std::string digitsBet;
+    };
+    // The plan tool (or anything else holding the clipboard) gives a formula as its plan.
+    const Case cases[] = {{u"=1+2", "12"}, {u"@SUM(1;3)", "13"}, {u"-3+5", "35"}, {u"+7", "7"}};
+    f.Twj.setText(u"900,100");
+    int minute = 35;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.clipboard));
+        // Copied after the period's own copy and forecast, so the settlement books this text.
+        sim.loop.runUntil(w.msAt(12, minute, 5));
+        sim.clipboard.content = c.clipboard;
+        automation::CopyExternalPlan(w.t.app);
+        sim.loop.runUntil(w.msAt(12, minute++, 12));
+        const auto lines = stake::CompleteLedgerLines(ledger());
+        ASSERT_FALSE(lines.empty());
+        const auto r = Fields(lines.back());
+        ASSERT_EQ(r.size(), 14u) << lines.back();
+        EXPECT_EQ(r[5], c.digitsBet);
+        // No text field starts as a formula would (the number fields are numbers).
+        for (std::size_t i : {0, 1, 2, 3, 4, 5, 8, 11})
+            EXPECT_TRUE(r[i].empty() || std::string("=+-@\t\r").find(r[i][0]) == std::string::npos)
+                << lines.back();
+    }
+}
+
+TEST(LedgerTextFields, AFieldThatStartsAsAFormulaIsMarkedAsText)
+{
+    stake::LedgerRow r;
+    r.lottery = u"=HYPERLINK(1)";
+    r.hitOrMiss = u"@x";
+    r.unit = u"\tx";
+    r.drawTime = u"+1";
+    r.position = u"-1";
+    r.profitAfter = u"-12.5000"; // a number: a negative profit stays a number
+    const std::string line = stake::FormatLedgerRow(r);
+    EXPECT_EQ(line, "'=HYPERLINK(1),,'+1,,'-1,,,,'\tx,,-12.5000,'@x,,\r\n");
+}
+
+TEST(LedgerIssueOfTheDay, TheLastDrawOfTheDayGoesIntoItsIssuesDayAlsoWhenTheSummaryFailed)
+{
+    // The last draw of the day: fetched fine at 00:00:08; with the failure the settlement's
+    // second request fails, without it the control run books as usual.
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing);
+        CycleWorld m{LocalDateTime{Date{2024, 3, 15}, 23, 59, 50, 0}};
+        ASSERT_TRUE(m.start());
+        m.calibrate();
+        if (failing) {
+            m.service.fails = [](const Text&, std::int64_t nowMs) {
+                const LocalDateTime at = FromEpochMs(nowMs);
+                return at.hour == 0 && at.second >= 10 && at.second <= 12;
+            };
+        }
+        m.t.sim.loop.runUntil(ToEpochMs(LocalDateTime{Date{2024, 3, 16}, 0, 0, 13, 0}));
+        const auto& files = m.t.sim.dataFiles.contents;
+        const Text yesterday = m.t.sim.dataFiles.dataFolder + u"/ledger/HN60-20240315.csv";
+        const Text today = m.t.sim.dataFiles.dataFolder + u"/ledger/HN60-20240316.csv";
+        EXPECT_EQ(files.count(today), 0u) << "yesterday's last draw went into today's file";
+        ASSERT_EQ(files.count(yesterday), 1u);
+        const auto lines = stake::CompleteLedgerLines(files.at(yesterday));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines.back().find("20240315-1440"), std::string::npos) << lines.back();
+    }
+}
+
+TEST_F(LedgerInCycle, NoBetIsEnteredBehindTheExportsSaveDialog)
+{
+    f.Cmdzidong.click();
+    sim.dialogs.answers = {Text(u"20240315"), Text(u"20240315")};
+    sim.fileDialog.answers = {Text(u"/sim/home/export.csv")};
+    sim.fileDialog.openForMs = 60'000; // the user looks for a folder from 12:34:20 to 12:35:20
+    stake::Cmddaochu_Click(w.t.app);
+    EXPECT_GE(sim.loop.nowMs(), w.msAt(12, 35, 20));
+    EXPECT_TRUE(w.betClicks().empty()) << "a bet was entered while the export's save dialog was open";
+    EXPECT_TRUE(f.automaticMode());
+    // Closed, the next period bets again.
+    sim.loop.runUntil(w.msAt(12, 36, 50));
+    EXPECT_FALSE(w.betClicks().empty());
+}
+
+} // namespace
+} // namespace tessaly::testing
+
+namespace tessaly::testing {
+namespace {
+
+// A crash right after the settlement and a restart within the same period: the ledger file keeps
+// one row per issue.
+class RestartAfterSettlement : public ::testing::TestWithParam<int>
+{};
+
+TEST_P(RestartAfterSettlement, TheFileHoldsOneRowPerIssue)
+{
+    CycleWorld a{LocalDateTime{Date{2024, 3, 15}, 12, 33, 50, 0}};
+    ASSERT_TRUE(a.start());
+    a.t.sim.loop.runUntil(a.msAt(12, 34, 11, 900));
+    const auto files = a.t.sim.dataFiles.contents;
+    CycleWorld b{LocalDateTime{Date{2024, 3, 15}, 12, 34, 11, GetParam()}};
+    b.t.sim.dataFiles.contents = files;
+    ASSERT_TRUE(b.start());
+    b.t.sim.loop.runUntil(b.msAt(12, 34, 20));
+    ASSERT_FALSE(b.t.sim.dataFiles.contents.empty());
+    const std::string file = b.t.sim.dataFiles.contents.begin()->second;
+    std::size_t rows = 0;
+    for (const auto& line : stake::CompleteLedgerLines(file))
+        rows += line.find("20240315-0754") != std::string::npos;
+    EXPECT_EQ(rows, 1u) << file;
+}
+INSTANTIATE_TEST_SUITE_P(RestartMs, RestartAfterSettlement, ::testing::Values(950, 999));
 
 } // namespace
 } // namespace tessaly::testing
