@@ -246,8 +246,11 @@ bool SettleOpenDraws(window::App& app, bool atSettleMark)
             break;
         }
         f.openSettlements.erase(f.openSettlements.begin());
+        const bool late = !atSettleMark || open.failureShown;
+        f.bookingLate = late;
         allBooked = Book(app, open, *draw) && allBooked;
-        bookedLate = bookedLate || !atSettleMark || open.failureShown;
+        f.bookingLate = false;
+        bookedLate = bookedLate || late;
     }
     StopWhenOpenTooLong(app);
     f.settling = false;

@@ -6,8 +6,10 @@
 #include "cycle/stop_rules.h"
 #include "cycle_world.h"
 #include "drawdata/draw_client.h"
+#include "stake/ledger_file.h"
 
 #include <gtest/gtest.h>
+#include <map>
 
 namespace tessaly::testing {
 namespace {
@@ -88,6 +90,28 @@ TEST_F(OwnIssue, AStaleDocumentIsNoDrawAndTheIssueIsSettledWhenItsOwnArrives)
     for (const Text& line : Split(f.Ttj.text(), u"\r\n"))
         lines0754 += line.starts_with(u"0754 ") ? 1 : 0;
     EXPECT_LE(lines0754, 1) << ToUtf8(f.Ttj.text());
+}
+
+// The ledger row of a draw that was pending (its failure line written at the mark) and settled
+// later says so; a draw settled at its mark does not.
+TEST_F(OwnIssue, TheLedgerRowOfAPendingThenSettledDrawSaysSo)
+{
+    const std::int64_t from = w.msAt(12, 35, 0);
+    const std::int64_t to = w.msAt(12, 35, 12, 500);
+    w.service.servedIssue = [from, to](const Text& issue, std::int64_t now) {
+        return Right(issue, 4) == u"0755" && now >= from && now < to ? Text(u"20240315-0754") : issue;
+    };
+    runUntil(36, 30);
+    std::map<std::string, std::string> pendingOf; // issue -> pending_then_settled
+    for (const auto& [path, bytes] : w.t.sim.dataFiles.contents) {
+        for (const std::string& line : stake::CompleteLedgerLines(bytes)) {
+            const std::vector<Text> fields = Split(FromUtf8(line), u",");
+            ASSERT_EQ(fields.size(), 14u) << line;
+            EXPECT_TRUE(pendingOf.emplace(ToUtf8(fields[1]), ToUtf8(fields[13])).second) << line;
+        }
+    }
+    EXPECT_EQ(pendingOf,
+              (std::map<std::string, std::string>{{"20240315-0755", "1"}, {"20240315-0756", "0"}}));
 }
 
 // Finding 3: with the draw unavailable past the mark, every settlement booked against the frozen
