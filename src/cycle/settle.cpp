@@ -22,7 +22,8 @@
 // - A draw that stays unavailable: once the oldest open settlement has waited
 //   kOpenDrawStopPeriods periods, automatic mode stops with a line that names the issue (the
 //   place the stop rules write theirs). The settlement stays open and is still asked for; it
-//   books whenever its document comes, and the user restarts automatic mode by hand.
+//   books whenever its document comes, and the user restarts automatic mode by hand. A bet that
+//   was entered on that draw before the stop is on the page: its booking keeps the money.
 // - A lottery switch leaves the open settlements of the old feed unbooked: the new feed has no
 //   document for them. Each gets a line that names it.
 // - A failure in automatic mode stops automatic mode before its box shows, with a stop line in
@@ -139,14 +140,21 @@ bool Book(window::App& app, const OpenSettlement& open, const drawdata::DrawDocu
         stake::BookHit(f);
     else
         stake::BookMiss(f);
-    // A period whose bet was skipped books no money and runs no stop rule; a stop clicked while
+    // A period whose bet was skipped books no money and runs no stop rule; a bet that was on the
+    // page when automatic mode stopped for this very draw books its money. A stop clicked while
     // it books stays a stop.
     const bool placed = f.betPlaced;
     const bool automatic = f.automaticMode();
+    // The bet entered on this draw before automatic mode stopped for it (the bet issue is only
+    // ever set by a bet that reached the page).
+    const bool kept =
+        !open.betSkipped && f.pendingStopIssue == open.feed + open.issue && f.betIssue == open.issue;
+    if (kept)
+        f.betPlaced = true;
     if (open.betSkipped)
         f.betPlaced = false;
     const bool booked = BookAndRecord(app, draw, drawnDigit, hit, digits);
-    if (open.betSkipped && f.automaticMode() == automatic)
+    if ((open.betSkipped || kept) && f.automaticMode() == automatic)
         f.betPlaced = placed;
     if (!booked) {
         ShowSettlementFailure(app);

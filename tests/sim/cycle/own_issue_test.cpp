@@ -170,7 +170,8 @@ TEST_F(OwnIssue, ALateSettlementAfterTheFifteenthSecondPreparesTheBetAgain)
 }
 
 // What happens when the draw stays unavailable: automatic mode stops after a set number of
-// periods with a line that names the issue, and the settlement books when the draw comes.
+// periods with a line that names the issue, and the settlement books when the draw comes, with
+// the money of the bet the page got before the stop (it was booked as no bet).
 TEST_F(OwnIssue, ADrawUnavailableForLongStopsAutomaticModeAndStillSettlesOnce)
 {
     const std::int64_t until = w.msAt(12, 42, 30);
@@ -186,8 +187,19 @@ TEST_F(OwnIssue, ADrawUnavailableForLongStopsAutomaticModeAndStillSettlesOnce)
     EXPECT_EQ(stops, 1);
     EXPECT_EQ(settled(), 0);
     runUntil(42, 40);
-    EXPECT_EQ(linesOf(u"0755 ").size(), 1u);
+    const std::vector<Text> lines = linesOf(u"0755 ");
+    ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(settled(), 8) << "0755 … 0762, each once";
+    // The page got the 0755 bet (9 at 万位, multiple 1) before the stop: the stop took it back
+    // from no one, so its draw (9 at 万位) books it as a hit with its money.
+    ASSERT_EQ(w.betClicks().size(), 1u);
+    const std::vector<Text> parts = Split(lines[0], u" ");
+    ASSERT_EQ(parts.size(), 9u) << ToUtf8(lines[0]);
+    EXPECT_EQ(parts[3], u"中01");
+    EXPECT_EQ(parts[6], u"1") << "booked as no bet: " << ToUtf8(lines[0]);
+    const double netWin = (ToDouble(f.Tjiangjin.text()).value_or(0) - 2.0) / f.unitDivisor;
+    EXPECT_NEAR(ToDouble(parts[8]).value_or(0), netWin, 1e-9);
+    EXPECT_NEAR(f.profit.toDouble(), netWin, 1e-9) << "no money on the periods after 0755";
 }
 
 // Finding 4 in the loop: "code": "9,0,9,0,6" with a blank after the colon is no draw; the
