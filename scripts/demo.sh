@@ -7,7 +7,10 @@
 # it starts Xvfb and Chromium with the betting page, presses 自动 with a pointer click as the
 # user would, lets Zephrin bet for DEMO_PERIODS periods (3 by default), and leaves screenshots,
 # Zephrin's trace and the records text (each period's bet as the page recorded it, the digits
-# the draw service published, hit or miss) in a folder it names at the end.
+# the draw service published, hit or miss) in a folder it names at the end. Zephrin's own ledger
+# row of each period must agree with the page's bet and the published digits (position, digits,
+# multiplier, 中/挂, drawn digits), and no row may book money on a draw the page got no bet for:
+# any disagreement fails the demo.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -188,6 +191,11 @@ issue_after() {
     minutes=$((10#$(date -d "@$((drawn - 1))" +%H) * 60 + 10#$(date -d "@$((drawn - 1))" +%M) + 1))
     printf '%s-%04d' "$day" "$minutes"
 }
+# Zephrin's own ledger rows (lottery 0's files), without the header and the line ends.
+ledger_dir="$out/data/zephrin/ledger"
+ledger_rows() { cat "$ledger_dir"/HN60-*.csv 2>/dev/null | tr -d '\r' | grep -v '^lottery,' || true; }
+ledger_row() { ledger_rows | awk -F, -v i="$1" '$2 == i { print; exit }'; }
+ledger_has() { [ -n "$(ledger_row "$1")" ]; }
 seen=0
 for ((p = 1; p <= periods; p++)); do
     if ! wait_for 75 bets_at_least "$p"; then
@@ -217,12 +225,49 @@ for ((p = 1; p <= periods; p++)); do
                elif ($digits | length) == 5 and ($used | length) == 1 then "挂" else "?" end) as $result
             | "\($issue)  bet \($text) ×\($bet.multiplier)  drawn \($draw | if . == "" then "(none)" else gsub(","; " ") end)  \($result)"
           end' <<<"$record")
+    # What Zephrin's ledger row of the issue must say: the row, the digits and the multiplier of
+    # the page's bet, the published digits and the result they give.
+    expected=$(jq -r --argjson seen "$seen" --arg draw "$draw" '
+        [.events[] | select(.type == "bet")] | .[$seen:] | select(length == 1) | .[0] as $bet
+        | ([range(0; 5)] | map(select(($bet.rows[.] | length) > 0))) as $used
+        | select(($used | length) == 1 and ($draw | split(",") | length) == 5)
+        | ($draw | split(",") | map(tonumber)) as $digits
+        | [("万千百十个" | split(""))[$used[0]], ($bet.rows[$used[0]] | sort | map(tostring) | join("")),
+           ($bet.multiplier | tonumber), (if ($bet.rows[$used[0]] | index($digits[$used[0]])) != null
+                                           then "中" else "挂" end), ($digits | map(tostring) | join(""))]
+        | @tsv' <<<"$record")
     seen=$(jq '[.events[] | select(.type == "bet")] | length' <<<"$record")
     echo "$line" | tee -a "$records" | sed 's/^/demo: /'
     case "$line" in
     *"no bet reached the page"* | *"(none)"*) failed="${failed:-} $issue" ;;
     esac
+    if [ -n "$expected" ]; then
+        bet_issues="${bet_issues:-} $issue"
+        wait_for 30 ledger_has "$issue" || true
+        row=$(ledger_row "$issue")
+        written=""
+        if [ -n "$row" ]; then
+            IFS=, read -r _ _ _ w_drawn w_position w_digits _ w_multiple _ _ _ w_result _ <<<"$row"
+            w_digits=$(fold -w1 <<<"$w_digits" | sort | tr -d '\n')
+            written=$(printf '%s\t%s\t%d\t%s\t%s' "$w_position" "$w_digits" "$((10#${w_multiple:-0}))" \
+                "${w_result%%[0-9]*}" "$w_drawn")
+        fi
+        if [ "$written" != "$expected" ] || [ "$(cut -d, -f13 <<<"$row")" != 0 ]; then
+            say "Zephrin's ledger disagrees for $issue: wrote '${row:-no row}', page and service give '$expected'"
+            disagreed="${disagreed:-} $issue"
+        else
+            say "$issue  ledger agrees: $(tr '\t' ' ' <<<"$expected")"
+        fi
+    fi
 done
+# No money booked on a draw the page got no bet for.
+while IFS= read -r row; do
+    row_issue=$(cut -d, -f2 <<<"$row")
+    case " ${bet_issues:-} " in
+    *" $row_issue "*) ;;
+    *) [ "$(cut -d, -f13 <<<"$row")" = 0 ] && disagreed="${disagreed:-} $row_issue(no bet on the page)" ;;
+    esac
+done < <(ledger_rows)
 [ -n "${pages:-}" ] && curl -sf "$pages/bet/record" >"$out/bet-record.json" 2>/dev/null || true
 say "screenshots, records text, logs and the ledger files (data/zephrin/ledger) are in $out"
 ls "$out"
@@ -232,5 +277,10 @@ cleanup
 # failed demo, whatever the program's own records say.
 if [ -n "${failed:-}" ]; then
     say "no bet on the page or no published draw for:$failed"
+    exit 1
+fi
+# So is a ledger row of Zephrin's that disagrees with the page's bet or the published digits.
+if [ -n "${disagreed:-}" ]; then
+    say "Zephrin's ledger disagrees with the page or the service for:$disagreed"
     exit 1
 fi

@@ -219,7 +219,6 @@ bool RunMissedMarks(window::App& app, const LocalDateTime& now, std::int64_t pre
 {
     window::Form1& f = app.form;
     const drawdata::PeriodLength length = drawdata::PeriodLengthOf(f);
-    const Text period = PeriodKey(f, now);
     const std::int64_t nowMs = ToEpochMs(now);
     // A bet put back from the journal on the issue just drawn, at a start-up that came after
     // the settlement's second: its settlement ran in no process that saw the page take the
@@ -228,13 +227,14 @@ bool RunMissedMarks(window::App& app, const LocalDateTime& now, std::int64_t pre
         drawdata::LatestIssueId(length, now, 0).value_or(Text()) == f.restoredBet->issue) {
         const std::optional<int> at = MarkSeconds(f.settleMark);
         const int intoPeriod = (now.minute % length.periodMinutes) * 60 + now.second;
-        if (at && intoPeriod > *at && RunOncePerPeriod(f, Action::Settle, period)) {
+        if (at && intoPeriod > *at && RunOncePerPeriod(f, Action::Settle, PeriodKey(f, now))) {
             app.os.trace.action(f.settleMark);
             if (!SettleDraw(app))
                 return false;
         }
     }
-    // The fetch and the settlement whose second saw no tick run first, in their order.
+    // The fetch and the settlement whose second saw no tick run first, in their order. The
+    // period's key is built only for a mark that was missed: most ticks miss none.
     if (previousMs >= 0) {
         const int intoPeriod = (now.minute % length.periodMinutes) * 60 + now.second;
         const std::int64_t periodStartMs = nowMs - (intoPeriod * 1000LL + now.millisecond);
@@ -245,18 +245,24 @@ bool RunMissedMarks(window::App& app, const LocalDateTime& now, std::int64_t pre
             const std::int64_t markMs = periodStartMs + *at * 1000LL;
             return previousMs < markMs && nowMs >= markMs + 1000;
         };
-        if (missed(f.drawFetchMark) && RunOncePerPeriod(f, Action::Fetch, period)) {
+        std::optional<Text> key;
+        const auto period = [&]() -> const Text& {
+            if (!key)
+                key = PeriodKey(f, now);
+            return *key;
+        };
+        if (missed(f.drawFetchMark) && RunOncePerPeriod(f, Action::Fetch, period())) {
             app.os.trace.action(f.drawFetchMark);
             FetchMark(app);
         }
-        if (missed(f.settleMark) && RunOncePerPeriod(f, Action::Settle, period)) {
+        if (missed(f.settleMark) && RunOncePerPeriod(f, Action::Settle, period())) {
             app.os.trace.action(f.settleMark);
             if (!SettleDraw(app))
                 return false;
         }
         const std::optional<int> betAt = MarkSeconds(f.betMark);
         if (missed(u"0:15") && (!betAt || intoPeriod <= *betAt) &&
-            RunOncePerPeriod(f, Action::Prepare, period)) {
+            RunOncePerPeriod(f, Action::Prepare, period())) {
             app.os.trace.action(u"0:15");
             PrepareMark(app);
         }

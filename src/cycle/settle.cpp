@@ -22,7 +22,8 @@
 // - A draw that stays unavailable: once the oldest open settlement has waited
 //   kOpenDrawStopPeriods periods, automatic mode stops with a line that names the issue (the
 //   place the stop rules write theirs). The settlement stays open and is still asked for; it
-//   books whenever its document comes, and the user restarts automatic mode by hand.
+//   books whenever its document comes, and the user restarts automatic mode by hand. A bet that
+//   was entered on that draw before the stop is on the page: its booking keeps the money.
 // - A lottery switch leaves the open settlements of the old feed unbooked: the new feed has no
 //   document for them. Each gets a line that names it.
 // - A failure in automatic mode stops automatic mode before its box shows, with a stop line in
@@ -144,16 +145,23 @@ bool Book(window::App& app, const OpenSettlement& open, const drawdata::DrawDocu
         stake::BookHit(f);
     else
         stake::BookMiss(f);
-    // A period whose bet was skipped books no money and runs no stop rule; a stop clicked while
+    // A period whose bet was skipped books no money and runs no stop rule; a bet that was on the
+    // page when automatic mode stopped for this very draw books its money. A stop clicked while
     // it books stays a stop.
     // A draw of another issue than a restored bet's got no bet from this program either.
     const bool placed = f.betPlaced;
     const bool automatic = f.automaticMode();
+    // The bet entered on this draw before automatic mode stopped for it (the bet issue is only
+    // ever set by a bet that reached the page).
+    const bool kept =
+        !open.betSkipped && f.pendingStopIssue == open.feed + open.issue && f.betIssue == open.issue;
     const bool notPlaced = open.betSkipped || (restored && !restoredHere);
+    if (kept)
+        f.betPlaced = true;
     if (notPlaced)
         f.betPlaced = false;
     const bool booked = BookAndRecord(app, draw, drawnDigit, hit, digits);
-    if (notPlaced && f.automaticMode() == automatic)
+    if ((notPlaced || kept) && f.automaticMode() == automatic)
         f.betPlaced = placed;
     // The restored bet is settled once: betPlaced goes with it, unless a new entry took over.
     if (restoredHere) {
@@ -259,8 +267,11 @@ bool SettleOpenDraws(window::App& app, bool atSettleMark)
             break;
         }
         f.openSettlements.erase(f.openSettlements.begin());
+        const bool late = !atSettleMark || open.failureShown;
+        f.bookingLate = late;
         allBooked = Book(app, open, *draw) && allBooked;
-        bookedLate = bookedLate || !atSettleMark || open.failureShown;
+        f.bookingLate = false;
+        bookedLate = bookedLate || late;
     }
     StopWhenOpenTooLong(app);
     f.settling = false;

@@ -93,6 +93,12 @@ std::optional<std::vector<JournalEntry>> TryReadJournal(window::App& app, TextVi
 
 bool JournalHolds(window::App& app, TextView lottery, TextView issue)
 {
+    // Every bet asks, and the day's file grows to a line per period: a line of the issue holds
+    // it between tabs, so a file without those bytes holds no bet on it and is not read into
+    // lines at all.
+    const auto bytes = app.os.state.read(JournalFileName(issue), kMaxJournalBytes);
+    if (!bytes || bytes->find("\t" + ToUtf8(Text(issue)) + "\t") == std::string::npos)
+        return false;
     const auto entries = ReadJournal(app, issue);
     return std::any_of(entries.begin(), entries.end(),
                        [&](const JournalEntry& e) { return e.lottery == lottery && e.issue == issue; });

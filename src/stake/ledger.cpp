@@ -4,6 +4,8 @@
 #include "base/convert.h"
 #include "window/app.h"
 
+#include <algorithm>
+
 namespace tessaly::stake {
 
 namespace {
@@ -30,10 +32,23 @@ Text StreakCaption(TextView longestHits, TextView longestMisses)
 
 Text FindMaxStreak(TextView records, TextView label)
 {
+    // One pass over the box, which every settlement reads: after each label, the two digits
+    // that follow it give 0 .. 99, and "100" gives 100.
+    const auto digit = [&](std::size_t at) {
+        return at < records.size() && records[at] >= u'0' && records[at] <= u'9' ? records[at] - u'0' : -1;
+    };
     int result = 0;
-    for (int i = 0; i <= 100; ++i) {
-        if (Contains(records, Text(label) + FormatTwoDigits(i)))
-            result = i;
+    if (label.empty())
+        return FormatInt(result);
+    for (std::size_t at = records.find(label); at != TextView::npos; at = records.find(label, at + 1)) {
+        const std::size_t from = at + label.size();
+        const int tens = digit(from);
+        const int ones = digit(from + 1);
+        if (tens < 0 || ones < 0)
+            continue;
+        result = std::max(result, tens * 10 + ones);
+        if (tens == 1 && ones == 0 && digit(from + 2) == 0)
+            result = 100;
     }
     return FormatInt(result);
 }

@@ -85,9 +85,9 @@ Text DayText(const Date& d)
 
 } // namespace
 
-bool SettlementWasPending(const window::Form1&)
+bool SettlementWasPending(const window::Form1& form)
 {
-    return false;
+    return form.bookingLate;
 }
 
 LedgerRow BuildLedgerRow(const window::Form1& form, const Text& summary, bool hit,

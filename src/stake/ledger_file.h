@@ -44,8 +44,8 @@ struct LedgerRow
     Text pendingThenSettled; // 1 for a draw first booked as pending and settled later, else 0
 };
 
-/// Whether this settlement closes a draw that was first booked as pending. Every draw is
-/// settled at once for now, so always false; the pending settlement sets it when it books.
+/// Whether this settlement closes a draw that was first booked as pending: one that stayed open
+/// past its mark and books late.
 bool SettlementWasPending(const window::Form1& form);
 
 /// The row of the draw just booked, from the same pieces as its record line. The issue, the draw

@@ -267,6 +267,9 @@ public:
     std::vector<OpenSettlement> openSettlements;
     /// True while a settlement books: a handler run nested at its pump settles nothing.
     bool settling = false;
+    /// True while the settlement that books is one that stayed open past its mark (its failure
+    /// line was written, or it books at a later tick): its ledger row says so.
+    bool bookingLate = false;
     /// The feed and issue ("HN60|20240315-0756") of each bet automatic mode skipped (a settlement
     /// was open, the thread was held across betMark, or a box was open at it); the settlement of
     /// that issue books no money and takes its key off the list.

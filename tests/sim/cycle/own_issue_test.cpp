@@ -6,8 +6,10 @@
 #include "cycle/stop_rules.h"
 #include "cycle_world.h"
 #include "drawdata/draw_client.h"
+#include "stake/ledger_file.h"
 
 #include <gtest/gtest.h>
+#include <map>
 
 namespace tessaly::testing {
 namespace {
@@ -90,6 +92,28 @@ TEST_F(OwnIssue, AStaleDocumentIsNoDrawAndTheIssueIsSettledWhenItsOwnArrives)
     EXPECT_LE(lines0754, 1) << ToUtf8(f.Ttj.text());
 }
 
+// The ledger row of a draw that was pending (its failure line written at the mark) and settled
+// later says so; a draw settled at its mark does not.
+TEST_F(OwnIssue, TheLedgerRowOfAPendingThenSettledDrawSaysSo)
+{
+    const std::int64_t from = w.msAt(12, 35, 0);
+    const std::int64_t to = w.msAt(12, 35, 12, 500);
+    w.service.servedIssue = [from, to](const Text& issue, std::int64_t now) {
+        return Right(issue, 4) == u"0755" && now >= from && now < to ? Text(u"20240315-0754") : issue;
+    };
+    runUntil(36, 30);
+    std::map<std::string, std::string> pendingOf; // issue -> pending_then_settled
+    for (const auto& [path, bytes] : w.t.sim.dataFiles.contents) {
+        for (const std::string& line : stake::CompleteLedgerLines(bytes)) {
+            const std::vector<Text> fields = Split(FromUtf8(line), u",");
+            ASSERT_EQ(fields.size(), 14u) << line;
+            EXPECT_TRUE(pendingOf.emplace(ToUtf8(fields[1]), ToUtf8(fields[13])).second) << line;
+        }
+    }
+    EXPECT_EQ(pendingOf,
+              (std::map<std::string, std::string>{{"20240315-0755", "1"}, {"20240315-0756", "0"}}));
+}
+
 // Finding 3: with the draw unavailable past the mark, every settlement booked against the frozen
 // digits of the last draw while real bets went in.
 TEST_F(OwnIssue, AnOutagePastTheMarkBooksNothingSkipsTheBetsAndSettlesInOrderLater)
@@ -146,7 +170,8 @@ TEST_F(OwnIssue, ALateSettlementAfterTheFifteenthSecondPreparesTheBetAgain)
 }
 
 // What happens when the draw stays unavailable: automatic mode stops after a set number of
-// periods with a line that names the issue, and the settlement books when the draw comes.
+// periods with a line that names the issue, and the settlement books when the draw comes, with
+// the money of the bet the page got before the stop (it was booked as no bet).
 TEST_F(OwnIssue, ADrawUnavailableForLongStopsAutomaticModeAndStillSettlesOnce)
 {
     const std::int64_t until = w.msAt(12, 42, 30);
@@ -162,8 +187,19 @@ TEST_F(OwnIssue, ADrawUnavailableForLongStopsAutomaticModeAndStillSettlesOnce)
     EXPECT_EQ(stops, 1);
     EXPECT_EQ(settled(), 0);
     runUntil(42, 40);
-    EXPECT_EQ(linesOf(u"0755 ").size(), 1u);
+    const std::vector<Text> lines = linesOf(u"0755 ");
+    ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(settled(), 8) << "0755 … 0762, each once";
+    // The page got the 0755 bet (9 at 万位, multiple 1) before the stop: the stop took it back
+    // from no one, so its draw (9 at 万位) books it as a hit with its money.
+    ASSERT_EQ(w.betClicks().size(), 1u);
+    const std::vector<Text> parts = Split(lines[0], u" ");
+    ASSERT_EQ(parts.size(), 9u) << ToUtf8(lines[0]);
+    EXPECT_EQ(parts[3], u"中01");
+    EXPECT_EQ(parts[6], u"1") << "booked as no bet: " << ToUtf8(lines[0]);
+    const double netWin = (ToDouble(f.Tjiangjin.text()).value_or(0) - 2.0) / f.unitDivisor;
+    EXPECT_NEAR(ToDouble(parts[8]).value_or(0), netWin, 1e-9);
+    EXPECT_NEAR(f.profit.toDouble(), netWin, 1e-9) << "no money on the periods after 0755";
 }
 
 // Finding 4 in the loop: "code": "9,0,9,0,6" with a blank after the colon is no draw; the
