@@ -121,8 +121,9 @@ TEST(DrawDocument, OnlyFiveSingleDigitsBeforeTheClosingQuoteAreADraw)
                                                                          {u"9,0,9,0,\"}", false}}) {
         const auto document = UsableDrawDocument(head + list, u"20240315-0123");
         EXPECT_EQ(document.has_value(), usable) << ToUtf8(list);
-        if (document && usable)
+        if (document) {
             EXPECT_EQ(CodeOf(*document), u"90906");
+        }
     }
 }
 
