@@ -92,7 +92,7 @@ void Timer3_Timer(window::App& app)
         SkipBetOf(f, drawdata::RunningIssueId(app));
         const Text waitingFor = f.openSettlements.empty() ? drawdata::LatestIssueId(app, 0).value_or(Text())
                                                           : f.openSettlements.front().issue;
-        WriteStopLine(app, Right(waitingFor, 4) + Text(kBetHeldForOpenDraw), false);
+        WriteStopLine(app, u" 第" + Right(waitingFor, 4) + Text(kBetHeldForOpenDraw), false);
         return;
     }
     chrome::MakeTopmost(app);

@@ -29,6 +29,9 @@
 // - A failure in automatic mode stops automatic mode before its box shows, with a stop line in
 //   the records box: the box waits for the user, and no bet may go on meanwhile unbooked and
 //   unchecked by the stop rules.
+// - A failing settlement ends the run of open settlements: it is done as far as its failing
+//   step (it is not booked again), and the later ones wait for the next tick, so one box shows
+//   per tick and no draw is booked behind a box the user has not seen.
 // - Past the last entry of the stake sequence the bet that was really placed is still booked:
 //   its amount comes from the multiple typed (Text4 × Text5), the record line and the stop rules
 //   run, and stakeMultiple keeps its value, so the next bet repeats the last multiple. A line in
@@ -218,7 +221,7 @@ void StopWhenOpenTooLong(window::App& app)
         return;
     f.pendingStopIssue = oldest.feed + oldest.issue;
     Cmdstop_Click(app);
-    WriteStopLine(app, Right(oldest.issue, 4) + Text(kStopOpenDraw), true);
+    WriteStopLine(app, u" 第" + Right(oldest.issue, 4) + Text(kStopOpenDraw), true);
     NotifyRunEnded(app, Right(oldest.issue, 4) + Text(kStopOpenDraw));
 }
 
@@ -252,7 +255,7 @@ bool SettleOpenDraws(window::App& app, bool atSettleMark)
         const OpenSettlement open = f.openSettlements.front();
         if (open.feed != f.feedName) {
             f.openSettlements.erase(f.openSettlements.begin());
-            WriteStopLine(app, Right(open.issue, 4) + u" 期未结算(已切换彩种)", false);
+            WriteStopLine(app, u" 第" + Right(open.issue, 4) + u" 期未结算(已切换彩种)", false);
             continue;
         }
         const std::optional<drawdata::DrawDocument> draw = DrawOf(app, open);
@@ -269,9 +272,13 @@ bool SettleOpenDraws(window::App& app, bool atSettleMark)
         f.openSettlements.erase(f.openSettlements.begin());
         const bool late = !atSettleMark || open.failureShown;
         f.bookingLate = late;
-        allBooked = Book(app, open, *draw) && allBooked;
+        const bool booked = Book(app, open, *draw);
         f.bookingLate = false;
         bookedLate = bookedLate || late;
+        if (!booked) {
+            allBooked = false;
+            break;
+        }
     }
     StopWhenOpenTooLong(app);
     f.settling = false;

@@ -46,11 +46,17 @@ Text FixedPiece(TextView body, std::size_t keyAt, std::size_t offset, std::size_
 // digit gives none; UsableDrawDocument refuses a list with any position missing.
 std::array<std::optional<char16_t>, 5> DigitsOf(TextView body, std::size_t codeAt)
 {
-    Text list = Mid(body, codeAt + kDigitListOffset, kDigitListWidth);
+    // The list is five single digits and the closing quote right after them; a longer list
+    // ("9,0,9,0,66", "9,0,9,0,6,1") is no draw, not the first nine characters of one.
+    std::array<std::optional<char16_t>, 5> digits;
+    Text list = Mid(body, codeAt + kDigitListOffset, kDigitListWidth + 1);
     if (const std::size_t quote = list.find(u'"'); quote != Text::npos)
         list.resize(quote);
-    std::array<std::optional<char16_t>, 5> digits;
+    else
+        return digits;
     const std::vector<Text> items = Split(list, u",");
+    if (items.size() != digits.size())
+        return digits;
     for (std::size_t i = 0; i < digits.size() && i < items.size(); ++i) {
         if (items[i].size() == 1 && IsAsciiDigit(items[i][0]))
             digits[i] = items[i][0];

@@ -132,8 +132,8 @@ TEST_F(OwnIssue, AnOutagePastTheMarkBooksNothingSkipsTheBetsAndSettlesInOrderLat
     EXPECT_EQ(w.betClicks().size(), 1u) << "no bet while a settlement is open";
     int held = 0;
     for (const auto& line : records->lines)
-        held += Contains(line.text, cycle::kBetHeldForOpenDraw) ? 1 : 0;
-    EXPECT_EQ(held, 2) << "the window says why 0756 and 0757 were not bet";
+        held += Contains(line.text, u" 第0755" + Text(cycle::kBetHeldForOpenDraw)) ? 1 : 0;
+    EXPECT_EQ(held, 2) << "the window says why 0756 and 0757 were not bet, the time and the issue apart";
 
     runUntil(37, 40);
     // 0755, 0756, 0757 booked once each, in order, each against its own draw.
@@ -151,6 +151,31 @@ TEST_F(OwnIssue, AnOutagePastTheMarkBooksNothingSkipsTheBetsAndSettlesInOrderLat
     runUntil(37, 50);
     ASSERT_EQ(w.betClicks().size(), 2u);
     EXPECT_EQ(f.Text4.text(), u"1");
+}
+
+// A failing settlement ends the run of open settlements: after an outage three draws are open,
+// the bet position is gone, and each settlement's box shows at its own tick, never three boxes
+// behind one another in a single run.
+TEST_F(OwnIssue, AFailingSettlementEndsTheRunAndTheLaterOnesWaitForTheNextTick)
+{
+    f.Text1.setText(u"1 ");
+    const std::int64_t until = w.msAt(12, 37, 20);
+    w.service.fails = [until](const Text&, std::int64_t now) {
+        return now >= until - 140'000 && now < until;
+    };
+    f.Cmdzidong.click();
+    runUntil(35, 0);
+    ASSERT_EQ(w.betClicks().size(), 1u);
+    runUntil(37, 19);
+    ASSERT_EQ(settled(), 0);
+    f.Combo1.setListIndex(-1);
+    std::vector<std::int64_t> boxAt;
+    w.t.sim.dialogs.onMessage = [&](const auto&) { boxAt.push_back(w.t.sim.clock.nowMs()); };
+    runUntil(37, 40);
+    ASSERT_FALSE(boxAt.empty()) << "the failure shows its box";
+    for (std::size_t i = 1; i < boxAt.size(); ++i)
+        EXPECT_LT(boxAt[i - 1], boxAt[i]) << "one failing settlement per run";
+    EXPECT_TRUE(linesOf(u"0755 ").empty()) << "a settlement without a position books nothing";
 }
 
 // The late booking after "0:15" prepares the bet again: 0755 misses, so 12:35:35 bets stage 2.

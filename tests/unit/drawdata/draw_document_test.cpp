@@ -109,6 +109,24 @@ TEST(DrawDocument, PiecesAtTheirOffsetsFromTheFirstKeyWord)
         EXPECT_FALSE(digit);
 }
 
+TEST(DrawDocument, OnlyFiveSingleDigitsBeforeTheClosingQuoteAreADraw)
+{
+    const Text head = u"{\"issue\":\"20240315-0123\",\"opendate\":\"2024-03-15 02:03:00\",\"code\":\"";
+    for (const auto& [list, usable] : std::vector<std::pair<Text, bool>>{{u"9,0,9,0,6\"}", true},
+                                                                         {u"9,0,9,0,66\"}", false},
+                                                                         {u"9,0,9,0,6,1\"}", false},
+                                                                         {u"9,0,9,0,6x\"}", false},
+                                                                         {u"9,0,9,0,6", false},
+                                                                         {u"9,0,9,0\"}", false},
+                                                                         {u"9,0,9,0,\"}", false}}) {
+        const auto document = UsableDrawDocument(head + list, u"20240315-0123");
+        EXPECT_EQ(document.has_value(), usable) << ToUtf8(list);
+        if (document) {
+            EXPECT_EQ(CodeOf(*document), u"90906");
+        }
+    }
+}
+
 TEST(HistoryText, QucongGivesTheDistinctDigitsAscending)
 {
     for (const auto& [input, expected] : std::vector<std::pair<Text, Text>>{
