@@ -123,6 +123,33 @@ TEST(Keyring, TellsNoKeyApartFromAKey)
     EXPECT_EQ(found.text, u"Kx");
 }
 
+// A locked login keyring whose unlock prompt is dismissed or cannot be shown (no display):
+// libsecret's lookup then gives NULL without an error, as for no item. It once read as "no
+// key", and the next save stored "" over the user's key.
+TEST(Keyring, ALockedKeyringIsNoAnswerNotNoKey)
+{
+    if (!HaveSessionBus())
+        GTEST_SKIP() << "no session bus: run under scripts/with-services.sh";
+    platform::secret::SecretKeyStore store;
+    const Text name = u"locked-" + FromUtf8(std::to_string(::getpid()));
+    ASSERT_EQ(store.setValue(u"Software\\Velkor\\zhuce", name, u"Kuser123"), platform::KeyWrite::Stored);
+    ASSERT_EQ(store.lookup(u"Software\\Velkor\\zhuce", name).answer, platform::KeyAnswer::Found);
+    // Lock the login collection, as a screen lock or a fresh session does.
+    ASSERT_EQ(std::system("env -u DISPLAY gdbus call --session --dest org.freedesktop.secrets --object-path "
+                          "/org/freedesktop/secrets --method org.freedesktop.Secret.Service.Lock "
+                          "\"[objectpath '/org/freedesktop/secrets/collection/login']\" >/dev/null"),
+              0);
+    const platform::KeyAnswer locked = store.lookup(u"Software\\Velkor\\zhuce", name).answer;
+    // An item never stored is unknown too while the collection is locked.
+    const platform::KeyAnswer lockedNone = store.lookup(u"Software\\Velkor\\zhuce", name + u"-none").answer;
+    // Unlock again for the tests after this one (the daemon takes the password on standard input).
+    std::system("echo -n tessaly-test | HOME=\"$TESSALY_TEST_HOME\" gnome-keyring-daemon --unlock "
+                "--components=secrets >/dev/null");
+    EXPECT_EQ(locked, platform::KeyAnswer::NoAnswer);
+    EXPECT_EQ(lockedNone, platform::KeyAnswer::NoAnswer);
+    EXPECT_EQ(store.lookup(u"Software\\Velkor\\zhuce", name).answer, platform::KeyAnswer::Found);
+}
+
 // A keyring that answers after the deadline: a locked one whose unlock prompt waits for the
 // user. Its calls take `delay`; the store's deadline is much shorter.
 struct SlowKeyring : std::enable_shared_from_this<SlowKeyring>
