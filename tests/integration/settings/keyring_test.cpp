@@ -130,24 +130,38 @@ TEST(Keyring, ALockedKeyringIsNoAnswerNotNoKey)
 {
     if (!HaveSessionBus())
         GTEST_SKIP() << "no session bus: run under scripts/with-services.sh";
+    if (!std::getenv("TESSALY_PRIVATE_KEYRING")) {
+        // The lock cannot be undone without a prompt, so the test runs again in a session and
+        // keyring of its own, which end with it; the shared keyring stays unlocked.
+        const std::string self = stdfs::read_symlink("/proc/self/exe").string();
+        const stdfs::path home =
+            stdfs::temp_directory_path() / ("tessaly-locked-" + std::to_string(::getpid()));
+        stdfs::create_directories(home);
+        const std::string command =
+            "env -u DISPLAY HOME='" + home.string() +
+            "' TESSALY_PRIVATE_KEYRING=1 dbus-run-session -- sh -c '"
+            "eval \"$(printf tessaly-test | gnome-keyring-daemon --unlock --components=secrets)\"; export "
+            "GNOME_KEYRING_CONTROL; \"$0\" --gtest_filter=Keyring.ALockedKeyringIsNoAnswerNotNoKey' '" +
+            self + "' >/dev/null 2>&1";
+        const int rc = std::system(command.c_str());
+        std::error_code ec;
+        stdfs::remove_all(home, ec);
+        EXPECT_EQ(rc, 0) << "the locked-keyring run failed; run it alone to see why";
+        return;
+    }
     platform::secret::SecretKeyStore store;
     const Text name = u"locked-" + FromUtf8(std::to_string(::getpid()));
     ASSERT_EQ(store.setValue(u"Software\\Velkor\\zhuce", name, u"Kuser123"), platform::KeyWrite::Stored);
     ASSERT_EQ(store.lookup(u"Software\\Velkor\\zhuce", name).answer, platform::KeyAnswer::Found);
     // Lock the login collection, as a screen lock or a fresh session does.
-    ASSERT_EQ(std::system("env -u DISPLAY gdbus call --session --dest org.freedesktop.secrets --object-path "
+    ASSERT_EQ(std::system("gdbus call --session --dest org.freedesktop.secrets --object-path "
                           "/org/freedesktop/secrets --method org.freedesktop.Secret.Service.Lock "
                           "\"[objectpath '/org/freedesktop/secrets/collection/login']\" >/dev/null"),
               0);
-    const platform::KeyAnswer locked = store.lookup(u"Software\\Velkor\\zhuce", name).answer;
+    EXPECT_EQ(store.lookup(u"Software\\Velkor\\zhuce", name).answer, platform::KeyAnswer::NoAnswer);
     // An item never stored is unknown too while the collection is locked.
-    const platform::KeyAnswer lockedNone = store.lookup(u"Software\\Velkor\\zhuce", name + u"-none").answer;
-    // Unlock again for the tests after this one (the daemon takes the password on standard input).
-    std::system("echo -n tessaly-test | HOME=\"$TESSALY_TEST_HOME\" gnome-keyring-daemon --unlock "
-                "--components=secrets >/dev/null");
-    EXPECT_EQ(locked, platform::KeyAnswer::NoAnswer);
-    EXPECT_EQ(lockedNone, platform::KeyAnswer::NoAnswer);
-    EXPECT_EQ(store.lookup(u"Software\\Velkor\\zhuce", name).answer, platform::KeyAnswer::Found);
+    EXPECT_EQ(store.lookup(u"Software\\Velkor\\zhuce", name + u"-none").answer,
+              platform::KeyAnswer::NoAnswer);
 }
 
 // A keyring that answers after the deadline: a locked one whose unlock prompt waits for the
