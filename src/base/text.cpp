@@ -120,6 +120,22 @@ Text Trim(TextView text)
     return Text(text.substr(b, e - b));
 }
 
+bool IsWhiteSpace(char16_t c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r') || c == u'\u0085' || c == u'\u00A0' || c == u'\u1680' ||
+           (c >= u'\u2000' && c <= u'\u200B') || c == u'\u2028' || c == u'\u2029' || c == u'\u202F' ||
+           c == u'\u205F' || c == u'\u3000' || c == u'\uFEFF';
+}
+
+Text TrimWhiteSpace(TextView text)
+{
+    while (!text.empty() && IsWhiteSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsWhiteSpace(text.back()))
+        text.remove_suffix(1);
+    return Text(text);
+}
+
 bool IsAsciiDigit(char16_t c)
 {
     return c >= u'0' && c <= u'9';

@@ -27,6 +27,13 @@ inline constexpr TextView kCrLf = u"\r\n";
 /// Removes leading and trailing blanks (U+0020 only, like the original's Trim).
 [[nodiscard]] Text Trim(TextView text);
 
+/// True for every Unicode white-space character a pasted text may bring along (tab, line
+/// endings, no-break and ideographic blanks, the byte-order mark).
+[[nodiscard]] bool IsWhiteSpace(char16_t c);
+
+/// Removes leading and trailing white space of every kind (see IsWhiteSpace).
+[[nodiscard]] Text TrimWhiteSpace(TextView text);
+
 [[nodiscard]] bool IsAsciiDigit(char16_t c);
 
 /// Splits on every occurrence of `separator`; an empty text gives one empty piece.

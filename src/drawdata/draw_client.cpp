@@ -131,9 +131,9 @@ Text DisplayLine(const DrawDocument& document)
 Text DrawDocumentUrl(window::App& app, const Text& issueId)
 {
     // Emptiness is tested before trimming: a box of blanks only gives an empty key, not the
-    // default one.
+    // default one. The trim is the save's, so the key sent is the key stored.
     window::Form1& f = app.form;
-    f.accessKey = f.Txtkey.text().empty() ? app.deploy.defaultAccessKey : Trim(f.Txtkey.text());
+    f.accessKey = f.Txtkey.text().empty() ? app.deploy.defaultAccessKey : TrimWhiteSpace(f.Txtkey.text());
     return app.deploy.drawServiceBaseUrl + EncodePathSegment(f.accessKey) + u"/" + issueId + f.feedName;
 }
 

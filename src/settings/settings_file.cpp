@@ -18,13 +18,17 @@ constexpr TextView kMissingFileMessage = u"配置文件不存在，请配置后�
 constexpr TextView kUnreadableFileMessage =
     u"配置文件无法读取（文件过大或不是文本），坐标已清空，请配置后保存：";
 constexpr TextView kLineBreakMessage = u" 含有换行，配置文件放不下它，设置未保存。请删除换行后再保存。";
+constexpr TextView kNotTextMessage =
+    u" 含有无法保存的字符（空字符或替换字符），配置文件放不下它，设置未保存。请删除后再保存。";
+constexpr TextView kTooLargeMessage =
+    u" 的内容过长，配置文件超过64KB将无法读取，设置未保存。请缩短后再保存。";
 constexpr TextView kSaveFailedMessage = u"配置文件无法保存，原来的文件保持不变：";
 constexpr TextView kNoKeyStoreMessage =
     u"无法访问系统密钥环，Key值只在本次运行中有效。为了安全，Key值不会以明文保存到任何文件。";
 constexpr TextView kKeyUnreadMessage = u"系统密钥环没有及时应答，已保存的Key值未能读出。"
                                        u"在您输入新的Key值之前，保存设置不会改动已保存的Key值。";
 constexpr TextView kKeyNotConfirmedMessage =
-    u"系统密钥环没有及时应答，Key值尚未确认保存；密钥环应答后保存会完成。";
+    u"系统密钥环没有及时应答，Key值尚未确认保存；密钥环应答后保存可能完成。";
 
 // The 19 lines of the file, in their order.
 std::array<window::TextBox*, 19> FileControls(window::Form1& f)
@@ -54,24 +58,6 @@ void EmptyCoordinates(window::Form1& f)
         f.Tww[i].setText(u"");
     for (window::TextBox* box : {&f.Tbt, &f.Tok, &f.Texcha})
         box->setText(u"");
-}
-
-bool IsWhiteSpace(char16_t c)
-{
-    return c == u' ' || (c >= u'\t' && c <= u'\r') || c == u'\u0085' || c == u'\u00A0' || c == u'\u1680' ||
-           (c >= u'\u2000' && c <= u'\u200B') || c == u'\u2028' || c == u'\u2029' || c == u'\u202F' ||
-           c == u'\u205F' || c == u'\u3000' || c == u'\uFEFF';
-}
-
-// The key as it is stored: without white space of any kind around it (a pasted key often
-// brings a line ending or an ideographic blank along).
-Text TrimKey(TextView key)
-{
-    while (!key.empty() && IsWhiteSpace(key.front()))
-        key.remove_prefix(1);
-    while (!key.empty() && IsWhiteSpace(key.back()))
-        key.remove_suffix(1);
-    return Text(key);
 }
 
 void Tell(window::App& app, TextView prompt, TextView title)
@@ -198,13 +184,31 @@ void CmdSave_Click(window::App& app)
             Tell(app, BoxName(*box) + Text(kLineBreakMessage), f.Frame1.caption() + u"设置");
             return;
         }
+        // A NUL or U+FFFD makes the file no text to the load, which would then refuse it whole.
+        if (!IsText(ToUtf8(box->text()))) {
+            Tell(app, BoxName(*box) + Text(kNotTextMessage), f.Frame1.caption() + u"设置");
+            return;
+        }
         lines.push_back(box->text());
     }
+    const Text fileText = Join(lines, kCrLf);
+    if (ToUtf8(fileText + Text(kCrLf)).size() > kMaxSettingsBytes) {
+        // Name the longest box: it is the one to shorten.
+        const auto controls = FileControls(f);
+        const window::TextBox* longest = controls[0];
+        for (const window::TextBox* box : controls)
+            if (ToUtf8(box->text()).size() > ToUtf8(longest->text()).size())
+                longest = box;
+        Tell(app, BoxName(*longest) + Text(kTooLargeMessage), f.Frame1.caption() + u"设置");
+        return;
+    }
     const Text path = app.os.files.join(SettingsDir(app), f.settingsFileName);
-    if (!WriteTextFile(app, Join(lines, kCrLf), path))
+    if (!WriteTextFile(app, fileText, path))
         Tell(app, Text(kSaveFailedMessage) + path, f.Frame1.caption() + u"设置");
 
-    const Text key = TrimKey(f.Txtkey.text());
+    // The key as it is stored: without white space of any kind around it (a pasted key often
+    // brings a line ending or an ideographic blank along); a run sends the same trim.
+    const Text key = TrimWhiteSpace(f.Txtkey.text());
     if (f.storedKeyUnread && key.empty())
         return; // the keyring did not answer at start-up: its key is unknown, not empty
     const Text keyPath(kAccessKeyPath);

@@ -9,13 +9,18 @@
 #include "support/sim_app.h"
 
 #include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace tessaly::platform::qt {
@@ -269,6 +274,107 @@ TEST_F(ViewChromeTest, AComboBoxFiresClickOnlyOnAPickFromItsList)
     view->flush();
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(f.Combo2.listIndex(), 2);
+}
+
+// The ways that went around the per-path gates; the model's edge now gates them all.
+class EdgeGateTest : public ViewChromeTest
+{
+protected:
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        view->flush();
+    }
+    int beeps() const { return static_cast<int>(t->sim.sound.beeps.size()); }
+};
+
+// A paste whose only format is text/markdown (a Markdown editor's clipboard): the stake box's
+// own check looked at text/plain only, and Qt inserted the letters and the line break.
+TEST_F(EdgeGateTest, AMarkdownPasteIntoTheStakeBoxIsRefused)
+{
+    window::TextBox& b = t->form.Tbts;
+    b.setText(u"1,2");
+    settle();
+    auto* w = qobject_cast<QPlainTextEdit*>(view->widgetOf(b));
+    ASSERT_NE(w, nullptr);
+    w->setFocus();
+    auto* data = new QMimeData;
+    data->setData("text/markdown", QByteArray("abc\n\n8,16"));
+    QGuiApplication::clipboard()->setMimeData(data);
+    const int before = beeps();
+    QTest::keyClick(w, Qt::Key_Insert, Qt::ShiftModifier);
+    settle();
+    EXPECT_EQ(ToUtf8(b.text()), "1,2");
+    EXPECT_EQ(w->toPlainText().toStdString(), "1,2");
+    EXPECT_GT(beeps(), before);
+}
+
+// A key press that carries several characters (a compose sequence, an input method over XIM)
+// was filtered on its first character only.
+TEST_F(EdgeGateTest, AKeyPressCarryingSeveralCharactersIsFilteredWhole)
+{
+    struct Case
+    {
+        window::TextBox* box;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{&t->form.Text4, "1a"}, Case{&t->form.Tbts, "1\n2"}, Case{&t->form.Tww[0], "1;"}}) {
+        c.box->setText(u"");
+        settle();
+        QWidget* w = view->widgetOf(*c.box);
+        ASSERT_NE(w, nullptr);
+        w->setFocus();
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_1, QString::fromUtf8(c.text), Qt::NoModifier);
+        settle();
+        for (char16_t ch : c.box->text())
+            EXPECT_NE(c.box->keyFilter().find(ch), Text::npos)
+                << ToUtf8(c.box->name()) << " holds " << static_cast<int>(ch) << " from \"" << c.text << "\"";
+    }
+    // An allowed multi-character press still enters whole.
+    t->form.Tww[0].setText(u"");
+    settle();
+    view->widgetOf(t->form.Tww[0])->setFocus();
+    QTest::sendKeyEvent(QTest::Click, view->widgetOf(t->form.Tww[0]), Qt::Key_1, QString("1,2"),
+                        Qt::NoModifier);
+    settle();
+    EXPECT_EQ(ToUtf8(t->form.Tww[0].text()), "1,2");
+}
+
+// Qt's standard context menu actions have no object name here, so rewiring them by name
+// did nothing and the menu's paste went around the gate.
+TEST_F(EdgeGateTest, TheContextMenusPasteIsGated)
+{
+    window::TextBox& b = t->form.Tww[0];
+    auto* w = qobject_cast<QLineEdit*>(view->widgetOf(b));
+    ASSERT_NE(w, nullptr);
+    w->setFocus();
+    for (const char* clip : {"12,34", "12;\n34"}) {
+        b.setText(u"");
+        settle();
+        QGuiApplication::clipboard()->setText(clip);
+        bool pasted = false;
+        QTimer::singleShot(300, [&pasted] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* a : menu->actions()) {
+                if (a->objectName() == QLatin1String("edit-paste") ||
+                    a->text().startsWith(QLatin1String("&Paste"))) {
+                    a->trigger();
+                    pasted = true;
+                }
+            }
+            menu->close();
+        });
+        QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(5, 5), w->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(w, &e);
+        settle();
+        ASSERT_TRUE(pasted) << "the context menu had no paste";
+        const std::string want = std::string(clip) == "12,34" ? "12,34" : "";
+        EXPECT_EQ(ToUtf8(b.text()), want) << clip;
+        EXPECT_EQ(w->text().toStdString(), want) << clip;
+    }
 }
 
 } // namespace

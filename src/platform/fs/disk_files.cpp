@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,6 +84,24 @@ std::optional<std::string> DiskFiles::readAll(const Text& path, std::size_t maxB
     return bytes;
 }
 
+namespace {
+
+// The process's umask, read without changing it: umask(2) can only be read by setting it, and
+// another thread creating a file in between would get the wrong mode. Where the kernel does
+// not say, the usual 022.
+mode_t CurrentUmask()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8) & 0777);
+    }
+    return 022;
+}
+
+} // namespace
+
 bool DiskFiles::replaceAtomically(const Text& path, const std::string& bytes)
 {
     std::filesystem::path target(ToUtf8(path));
@@ -106,9 +125,7 @@ bool DiskFiles::replaceAtomically(const Text& path, const std::string& bytes)
     if (::stat(target.c_str(), &old) == 0) {
         ::fchmod(fd, old.st_mode & 07777);
     } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
+        ::fchmod(fd, 0666 & ~CurrentUmask());
     }
     const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;

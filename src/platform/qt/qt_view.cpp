@@ -618,15 +618,31 @@ public:
     /// Text that enters as a whole: the model's gate takes all of it or none (with a beep).
     bool insertAllowed(const QString& text) const { return box_.insertAllowed(FromQString(text)); }
 
-    /// The widget's text after the user's edit, the caret at widget position `cursor`.
-    void edited(const QString& text, int cursor) const
+    /// The widget's text after the user's edit, the caret at widget position `cursor`. Whatever
+    /// way the text came (a key press of several characters, a menu's paste, a drop of a kind
+    /// the widget's own checks do not see), the part it inserted passes the model's gate here;
+    /// false when the gate refused it (with its beep): the model keeps its text and the widget
+    /// is to be brought back to it.
+    [[nodiscard]] bool edited(const QString& text, int cursor) const
     {
         const Text typed = ToModelText(box_, text);
+        const Text& before = box_.text();
+        std::size_t prefix = 0;
+        while (prefix < typed.size() && prefix < before.size() && typed[prefix] == before[prefix])
+            ++prefix;
+        std::size_t suffix = 0;
+        while (suffix < typed.size() - prefix && suffix < before.size() - prefix &&
+               typed[typed.size() - 1 - suffix] == before[before.size() - 1 - suffix])
+            ++suffix;
+        const TextView inserted = TextView(typed).substr(prefix, typed.size() - prefix - suffix);
+        if (!inserted.empty() && !box_.insertAllowed(inserted))
+            return false;
         box_.setText(typed); // fires Change when the content differs
         // The model puts the caret at the start of a new content; the user's caret is where
         // they typed, unless a Change handler moved it or rewrote the text.
         if (box_.text() == typed && box_.selStart() == 0 && box_.selLength() == 0)
             box_.setSelStart(box_.multiLine() ? ToModelPos(box_.text(), cursor) : cursor);
+        return true;
     }
 
 private:
@@ -674,8 +690,10 @@ public:
             return input_.keyPressed(e, [this](const QString& s) { edit_->insert(s); });
         };
         edit_->allowInsert = [this](const QString& text) { return input_.insertAllowed(text); };
-        QObject::connect(edit_, &QLineEdit::textEdited, edit_,
-                         [this](const QString& text) { input_.edited(text, edit_->cursorPosition()); });
+        QObject::connect(edit_, &QLineEdit::textEdited, edit_, [this](const QString& text) {
+            if (!input_.edited(text, edit_->cursorPosition()))
+                sync(); // refused: the widget shows the model's text again
+        });
     }
 
 private:
@@ -715,8 +733,8 @@ public:
         };
         edit_->allowInsert = [this](const QString& text) { return input_.insertAllowed(text); };
         QObject::connect(edit_, &QPlainTextEdit::textChanged, edit_, [this] {
-            if (!syncing())
-                input_.edited(edit_->toPlainText(), edit_->textCursor().position());
+            if (!syncing() && !input_.edited(edit_->toPlainText(), edit_->textCursor().position()))
+                sync(); // refused: the widget shows the model's text again
         });
     }
 

@@ -45,6 +45,49 @@ std::optional<T> WithDeadline(std::chrono::milliseconds timeout, Work work)
     return answer.get();
 }
 
+// Whether the item, or the collection it would be stored in, is locked. The lookup never
+// unlocks: when the unlock prompt is dismissed or cannot be shown, it gives NULL without an
+// error, as it does for no item at all. A question the service does not answer counts as
+// locked: the key is then unknown, not missing.
+bool LockedOrUnknown(const std::string& path, const std::string& name)
+{
+    GError* error = nullptr;
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    if (!service) {
+        if (error)
+            g_error_free(error);
+        return true;
+    }
+    GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
+    g_hash_table_insert(attributes, const_cast<char*>("path"), const_cast<char*>(path.c_str()));
+    g_hash_table_insert(attributes, const_cast<char*>("name"), const_cast<char*>(name.c_str()));
+    GList* items =
+        secret_service_search_sync(service, Schema(), attributes, SECRET_SEARCH_ALL, nullptr, &error);
+    g_hash_table_unref(attributes);
+    bool locked = false;
+    if (error) {
+        locked = true;
+        g_clear_error(&error);
+    }
+    for (GList* l = items; l; l = l->next)
+        locked = locked || secret_item_get_locked(SECRET_ITEM(l->data)) != FALSE;
+    g_list_free_full(items, g_object_unref);
+    if (!locked) {
+        SecretCollection* collection = secret_collection_for_alias_sync(
+            service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+        if (error) {
+            locked = true;
+            g_clear_error(&error);
+        }
+        if (collection) {
+            locked = secret_collection_get_locked(collection) != FALSE;
+            g_object_unref(collection);
+        }
+    }
+    g_object_unref(service);
+    return locked;
+}
+
 } // namespace
 
 // What the helper threads share with the store, kept alive by them after the store is gone.
@@ -77,8 +120,11 @@ KeyringCalls LibsecretCalls()
             failed = true;
             g_error_free(error);
         }
-        if (!found)
+        if (!found) {
+            if (!failed && LockedOrUnknown(path, name))
+                failed = true;
             return std::nullopt;
+        }
         std::string text = found;
         secret_password_free(found);
         return text;

@@ -123,6 +123,47 @@ TEST(Keyring, TellsNoKeyApartFromAKey)
     EXPECT_EQ(found.text, u"Kx");
 }
 
+// A locked login keyring whose unlock prompt is dismissed or cannot be shown (no display):
+// libsecret's lookup then gives NULL without an error, as for no item. It once read as "no
+// key", and the next save stored "" over the user's key.
+TEST(Keyring, ALockedKeyringIsNoAnswerNotNoKey)
+{
+    if (!HaveSessionBus())
+        GTEST_SKIP() << "no session bus: run under scripts/with-services.sh";
+    if (!std::getenv("TESSALY_PRIVATE_KEYRING")) {
+        // The lock cannot be undone without a prompt, so the test runs again in a session and
+        // keyring of its own, which end with it; the shared keyring stays unlocked.
+        const std::string self = stdfs::read_symlink("/proc/self/exe").string();
+        const stdfs::path home =
+            stdfs::temp_directory_path() / ("tessaly-locked-" + std::to_string(::getpid()));
+        stdfs::create_directories(home);
+        const std::string command =
+            "env -u DISPLAY HOME='" + home.string() +
+            "' TESSALY_PRIVATE_KEYRING=1 dbus-run-session -- sh -c '"
+            "eval \"$(printf tessaly-test | gnome-keyring-daemon --unlock --components=secrets)\"; export "
+            "GNOME_KEYRING_CONTROL; \"$0\" --gtest_filter=Keyring.ALockedKeyringIsNoAnswerNotNoKey' '" +
+            self + "' >/dev/null 2>&1";
+        const int rc = std::system(command.c_str());
+        std::error_code ec;
+        stdfs::remove_all(home, ec);
+        EXPECT_EQ(rc, 0) << "the locked-keyring run failed; run it alone to see why";
+        return;
+    }
+    platform::secret::SecretKeyStore store;
+    const Text name = u"locked-" + FromUtf8(std::to_string(::getpid()));
+    ASSERT_EQ(store.setValue(u"Software\\Velkor\\zhuce", name, u"Kuser123"), platform::KeyWrite::Stored);
+    ASSERT_EQ(store.lookup(u"Software\\Velkor\\zhuce", name).answer, platform::KeyAnswer::Found);
+    // Lock the login collection, as a screen lock or a fresh session does.
+    ASSERT_EQ(std::system("gdbus call --session --dest org.freedesktop.secrets --object-path "
+                          "/org/freedesktop/secrets --method org.freedesktop.Secret.Service.Lock "
+                          "\"[objectpath '/org/freedesktop/secrets/collection/login']\" >/dev/null"),
+              0);
+    EXPECT_EQ(store.lookup(u"Software\\Velkor\\zhuce", name).answer, platform::KeyAnswer::NoAnswer);
+    // An item never stored is unknown too while the collection is locked.
+    EXPECT_EQ(store.lookup(u"Software\\Velkor\\zhuce", name + u"-none").answer,
+              platform::KeyAnswer::NoAnswer);
+}
+
 // A keyring that answers after the deadline: a locked one whose unlock prompt waits for the
 // user. Its calls take `delay`; the store's deadline is much shorter.
 struct SlowKeyring : std::enable_shared_from_this<SlowKeyring>

@@ -1,3 +1,4 @@
+#include "drawdata/draw_client.h"
 #include "settings/registry.h"
 #include "settings/settings_file.h"
 #include "support/sim_app.h"
@@ -184,6 +185,60 @@ TEST_F(SettingsFixture, ASaveRefusesALineBreakInAnyBoxAndNamesIt)
         }
         ASSERT_EQ(t.sim.dialogs.messages.size(), 3u);
         EXPECT_TRUE(t.sim.dialogs.messages[0].prompt.starts_with(c.name)) << ToUtf8(c.name);
+    }
+}
+
+// A NUL or U+FFFD in a box, or a file over the load's size limit, once saved without a word;
+// the next load refused the whole file and emptied every point of the lottery. The save now
+// applies the load's own tests, refuses with the box's name and keeps the old file.
+TEST_F(SettingsFixture, ASaveRefusesWhatTheLoadWouldRefuseAndNamesTheBox)
+{
+    Text longSequence;
+    for (int i = 0; i < 35000; ++i)
+        longSequence += u"1,";
+    struct Case
+    {
+        window::TextBox* box;
+        const char16_t* name;
+        Text text;
+    };
+    const Case cases[] = {
+        {&f.Twj1, u"Twj1", u"\uFFFD"},
+        {&f.Twj1, u"Twj1", Text(u"5,6") + char16_t{0}},
+        {&f.Tww[3], u"Tww(3)", Text(u"1") + char16_t{0xD800}}, // a lone surrogate saves as U+FFFD
+        {&f.Twj1, u"Twj1", Text(22000, u'中')},
+        {&f.Tbts, u"Tbts", longSequence},
+    };
+    for (const Case& c : cases) {
+        fillCalibration();
+        CmdSave_Click(t.app);
+        const std::string before = fileAt(u"shezhi.ini");
+        t.sim.dialogs.messages.clear();
+        c.box->setText(c.text);
+        CmdSave_Click(t.app);
+        EXPECT_EQ(fileAt(u"shezhi.ini"), before) << ToUtf8(c.name);
+        ASSERT_EQ(t.sim.dialogs.messages.size(), 1u) << ToUtf8(c.name);
+        EXPECT_TRUE(t.sim.dialogs.messages[0].prompt.starts_with(c.name)) << ToUtf8(c.name);
+        // The file kept is one the load reads: the points are still there.
+        t.sim.dialogs.messages.clear();
+        f.Tww[3].setText(u"9,9");
+        LoadSettings(t.app, u"shezhi.ini");
+        EXPECT_TRUE(t.sim.dialogs.messages.empty()) << ToUtf8(c.name);
+        EXPECT_EQ(f.Tww[3].text(), u"103,203") << ToUtf8(c.name);
+    }
+}
+
+// The save trimmed all white space and the run only blanks: a key pasted with a tab or a
+// no-break space was stored right and sent as %09 or %C2%A0.
+TEST_F(SettingsFixture, TheKeyARunSendsIsTheKeyItStores)
+{
+    for (const char16_t* typed : {u"Kabc123\t", u"Kabc123\u00A0", u"\u3000Kabc123", u"\uFEFFKabc123\r\n"}) {
+        f.Txtkey.setText(typed);
+        CmdSave_Click(t.app);
+        EXPECT_EQ(GetStoredAccessKey(t.app), u"Kabc123") << ToUtf8(typed);
+        const Text url = drawdata::DrawDocumentUrl(t.app, u"20240315-0720");
+        EXPECT_NE(url.find(u"/Kabc123/"), Text::npos) << ToUtf8(url);
+        EXPECT_EQ(f.accessKey, u"Kabc123") << ToUtf8(typed);
     }
 }
 
