@@ -46,7 +46,8 @@ TEST(QtModalHold, ABoxHeldOpenThreeSecondsFromTheCycleSeesNoBetEntered)
     std::int64_t openedAt = 0, closedAt = 0;
     dialogs.onShown = [&](QWidget& box) {
         openedAt = QDateTime::currentMSecsSinceEpoch();
-        QTimer::singleShot(3000, &box, [&box] { box.close(); });
+        QTimer::singleShot(3000, Qt::PreciseTimer, &box,
+                           [&box] { box.close(); }); // a coarse timer may fire 5 % early
     };
     int cycleTicks = 0;
     form.Timer1.onTimer = [&] {
