@@ -75,6 +75,13 @@ TEST(Keyring, StoresTheTrimmedKeyAndAnotherProgramReadsItBack)
     if (!HaveSessionBus())
         GTEST_SKIP() << "no session bus: run under scripts/with-services.sh";
     const std::string key = "K" + std::to_string(::getpid()) + "a5b9f0";
+    // The item goes again at the end: the programs that later run in the same session (the
+    // real Zephrin of the end-to-end tests) would otherwise start with this key, which no
+    // draw service knows.
+    struct ClearAtEnd
+    {
+        ~ClearAtEnd() { RunCommand("secret-tool clear path 'Software\\Velkor\\zhuce' name key"); }
+    } clearAtEnd;
     {
         KeyringApp z;
         z.t.selectLottery(0);
