@@ -2,6 +2,7 @@
 // document's body. The result is the error text or a display line of 28 characters, and the
 // window's draw state agrees with it.
 #include "drawdata/draw_client.h"
+#include "drawdata/issue_clock.h"
 #include "fuzz_check.h"
 #include "support/sim_app.h"
 
@@ -40,12 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FUZZ_CHECK(t.sim.http.requests().size() == 1, shown);
     FUZZ_CHECK(t.sim.http.requests()[0].url.starts_with(t.deploy.drawServiceBaseUrl), shown);
-    if (!Contains(body, u"code")) {
-        FUZZ_CHECK(line == drawdata::kFetchErrorText && f.fetchFailed, shown);
+    // No usable document (no code, another issue, not five single digits): the error text, and
+    // the draw stays as it was.
+    if (line == drawdata::kFetchErrorText) {
+        FUZZ_CHECK(f.fetchFailed, shown);
         FUZZ_CHECK(f.latestCode == u"12345", shown);
         return 0;
     }
-    FUZZ_CHECK(line != drawdata::kFetchErrorText && !f.fetchFailed, shown);
+    FUZZ_CHECK(Contains(body, u"code") && !f.fetchFailed, shown);
+    // A usable document is the draw of the issue asked for.
+    FUZZ_CHECK(line.substr(0, 13) == drawdata::LatestIssueId(t.app, 0).value_or(Text()), shown);
     // "20240315-0754 12:34:00 30915": issue, blank, draw time, blank, the five digits.
     FUZZ_CHECK(line.size() == 28 && line[13] == u' ' && line[22] == u' ', shown);
     for (char16_t c : line)
