@@ -4,6 +4,7 @@
 // lottery's points.
 #include "automation/point_capture.h"
 #include "cycle_world.h"
+#include "running_window.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +13,12 @@ namespace {
 
 using platform::CaptureKey;
 
-struct CaptureInCycle : ::testing::Test
+struct CaptureInCycle : RunningWindow
 {
-    CycleWorld w{LocalDateTime{Date{2024, 3, 15}, 12, 34, 20, 0}};
-    window::Form1& f = w.t.form;
-    platform::sim::SimPlatform& sim = w.t.sim;
-
     void SetUp() override
     {
-        ASSERT_TRUE(w.start());
-        w.calibrate();
-        f.Text1.setText(u"1 3 5");
-        f.Tbts.setText(u"1,2,4,8,16");
-        sim.probe.windows = {{0, 200, 1000, 700, {u"chromium.Chromium", u"Betting page"}}};
+        RunningWindow::SetUp();
+        showBettingPage();
     }
     /// Starts the capture and takes digit 0 at 100,300 with F8.
     void takeDigit0()

@@ -5,6 +5,7 @@
 #include "cycle/run_end_notice.h"
 #include "cycle/stop_rules.h"
 #include "cycle_world.h"
+#include "running_window.h"
 #include "safety/operator_stop.h"
 
 #include <gtest/gtest.h>
@@ -96,18 +97,12 @@ TEST_F(RunEndNotice, AFailedSettlementInAutomaticModeIsToldOutsideTheWindow)
 /// The safety stops that end automatic mode are told as a stop rule is: the hot key, the
 /// fail-safe corner and a bet entry that fails (the journal cannot be written). A stop while
 /// entering by hand ends no run and tells nobody.
-struct SafetyStopNotice : ::testing::Test
+struct SafetyStopNotice : RunningWindow
 {
-    CycleWorld w{LocalDateTime{Date{2024, 3, 15}, 12, 34, 20, 0}};
-    window::Form1& f = w.t.form;
-    platform::sim::SimPlatform& sim = w.t.sim;
     void SetUp() override
     {
-        ASSERT_TRUE(w.start());
-        w.calibrate();
-        f.Text1.setText(u"1 3 5");
-        f.Tbts.setText(u"1,2,4,8,16");
-        sim.probe.windows = {{0, 200, 1000, 700, {u"chromium.Chromium", u"Betting page"}}};
+        RunningWindow::SetUp();
+        showBettingPage();
     }
     void expectOneNotice(TextView reason)
     {

@@ -8,6 +8,7 @@
 #include "safety/window_guard.h"
 #include "settings/settings_file.h"
 #include "sim/cycle/cycle_world.h"
+#include "sim/cycle/running_window.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -20,19 +21,8 @@ using platform::sim::InputEvent;
 const platform::TopWindow kPage{u"chromium.Chromium", u"Betting page"};
 const platform::TopWindow kEditor{u"gedit.Gedit", u"notes.txt"};
 
-struct Safety : ::testing::Test
+struct Safety : RunningWindow
 {
-    CycleWorld w{LocalDateTime{Date{2024, 3, 15}, 12, 34, 20, 0}};
-    window::Form1& f = w.t.form;
-    platform::sim::SimPlatform& sim = w.t.sim;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(w.start());
-        w.calibrate();
-        f.Text1.setText(u"1 3 5");
-        f.Tbts.setText(u"1,2,4,8,16");
-    }
     /// The betting page covers the whole calibrated area.
     void placePage(const platform::TopWindow& window = kPage)
     {

@@ -2,6 +2,7 @@
 // a file torn at any byte, and the export of a day range.
 #include "../cycle/simulated_day.h"
 #include "automation/plan_copy.h"
+#include "sim/cycle/running_window.h"
 #include "stake/ledger_file.h"
 
 #include <gtest/gtest.h>
@@ -211,19 +212,12 @@ TEST_F(ExportTest, BadRangesAndCancelsWriteNothing)
 }
 
 /// A running window at 12:34:20, calibrated, with a betting page under the bet button.
-struct LedgerInCycle : ::testing::Test
+struct LedgerInCycle : RunningWindow
 {
-    CycleWorld w{LocalDateTime{Date{2024, 3, 15}, 12, 34, 20, 0}};
-    window::Form1& f = w.t.form;
-    platform::sim::SimPlatform& sim = w.t.sim;
-
     void SetUp() override
     {
-        ASSERT_TRUE(w.start());
-        w.calibrate();
-        f.Text1.setText(u"1 3 5");
-        f.Tbts.setText(u"1,2,4,8,16");
-        sim.probe.windows = {{0, 200, 1000, 700, {u"chromium.Chromium", u"Betting page"}}};
+        RunningWindow::SetUp();
+        showBettingPage();
     }
     std::string ledger(TextView day = u"20240315") const
     {
