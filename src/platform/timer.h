@@ -1,6 +1,7 @@
 #pragma once
 // What the event loop drives: a tick once per interval while enabled.
 
+#include <cstdint>
 #include <functional>
 
 namespace tessaly::platform {
@@ -23,5 +24,18 @@ protected:
     Timer(const Timer&) = default;
     Timer& operator=(const Timer&) = default;
 };
+
+/// The real loops' schedule: the first instant strictly after `nowMs` that lies `phaseMs` after
+/// a multiple of the interval (epoch milliseconds), so ticks fall a little after the wall-clock
+/// second and jitter never skips or doubles one.
+[[nodiscard]] inline std::int64_t NextPhaseDue(std::int64_t nowMs, int intervalMs, int phaseMs)
+{
+    const std::int64_t interval = intervalMs;
+    const std::int64_t base = nowMs - phaseMs;
+    std::int64_t k = base / interval;
+    if (base < 0 && base % interval != 0)
+        --k;
+    return (k + 1) * interval + phaseMs;
+}
 
 } // namespace tessaly::platform

@@ -25,12 +25,7 @@ QtEventLoop::~QtEventLoop() = default;
 
 std::int64_t QtEventLoop::NextDue(std::int64_t nowMs, int intervalMs, int phaseMs)
 {
-    const std::int64_t interval = intervalMs;
-    std::int64_t base = nowMs - phaseMs;
-    std::int64_t k = base / interval;
-    if (base < 0 && base % interval != 0)
-        --k;
-    return (k + 1) * interval + phaseMs;
+    return NextPhaseDue(nowMs, intervalMs, phaseMs);
 }
 
 void QtEventLoop::addTimer(Timer& timer)

@@ -98,12 +98,7 @@ Win32EventLoop::~Win32EventLoop()
 
 std::int64_t Win32EventLoop::NextDue(std::int64_t nowMs, int intervalMs, int phaseMs)
 {
-    const std::int64_t interval = intervalMs;
-    const std::int64_t base = nowMs - phaseMs;
-    std::int64_t k = base / interval;
-    if (base < 0 && base % interval != 0)
-        --k;
-    return (k + 1) * interval + phaseMs;
+    return NextPhaseDue(nowMs, intervalMs, phaseMs);
 }
 
 void Win32EventLoop::addTimer(Timer& timer)
