@@ -83,14 +83,16 @@ page_port=$(sed -n 's/^page_port=//p' "$work/sandbox.out")
 ca=$(sed -n 's/^ca=//p' "$work/sandbox.out")
 pages="http://127.0.0.1:$page_port"
 
-mkdir -p "$work/chrome-home" "$work/chrome-tmp"
+mkdir -p "$work/chrome-home" "$work/chrome-tmp" "$work/chrome/Default"
+# A browser in another language than the page's offers to translate it, over the page's top row.
+printf '{"translate":{"enabled":false},"translate_blocked_languages":["zh-CN","zh"]}\n' \
+    >"$work/chrome/Default/Preferences"
 flags=(--app="$pages/bet" --window-position=0,0 --window-size=600,460 --user-data-dir="$work/chrome"
        --no-first-run --no-default-browser-check --disable-background-networking
        --disable-component-update --disable-sync --disable-default-apps --password-store=basic
        --disable-features=Translate,TranslateUI --lang=zh-CN --accept-lang=zh-CN)
 [ "$(id -u)" -eq 0 ] && flags+=(--no-sandbox --test-type)
-# In Chinese, as the user's browser is: a browser in another language offers to translate the page.
-LANGUAGE=zh_CN LANG=zh_CN.UTF-8 HOME="$work/chrome-home" TMPDIR="$work/chrome-tmp" chromium "${flags[@]}" >"$work/chromium.log" 2>&1 &
+HOME="$work/chrome-home" TMPDIR="$work/chrome-tmp" chromium "${flags[@]}" >"$work/chromium.log" 2>&1 &
 pids+=($!)
 points=""
 for _ in $(seq 300); do
