@@ -283,9 +283,19 @@ backtest=$(find "$build" -type f -name zephrin-backtest -perm -u+x 2>/dev/null |
 if [ -z "$backtest" ]; then
     say "skipped: backtest.png (zephrin-backtest is not built)"
 else
-    day=$(date +%Y%m%d)
-    "$backtest" --lottery 0 --from "$day" --to "$day" --settings "$bin/shezhi.ini" --seeds 200 \
-        --png "$work/backtest.png" >"$work/backtest.log" 2>&1 || {
+    # A day of the sandbox's draws in a store of the script's own (the draw service of the
+    # zephrin.ini in the user's folder, which the backtest reads like Zephrin), then the run.
+    day=$(date -d yesterday +%F)
+    mkdir -p "$XDG_CONFIG_HOME/zephrin"
+    cp "$bin/zephrin.ini" "$XDG_CONFIG_HOME/zephrin/zephrin.ini"
+    store="$work/draws.sqlite"
+    "$backtest" fetch --lottery 0 --from "$day" --to "$day" --rate 200 --store "$store" --quiet \
+        >"$work/backtest.log" 2>&1 || {
+        cat "$work/backtest.log"
+        fail "zephrin-backtest could not fill its store from the sandbox"
+    }
+    "$backtest" run --lottery 0 --from "$day" --to "$day" --settings "$bin/shezhi.ini" --seeds 200 \
+        --store "$store" --png "$work/backtest.png" --quiet >>"$work/backtest.log" 2>&1 || {
         cat "$work/backtest.log"
         fail "zephrin-backtest made no chart"
     }
