@@ -87,6 +87,7 @@ mkdir -p "$work/chrome-home" "$work/chrome-tmp" "$work/chrome/Default"
 # A browser in another language than the page's offers to translate it, over the page's top row.
 printf '{"translate":{"enabled":false},"translate_blocked_languages":["zh-CN","zh"]}\n' \
     >"$work/chrome/Default/Preferences"
+# shellcheck disable=SC2054 # the commas belong to the flags' values
 flags=(--app="$pages/bet" --window-position=0,0 --window-size=600,460 --user-data-dir="$work/chrome"
        --no-first-run --no-default-browser-check --disable-background-networking
        --disable-component-update --disable-sync --disable-default-apps --password-store=basic
@@ -122,7 +123,7 @@ start_zephrin() {
     : >"$work/zephrin.log"
     "$bin/zephrin" >>"$work/zephrin.log" 2>&1 &
     zpid=$!
-    pids+=($zpid)
+    pids+=("$zpid")
 }
 stop_zephrin() {
     kill "$zpid" 2>/dev/null || true
@@ -202,8 +203,8 @@ corner() { # CONTROL: its top left inside the window, "X Y"
     [ -n "$row" ] || return 1
     read -r x y w h parent <<<"$row"
     while [ "$parent" != W ]; do
-        local fx fy fw fh
-        read -r fx fy fw fh parent <<<"$(layout_row "Frame${parent#F}")"
+        local fx fy
+        read -r fx fy _ _ parent <<<"$(layout_row "Frame${parent#F}")"
         px=$((px + fx))
         py=$((py + fy))
     done
