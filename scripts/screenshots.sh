@@ -7,7 +7,8 @@
 # The states: the first start without a settings file (its message), the calibrated window and
 # the same with the guide's numbers drawn on its regions, the point capture under way, the
 # betting page, automatic mode running, and automatic mode ended by the emergency stop key. The
-# backtest chart is added when zephrin-backtest is built (a "skipped" line otherwise).
+# backtest chart is added when zephrin-backtest is built (a "skipped" line otherwise, a failure
+# with TESSALY_SCREENSHOTS_BACKTEST=1).
 #
 # Every state is checked before it is shot (the window is there, a press took), and a shot that
 # cannot be made fails the script; what a picture shows is not compared with an older one. The
@@ -281,7 +282,9 @@ stop_zephrin
 
 # --- 7. The backtest chart, once the backtest is built ------------------------------------------
 backtest=$(find "$build" -type f -name zephrin-backtest -perm -u+x 2>/dev/null | head -n1 || true)
-if [ -z "$backtest" ]; then
+if [ -z "$backtest" ] && [ -n "${TESSALY_SCREENSHOTS_BACKTEST:-}" ]; then
+    fail "zephrin-backtest is not built, and TESSALY_SCREENSHOTS_BACKTEST asks for its chart"
+elif [ -z "$backtest" ]; then
     say "skipped: backtest.png (zephrin-backtest is not built)"
 else
     # A day of the sandbox's draws in a store of the script's own (the draw service of the
