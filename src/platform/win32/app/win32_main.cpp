@@ -57,7 +57,8 @@ int RunZephrin()
     for (const Text& problem : deploy.problems)
         std::cerr << "zephrin: " << ToUtf8(problem) << "\n";
     if (!deploy.traceFile.empty())
-        std::cerr << "zephrin: the trace file is not written on Windows: " << ToUtf8(deploy.traceFile) << "\n";
+        std::cerr << "zephrin: the trace file is not written on Windows: " << ToUtf8(deploy.traceFile)
+                  << "\n";
 
     win32::HttpOptions httpOptions;
     httpOptions.caFile = deploy.caFile;
@@ -72,8 +73,8 @@ int RunZephrin()
     win32::Win32KeyStore keystore;
     win32::Win32InstanceLock instance;
 
-    platform::Services services{clock,     loop,  http,  input,  windowing, clipboard, shell,
-                                keystore,  files, dialogs, sound, random,  instance};
+    platform::Services services{clock,    loop,  http,    input, windowing, clipboard, shell,
+                                keystore, files, dialogs, sound, random,    instance};
     window::App app{form, services, deploy};
     dialogs.setCentring(
         [&app](int width, int height) { return chrome::CentreMessageBoxProc(app, width, height); });
@@ -87,7 +88,8 @@ int RunZephrin()
     form.Label28.setToolTip(u"Zephrin " + FromUtf8(TESSALY_VERSION));
     view.show();
     const auto shownMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+            .count();
     std::cerr << "zephrin: window shown " << shownMs << " ms after start\n";
     return loop.run();
 }
