@@ -171,6 +171,66 @@ TEST_F(ViewTest, ModelChangesAreMirroredWhenTheLoopRuns)
     const CHARFORMAT2W word = formatAt(0);
     EXPECT_EQ(word.crTextColor, RGB(0, 0, 0));
     EXPECT_FALSE(word.dwEffects & CFE_BOLD);
+
+    // A centred paragraph is centred in the control, the other one is not.
+    t.form.Ttj.setSelStart(5);
+    t.form.Ttj.setSelLength(0);
+    t.form.Ttj.setSelAlignment(2);
+    pump();
+    auto alignmentAt = [rich](LONG at) {
+        CHARRANGE one{at, at};
+        SendMessageW(rich, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&one));
+        PARAFORMAT2 p{};
+        p.cbSize = sizeof(p);
+        SendMessageW(rich, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&p));
+        return p.wAlignment;
+    };
+    EXPECT_EQ(alignmentAt(4), PFA_CENTER);
+    EXPECT_EQ(alignmentAt(0), PFA_LEFT);
+}
+
+TEST_F(ViewTest, ChineseFontHandCursorAndTheStakeBoxBackdrop)
+{
+    // The face the view chose has the window's characters.
+    HDC dc = GetDC(hwnd(t.form.Label2));
+    HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(hwnd(t.form.Label2), WM_GETFONT, 0, 0)));
+    wchar_t face[LF_FACESIZE]{};
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    WORD glyphs[4]{};
+    ASSERT_EQ(GetGlyphIndicesW(dc, L"一键投注", 4, glyphs, GGI_MARK_NONEXISTING_GLYPHS), 4u);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd(t.form.Label2), dc);
+    for (WORD g : glyphs)
+        EXPECT_NE(g, 0xFFFF) << "boxes instead of characters in " << ToUtf8(FromWide(face));
+    EXPECT_EQ(std::wstring(face), view->fontFamily());
+
+    // The hand over the controls the chrome gives it, the arrow over the others.
+    HWND main = static_cast<HWND>(view->mainWindow());
+    auto cursorOver = [main](HWND child) {
+        SetCursor(nullptr);
+        SendMessageW(main, WM_SETCURSOR, reinterpret_cast<WPARAM>(child), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        return GetCursor();
+    };
+    ASSERT_EQ(t.form.Label5.cursor(), window::Cursor::Hand);
+    EXPECT_EQ(cursorOver(hwnd(t.form.Label5)), LoadCursorW(nullptr, IDC_HAND));
+    t.form.Label5.setCursor(window::Cursor::Arrow);
+    EXPECT_EQ(cursorOver(hwnd(t.form.Label5)), LoadCursorW(nullptr, IDC_ARROW));
+
+    // The stake box paints with the tiles once the start-up attaches them.
+    auto brushOf = [&] {
+        HDC boxDc = GetDC(hwnd(t.form.Tbts));
+        auto brush =
+            reinterpret_cast<HBRUSH>(SendMessageW(main, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(boxDc),
+                                                  reinterpret_cast<LPARAM>(hwnd(t.form.Tbts))));
+        ReleaseDC(hwnd(t.form.Tbts), boxDc);
+        LOGBRUSH lb{};
+        GetObjectW(brush, sizeof(lb), &lb);
+        return lb.lbStyle;
+    };
+    EXPECT_EQ(brushOf(), static_cast<UINT>(BS_SOLID));
+    ASSERT_TRUE(view->attachStakeBoxBackdrop());
+    EXPECT_EQ(brushOf(), static_cast<UINT>(BS_PATTERN));
 }
 
 /// A text sent to a box by one input path, and what the box and the model hold afterwards.
@@ -179,9 +239,10 @@ struct InputCase
     const char* name;
     enum class Path
     {
-        Chars,  // WM_CHAR, one per character (typing, or an input method's commit of several)
-        Paste,  // WM_PASTE from the clipboard (Ctrl+V, the context menu)
-        Replace // EM_REPLACESEL (an input method's commit, a replaced selection)
+        Chars,      // WM_CHAR, one per character (typing, or an input method's commit of several)
+        Paste,      // WM_PASTE from the clipboard (Ctrl+V, the context menu)
+        Replace,    // EM_REPLACESEL (an input method's commit, a replaced selection)
+        ShiftInsert // the edit control pastes by itself, without a WM_PASTE of its own
     } path;
     const wchar_t* text;
     bool keyBox; // Txtkey (no filter) instead of Txuanhaojiange (digits only)
@@ -226,6 +287,17 @@ TEST_P(ViewInputTest, TextEntersOnlyThroughTheModelsFilter)
     case InputCase::Path::Replace:
         SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
         break;
+    case InputCase::Path::ShiftInsert: {
+        PutOnClipboard(static_cast<HWND>(view->mainWindow()), text);
+        BYTE keys[256]{};
+        GetKeyboardState(keys);
+        keys[VK_SHIFT] = 0x80;
+        SetKeyboardState(keys);
+        SendMessageW(edit, WM_KEYDOWN, VK_INSERT, 1);
+        keys[VK_SHIFT] = 0;
+        SetKeyboardState(keys);
+        break;
+    }
     }
     pump();
     EXPECT_EQ(ToUtf8(box.text()), ToUtf8(c.expected));
@@ -246,6 +318,8 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"CommitIntoTheKeyBox", InputCase::Path::Replace, L"K0c4", true, u"K0c4", false},
         InputCase{"LineBreakNeverEntersASingleLineBox", InputCase::Path::Replace, L"K0\r\nc4", true, u"",
                   true},
+        InputCase{"ShiftInsertDigits", InputCase::Path::ShiftInsert, L"55", false, u"55", false},
+        InputCase{"ShiftInsertWithALetterIsRefused", InputCase::Path::ShiftInsert, L"5b5", false, u"", true},
         InputCase{"PastedLineBreakIsRefused", InputCase::Path::Paste, L"ab\r\n", true, u"", true},
         InputCase{"EnterTypesNothingIntoTheKeyBox", InputCase::Path::Chars, L"a\rb", true, u"ab", false}),
     [](const ::testing::TestParamInfo<InputCase>& param) { return std::string(param.param.name); });
@@ -366,9 +440,13 @@ TEST(ZephrinExeTest, StartsShowsItsWindowAndClosesCleanly)
     const std::wstring exe = dir + L"\\Zephrin.exe";
     ASSERT_TRUE(CopyFileW(WindowsPath(TESSALY_ZEPHRIN_EXE).c_str(), exe.c_str(), FALSE));
     const std::wstring port = winetest::Env(L"TESSALY_SANDBOX_PORT");
-    std::string ini =
-        "drawServiceBaseUrl=https://localhost:" + std::string(port.begin(), port.end()) + "/\r\n";
-    WriteBytes(dir + L"\\zephrin.ini", port.empty() ? std::string() : ini);
+    std::string ini;
+    if (!port.empty())
+        ini += "drawServiceBaseUrl=https://localhost:" + std::string(port.begin(), port.end()) + "/\r\n";
+    // The trace file, named by a path the program's narrow file calls take as it is.
+    const std::wstring tracePath = dir + L"\\trace.txt";
+    ini += "traceFile=" + ToUtf8(FromWide(tracePath)) + "\r\n";
+    WriteBytes(dir + L"\\zephrin.ini", ini);
     std::string shezhi;
     for (int d = 0; d < 10; ++d)
         shezhi += std::to_string(100 + d * 30) + ",200\r\n";
@@ -402,6 +480,8 @@ TEST(ZephrinExeTest, StartsShowsItsWindowAndClosesCleanly)
         EXPECT_EQ(title.rfind(L"越南河内一分彩", 0), 0u) << ToUtf8(FromWide(title));
         EXPECT_NE(title.find(L"Tessaly"), std::wstring::npos) << ToUtf8(FromWide(title));
         EXPECT_NE(GetWindowLongW(found.hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST, 0) << "the window is topmost";
+        EXPECT_NE(GetFileAttributesW(tracePath.c_str()), INVALID_FILE_ATTRIBUTES)
+            << "the trace file was opened";
         PostMessageW(found.hwnd, WM_CLOSE, 0, 0);
     }
     const DWORD waited = WaitForSingleObject(pi.hProcess, 15'000);
@@ -414,7 +494,7 @@ TEST(ZephrinExeTest, StartsShowsItsWindowAndClosesCleanly)
     EXPECT_EQ(code, 0u);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
-    for (const wchar_t* name : {L"\\Zephrin.exe", L"\\zephrin.ini", L"\\shezhi.ini"})
+    for (const wchar_t* name : {L"\\Zephrin.exe", L"\\zephrin.ini", L"\\shezhi.ini", L"\\trace.txt"})
         DeleteFileW((dir + name).c_str());
     RemoveDirectoryW(dir.c_str());
 }

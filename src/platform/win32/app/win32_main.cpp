@@ -4,11 +4,13 @@
 // shows the window and hands over to the message loop. The program has no command line.
 //
 // Windows has no stop hot key, window probe, state folder, marker, ledger files, notifications,
-// point capture keys or save dialog of ours yet: their inert stand-ins of the seams remain.
+// point capture keys or save dialog of ours yet: their inert stand-ins of the seams remain. The
+// trace file (zephrin.ini: traceFile) is the same as on Linux.
 
 #include "base/text.h"
 #include "chrome/chrome.h"
 #include "platform/services.h"
+#include "platform/trace/file_trace.h"
 #include "platform/win32/view/win32_view.h"
 #include "platform/win32/win32_clipboard.h"
 #include "platform/win32/win32_clock.h"
@@ -28,6 +30,7 @@
 
 #include <chrono>
 #include <iostream>
+#include <memory>
 
 namespace {
 
@@ -56,9 +59,17 @@ int RunZephrin()
     window::Deployment deploy = window::LoadDeployment(files);
     for (const Text& problem : deploy.problems)
         std::cerr << "zephrin: " << ToUtf8(problem) << "\n";
-    if (!deploy.traceFile.empty())
-        std::cerr << "zephrin: the trace file is not written on Windows: " << ToUtf8(deploy.traceFile)
-                  << "\n";
+    // The trace of the cycle's actions, only when zephrin.ini names a file.
+    std::unique_ptr<platform::trace::FileTrace> fileTrace;
+    if (!deploy.traceFile.empty()) {
+        fileTrace = std::make_unique<platform::trace::FileTrace>(ToUtf8(deploy.traceFile));
+        if (!fileTrace->ok()) {
+            std::cerr << "zephrin: the trace file cannot be written: " << ToUtf8(deploy.traceFile) << "\n";
+            fileTrace.reset();
+        }
+    }
+    platform::Trace& trace =
+        fileTrace ? static_cast<platform::Trace&>(*fileTrace) : platform::NoTrace::Instance();
 
     win32::HttpOptions httpOptions;
     httpOptions.caFile = deploy.caFile;
@@ -74,7 +85,7 @@ int RunZephrin()
     win32::Win32InstanceLock instance;
 
     platform::Services services{clock,    loop,  http,    input, windowing, clipboard, shell,
-                                keystore, files, dialogs, sound, random,    instance};
+                                keystore, files, dialogs, sound, random,    instance,  trace};
     window::App app{form, services, deploy};
     dialogs.setCentring(
         [&app](int width, int height) { return chrome::CentreMessageBoxProc(app, width, height); });
