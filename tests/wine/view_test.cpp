@@ -127,6 +127,39 @@ TEST_F(ViewTest, EveryControlOfTheLayoutHasItsNativeControlAtItsScaledPlace)
     EXPECT_EQ(TextOf(main), Wide(t.form.window.caption()));
 }
 
+TEST_F(ViewTest, AnotherMonitorsDpiScalesEveryControlAnew)
+{
+    HWND main = static_cast<HWND>(view->mainWindow());
+    RECT suggested{40, 30, 1000, 600};
+    SendMessageW(main, WM_DPICHANGED, MAKEWPARAM(120, 120), reinterpret_cast<LPARAM>(&suggested));
+    pump();
+    EXPECT_EQ(view->dpi(), 120);
+    for (window::Control* c :
+         std::initializer_list<window::Control*>{&t.form.Cmdzidong, &t.form.Tww[8], &t.form.Ttj}) {
+        const auto place = window::PlacementOf(c->name(), c->index());
+        ASSERT_TRUE(place);
+        const RECT want = DesignedRect(*place);
+        RECT r{};
+        GetWindowRect(hwnd(*c), &r);
+        MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ(r.left, MulDiv(want.left, 120, 96)) << ToUtf8(c->name());
+        EXPECT_EQ(r.top, MulDiv(want.top, 120, 96)) << ToUtf8(c->name());
+        EXPECT_EQ(r.right - r.left, MulDiv(want.right, 120, 96) - MulDiv(want.left, 120, 96))
+            << ToUtf8(c->name());
+    }
+    RECT outer{};
+    GetWindowRect(main, &outer);
+    EXPECT_EQ(outer.left, 40);
+    EXPECT_EQ(outer.right - outer.left,
+              MulDiv(static_cast<int>(std::lround(t.form.window.widthTwips() / 15.0)), 120, 96));
+    // The fonts grow with the DPI: 9 points are 15 pixels at 120 DPI (a window wider than the
+    // screen would be cut to it, so the test stays below 1280 pixels).
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(hwnd(t.form.Cmdzidong), WM_GETFONT, 0, 0)), sizeof(font),
+               &font);
+    EXPECT_EQ(font.lfHeight, -15);
+}
+
 TEST_F(ViewTest, ModelChangesAreMirroredWhenTheLoopRuns)
 {
     t.form.Label2.setCaption(u"数据更新");
