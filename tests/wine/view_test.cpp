@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <imm.h>
 #include <richedit.h>
 #include <string>
 
@@ -272,10 +273,11 @@ struct InputCase
     const char* name;
     enum class Path
     {
-        Chars,      // WM_CHAR, one per character (typing, or an input method's commit of several)
-        Paste,      // WM_PASTE from the clipboard (Ctrl+V, the context menu)
-        Replace,    // EM_REPLACESEL (an input method's commit, a replaced selection)
-        ShiftInsert // the edit control pastes by itself, without a WM_PASTE of its own
+        Chars,       // WM_CHAR, one per character (typing, or an input method's commit of several)
+        Paste,       // WM_PASTE from the clipboard (Ctrl+V, the context menu)
+        Replace,     // EM_REPLACESEL (an input method's commit, a replaced selection)
+        ShiftInsert, // the edit control pastes by itself, without a WM_PASTE of its own
+        Ime          // the input method's composition, completed: WM_IME_COMPOSITION's result
     } path;
     const wchar_t* text;
     bool keyBox; // Txtkey (no filter) instead of Txuanhaojiange (digits only)
@@ -320,6 +322,17 @@ TEST_P(ViewInputTest, TextEntersOnlyThroughTheModelsFilter)
     case InputCase::Path::Replace:
         SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
         break;
+    case InputCase::Path::Ime: {
+        std::wstring composed = text;
+        HIMC context = ImmGetContext(edit);
+        ASSERT_NE(context, nullptr);
+        ImmSetOpenStatus(context, TRUE);
+        ImmSetCompositionStringW(context, SCS_SETSTR, composed.data(),
+                                 static_cast<DWORD>(text.size() * sizeof(wchar_t)), nullptr, 0);
+        ImmNotifyIME(context, NI_COMPOSITIONSTR, CPS_COMPLETE, 0);
+        ImmReleaseContext(edit, context);
+        break;
+    }
     case InputCase::Path::ShiftInsert: {
         PutOnClipboard(static_cast<HWND>(view->mainWindow()), text);
         BYTE keys[256]{};
@@ -353,6 +366,8 @@ INSTANTIATE_TEST_SUITE_P(
                   true},
         InputCase{"ShiftInsertDigits", InputCase::Path::ShiftInsert, L"55", false, u"55", false},
         InputCase{"ShiftInsertWithALetterIsRefused", InputCase::Path::ShiftInsert, L"5b5", false, u"", true},
+        InputCase{"ImeCommitOfDigits", InputCase::Path::Ime, L"66", false, u"66", false},
+        InputCase{"ImeCommitWithChineseIsRefusedWhole", InputCase::Path::Ime, L"6六", false, u"", true},
         InputCase{"PastedLineBreakIsRefused", InputCase::Path::Paste, L"ab\r\n", true, u"", true},
         InputCase{"EnterTypesNothingIntoTheKeyBox", InputCase::Path::Chars, L"a\rb", true, u"ab", false}),
     [](const ::testing::TestParamInfo<InputCase>& param) { return std::string(param.param.name); });
