@@ -119,6 +119,9 @@ public:
 private:
     void count(const Draw& draw, int delta)
     {
+        // Without a bet position the program counts nothing new (and no settlement books).
+        if (rules_.position < 0 || rules_.position > 4)
+            return;
         const char16_t c = draw.digits[static_cast<std::size_t>(rules_.position)];
         if (IsDigit(c))
             counts_[static_cast<std::size_t>(c - u'0')] += delta;
@@ -393,7 +396,9 @@ private:
     {
         text4_ = stakeMultiple_;
         stageAtBet_ = missStreak_;
-        if (missStreak_ % r_.refreshPeriod != 0)
+        // As the "0:15" mark reads Tyczq: no positive number counts as 1.
+        const std::int16_t period = r_.refreshPeriod > 0 ? r_.refreshPeriod : std::int16_t{1};
+        if (missStreak_ % period != 0)
             return;
         // The pick: count different digits of the pool, each drawn over the positions whose
         // digit is not taken yet, the generator reseeded before each one.
@@ -433,6 +438,9 @@ private:
 
     void settle(const Draw& draw, std::int64_t nowMs)
     {
+        // No bet position: the settlement fails before it books anything.
+        if (r_.position < 0 || r_.position > 4)
+            return fail(nowMs);
         const char16_t drawn = draw.digits[static_cast<std::size_t>(r_.position)];
         const bool hit = IsDigit(drawn) && (betMask_ & (1u << (drawn - u'0'))) != 0;
         if (hit) {

@@ -2,6 +2,7 @@
 // draws and the arithmetic of the bet say, not against the engine's own counters.
 #include "backtest/engine.h"
 #include "sim/backtest/draws.h"
+#include "window/form1.h"
 
 #include <atomic>
 #include <fstream>
@@ -345,6 +346,48 @@ TEST(Settings, TimingOfTheCatalogueRows)
     EXPECT_EQ(backtest::TimingOfLottery(2).periodMinutes, 5);
     EXPECT_EQ(backtest::TimingOfLottery(2).betSecond, 55);
     EXPECT_EQ(backtest::TimingOfLottery(2).settleSecond, 11);
+}
+
+TEST(Settings, TheRulesComeFromTheWindowAsTheUserSetIt)
+{
+    window::Form1 f;
+    for (TextView position : {u"万位定胆", u"千位定胆", u"百位定胆", u"十位定胆", u"个位定胆"})
+        f.Combo1.addItem(position);
+    // No bet position: no rules (every settlement would fail).
+    EXPECT_FALSE(backtest::RulesFromForm(f).rules);
+    f.Combo1.setListIndex(3);
+    f.stakeSequence = {u"1", u"3", u"9"};
+    f.unitDivisor = 10;
+    f.Text5.setText(u"2");
+    f.Text6.setText(u"4");
+    f.Tjiangjin.setText(u"19.5");
+    f.Tyczq.setText(u"00");
+    f.Textshang.setText(u"12.5");
+    f.Textxia.setText(u"40");
+    f.Txtcishu.setText(u"9");
+    f.Txuanhaojiange.setText(u"");
+    f.Texshu.setText(u"13579");
+    f.slotActive.fill(true);
+    f.slotActive[2] = false;
+    const backtest::RulesOrError r = backtest::RulesFromForm(f, {AfterStop::Kind::Restart, 4});
+    ASSERT_TRUE(r.rules) << ToUtf8(r.error);
+    EXPECT_EQ(r.rules->position, 3);
+    EXPECT_EQ(r.rules->stakeSequence, f.stakeSequence);
+    EXPECT_EQ(r.rules->unitDivisor, 10);
+    EXPECT_EQ(r.rules->baseMultiplier, Decimal::FromInt(2));
+    EXPECT_EQ(r.rules->digitCount, 4);
+    EXPECT_EQ(r.rules->prize, Dec(u"19.5"));
+    EXPECT_EQ(r.rules->refreshPeriod, 1); // "00" gives no positive number
+    EXPECT_EQ(r.rules->upperLimit, Dec(u"12.5"));
+    EXPECT_EQ(r.rules->lowerLimit, Decimal::FromInt(40));
+    EXPECT_EQ(r.rules->plannedWins, 9);
+    EXPECT_FALSE(r.rules->refreshInterval); // an empty gate is open
+    EXPECT_EQ(r.rules->numberSet, u"13579");
+    EXPECT_FALSE(r.rules->slotActive[2]);
+    EXPECT_EQ(r.rules->afterStop.waitPeriods, 4);
+
+    f.Text5.setText(u"");
+    EXPECT_FALSE(backtest::RulesFromForm(f).rules);
 }
 
 } // namespace
