@@ -9,6 +9,7 @@
 #include "live_run.h"
 
 #include <gtest/gtest.h>
+#include <iostream>
 
 namespace tessaly::testing {
 namespace {
@@ -159,10 +160,14 @@ INSTANTIATE_TEST_SUITE_P(TwoDays, Equivalence, ::testing::ValuesIn(Cases()), Cas
 
 TEST(EquivalenceOfABrokenEngine, TheComparisonFindsTheBrokenRule)
 {
-    // The stake-back rule fires within two days of any seed with the alarm on.
-    const Compared c = Compare(Cases().front().live);
+    // The stake-back rule fires within a day of any seed with the alarm on.
+    LiveCase one = Cases().front().live;
+    one.days = 1;
+    const Compared c = Compare(one);
     EXPECT_GT(c.liveLines, 500u);
-    EXPECT_TRUE(c.firstDifference);
+    ASSERT_TRUE(c.firstDifference);
+    std::cout << "first difference, line " << *c.firstDifference << " of " << c.liveLines
+              << "\n program: " << c.live << "\n  engine: " << c.replay << "\n";
 }
 
 #endif
