@@ -220,6 +220,9 @@ if [[ -n $e2e_pid ]]; then
     echo "-- ctest windows (wine-e2e): $([[ $e2e_rc == 0 ]] && echo ok || echo "FAILED ($e2e_rc)") in $(elapsed $(($(now_ms) - e2e_t0)))" >&2
     [[ $e2e_rc == 0 ]] || status=1
 fi
+# The Windows ZIP (Zephrin.exe, Orvane.exe, zephrin.ini, README.txt), made and its contents checked.
+step "The Windows package"
+run "Tessaly-<version>-win64.zip" bash "$root/scripts/windows-package.sh"
 # --- end of Zephrin.exe end to end: its result ----------------------------------------------------
 
 echo

@@ -53,6 +53,7 @@ check_run() {
         if [ "$(grep -c . <<<"$bet")" -ne 1 ]; then
             say "period $issue: $(grep -c . <<<"$bet") bets reached the betting window, not 1"
             bad=1
+            prev_mult=""
             continue
         fi
         IFS=$'\t' read -r bet_at _ r0 r1 r2 r3 r4 mult <<<"$bet"
@@ -107,6 +108,7 @@ check_run() {
         if ! [[ "$draw" =~ ^[0-9],[0-9],[0-9],[0-9],[0-9]$ ]]; then
             say "period $issue: the sandbox published no draw ('$draw')"
             bad=1
+            prev_mult=""
             continue
         fi
         local drawn0=${draw%%,*} hit=0 result=挂
@@ -126,9 +128,13 @@ check_run() {
         fi
         prev_mult=$mult
         prev_hit=$hit
-        bet_issues="${bet_issues:-} $issue"
     done
-    # No money on a draw without a bet in the window (the rows of the draws before 自动).
+    # No money on a draw without a bet in the window (the rows of the draws before 自动). Every
+    # bet the window got counts, also one before the first whole period.
+    local t
+    for t in $(awk -F'\t' '$2 == "bet" { print int($1 / 60000) }' "$log"); do
+        bet_issues="${bet_issues:-} $(issue_of_minute "$t")"
+    done
     while IFS=, read -r _ r_issue _ _ _ _ _ _ _ r_amount _; do
         case " ${bet_issues:-} " in
         *" $r_issue "*) ;;
