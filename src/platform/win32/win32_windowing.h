@@ -3,6 +3,8 @@
 
 #include "platform/windowing.h"
 
+#include <functional>
+
 namespace tessaly::platform::win32 {
 
 class Win32Windowing final : public Windowing
@@ -19,11 +21,13 @@ public:
     ScreenRect mainWindowRect() override;
     /// Hides the hidden owner window of the main window, if it has one.
     void hideOwnerWindow() override;
-    /// The tiled backdrop belongs to the Win32 view; these adapters have none yet.
-    bool attachStakeBoxBackdrop() override { return false; }
+    /// The tiled backdrop belongs to the Win32 view, which hands it over here; none without it.
+    void setBackdrop(std::function<bool()> attach) { backdrop_ = std::move(attach); }
+    bool attachStakeBoxBackdrop() override { return backdrop_ && backdrop_(); }
 
 private:
     void* main_;
+    std::function<bool()> backdrop_;
 };
 
 } // namespace tessaly::platform::win32

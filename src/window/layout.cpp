@@ -1,8 +1,8 @@
-#include "platform/qt/qt_layout.h"
+#include "window/layout.h"
 
 #include <array>
 
-namespace tessaly::platform::qt {
+namespace tessaly::window {
 
 namespace {
 
@@ -164,4 +164,4 @@ std::optional<Placement> PlacementOf(TextView name, int index)
     return std::nullopt;
 }
 
-} // namespace tessaly::platform::qt
+} // namespace tessaly::window
