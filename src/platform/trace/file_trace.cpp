@@ -2,10 +2,27 @@
 
 #include <chrono>
 #include <ctime>
+#ifdef _WIN32
+#include <filesystem>
+#endif
 
 namespace tessaly::platform::trace {
 
-FileTrace::FileTrace(const std::string& path) : file_(std::fopen(path.c_str(), "w")) {}
+namespace {
+
+// The path is UTF-8; Windows opens it by its wide name (its narrow one is the ANSI code page).
+std::FILE* OpenForWriting(const std::string& path)
+{
+#ifdef _WIN32
+    return _wfopen(std::filesystem::path(std::u8string(path.begin(), path.end())).c_str(), L"w");
+#else
+    return std::fopen(path.c_str(), "w");
+#endif
+}
+
+} // namespace
+
+FileTrace::FileTrace(const std::string& path) : file_(OpenForWriting(path)) {}
 
 FileTrace::~FileTrace()
 {
@@ -26,7 +43,11 @@ void FileTrace::action(TextView mark)
         std::chrono::duration_cast<std::chrono::nanoseconds>(mono.time_since_epoch()).count();
     const std::time_t seconds = static_cast<std::time_t>(wallMs / 1000);
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &seconds);
+#else
     localtime_r(&seconds, &local);
+#endif
     char when[32];
     std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%S", &local);
     // The mark is "M:SS" from the clock; anything else is cut to its printable ASCII.

@@ -3,12 +3,14 @@
 // settings (zephrin.ini beside the program first), wires the events, runs the window's load,
 // shows the window and hands over to the message loop. The program has no command line.
 //
-// Windows has no stop hot key, window probe, state folder, marker, ledger files, notifications,
-// point capture keys or save dialog of ours yet: their inert stand-ins of the seams remain.
+// Windows has no stop hot key, window probe, marker, ledger files, notifications,
+// point capture keys or save dialog of ours yet: their inert stand-ins of the seams remain. The
+// trace file of the cycle's actions is the same as on Linux.
 
 #include "base/text.h"
 #include "chrome/chrome.h"
 #include "platform/services.h"
+#include "platform/trace/file_trace.h"
 #include "platform/win32/view/win32_view.h"
 #include "platform/win32/win32_clipboard.h"
 #include "platform/win32/win32_clock.h"
@@ -20,6 +22,7 @@
 #include "platform/win32/win32_instance.h"
 #include "platform/win32/win32_keystore.h"
 #include "platform/win32/win32_shell.h"
+#include "platform/win32/win32_state_store.h"
 #include "platform/win32/win32_windowing.h"
 #include "program/startup.h"
 #include "window/app.h"
@@ -28,6 +31,7 @@
 
 #include <chrono>
 #include <iostream>
+#include <memory>
 
 namespace {
 
@@ -56,8 +60,17 @@ int RunZephrin()
     window::Deployment deploy = window::LoadDeployment(files);
     for (const Text& problem : deploy.problems)
         std::cerr << "zephrin: " << ToUtf8(problem) << "\n";
-    if (!deploy.traceFile.empty())
-        std::cerr << "zephrin: the trace file is not written on Windows: " << ToUtf8(deploy.traceFile) << "\n";
+    // The trace of the cycle's actions, only when zephrin.ini names a file.
+    std::unique_ptr<platform::trace::FileTrace> fileTrace;
+    if (!deploy.traceFile.empty()) {
+        fileTrace = std::make_unique<platform::trace::FileTrace>(ToUtf8(deploy.traceFile));
+        if (!fileTrace->ok()) {
+            std::cerr << "zephrin: the trace file cannot be written: " << ToUtf8(deploy.traceFile) << "\n";
+            fileTrace.reset();
+        }
+    }
+    platform::Trace& trace =
+        fileTrace ? static_cast<platform::Trace&>(*fileTrace) : platform::NoTrace::Instance();
 
     win32::HttpOptions httpOptions;
     httpOptions.caFile = deploy.caFile;
@@ -72,8 +85,26 @@ int RunZephrin()
     win32::Win32KeyStore keystore;
     win32::Win32InstanceLock instance;
 
-    platform::Services services{clock,     loop,  http,  input,  windowing, clipboard, shell,
-                                keystore,  files, dialogs, sound, random,  instance};
+    // The bet journal's folder: automatic betting enters no bet it could not write down first.
+    win32::Win32StateStore state;
+
+    platform::Services services{clock,
+                                loop,
+                                http,
+                                input,
+                                windowing,
+                                clipboard,
+                                shell,
+                                keystore,
+                                files,
+                                dialogs,
+                                sound,
+                                random,
+                                instance,
+                                trace,
+                                platform::NoStopSignal::Instance(),
+                                platform::NoWindowProbe::Instance(),
+                                state};
     window::App app{form, services, deploy};
     dialogs.setCentring(
         [&app](int width, int height) { return chrome::CentreMessageBoxProc(app, width, height); });
@@ -87,7 +118,8 @@ int RunZephrin()
     form.Label28.setToolTip(u"Zephrin " + FromUtf8(TESSALY_VERSION));
     view.show();
     const auto shownMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+            .count();
     std::cerr << "zephrin: window shown " << shownMs << " ms after start\n";
     return loop.run();
 }
