@@ -84,8 +84,8 @@ for face in "Tahoma" "Microsoft Sans Serif" "MS Shell Dlg"; do
     wine reg add "$font_key\FontLink\SystemLink" /v "$face" /t REG_MULTI_SZ \
         /d "wqy-zenhei.ttc,WenQuanYi Zen Hei" /f >/dev/null 2>&1
 done
-# What an earlier run of Zephrin kept in the prefix (ledger, bet journal) goes.
-rm -rf "$prefix"/drive_c/users/*/AppData/Roaming/Zephrin "$prefix"/drive_c/users/*/"Application Data"/Zephrin
+# What an earlier run of Zephrin kept in the prefix goes.
+rm -rf "$prefix"/drive_c/users/*/AppData/Roaming/Zephrin
 
 # --- The sandbox, its CA trusted in the prefix's user roots ------------------------------------
 "$sandbox_bin" --exit-with-parent --state-dir "$out/sandbox" >"$out/sandbox.out" 2>"$out/sandbox.log" &
@@ -193,8 +193,12 @@ peak_kb=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\).*/\1/p' "/proc/$upid/status")
 rss_kb=$(sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\).*/\1/p' "/proc/$upid/status")
 import -display "$DISPLAY" -window root "$out/01-end.png" 2>/dev/null || true
 
+# The records box as the window shows it: the text of the control at Text2's place.
+read -r tx ty < <(zephrin_control_point Text2) || fail "no screen place of the records box"
+wine "$window_exe" --text "$tx" "$ty" "$(winpath "$out/records.txt")" >/dev/null 2>&1 || fail "the records box could not be read"
+say "records box: $(tr -d '\r' <"$out/records.txt" | head -n "$((periods + 2))" | tr '\n' '|')"
 . "$top/tests/wine/zephrin_e2e_check.sh"
-check_run "$bw_log" "$first_minute" "$periods" "$stakes" || fail "the run disagrees with the outside world"
+check_run "$bw_log" "$out/records.txt" "$first_minute" "$periods" "$stakes" || fail "the run disagrees with the outside world"
 figures=$(trace_figures "$trace" "$first_minute" "$periods")
 {
     echo "$figures"

@@ -1,7 +1,7 @@
 # Sourced by tests/wine/zephrin_e2e.sh: the checks of a run against the outside world, and the
-# real-time figures of its trace. Needs from the caller: port, ca, key, prefix, say.
+# real-time figures of its trace. Needs from the caller: port, ca, key, say.
 #
-# check_run LOG FIRST_MINUTE PERIODS STAKES
+# check_run LOG RECORDS FIRST_MINUTE PERIODS STAKES
 #   LOG is the betting window's log, FIRST_MINUTE the first whole period (minutes since 1970,
 #   lottery 0: one period a minute), STAKES the stake sequence of the settings file. For each
 #   period it checks, against the log and the digits the sandbox published:
@@ -12,9 +12,10 @@
 #   - the multiplier by the stake rule: an entry of the sequence, entry 0 after a hit of the
 #     previous period's bet on its published draw, the next entry after a miss;
 #   - one free-point click at each of 0:03, 0:25 and 0:47, and no click anywhere else;
-#   - Zephrin's ledger row of the issue: the row, the digits, the multiplier, the drawn digits
-#     and 中/挂 as the bet and the published draw give them, not dry; no money booked on a
-#     draw the betting window got no bet for.
+#   - the record line Zephrin wrote for the issue in its records box (RECORDS, the box's text
+#     read from the window): the drawn digits, 中/挂, the digits, the position 万, the flag of a
+#     bet that counts and the multiplier as the bet and the published draw give them; the flag
+#     0 on every draw settled before the window got its first bet.
 # trace_figures TRACE FIRST_MINUTE PERIODS
 #   prints the lag from each mark's second to its action (p50, p99, max) and the marks missed
 #   or doubled in the whole periods.
@@ -32,13 +33,12 @@ published_draw() { # ISSUE: "d,d,d,d,d" or nothing
     curl -sf --cacert "$ca" "https://127.0.0.1:$port/$key/$1/HN60.json" | jq -r '.code // empty' 2>/dev/null
 }
 
-ledger_row() { # ISSUE
-    cat "$prefix"/drive_c/users/*/AppData/Roaming/Zephrin/ledger/HN60-*.csv 2>/dev/null | tr -d '\r' |
-        awk -F, -v i="$1" '$2 == i { print; exit }'
+record_line() { # RECORDS ISSUE: the line of the issue's period index (newest first in the box)
+    tr -d '\r' <"$1" | awk -v p="${2##*-}" '$1 == p { print; exit }'
 }
 
 check_run() {
-    local log=$1 first=$2 n=$3 stakes=$4 bad=0 p minute from to events bet digits clicks keys mult
+    local log=$1 records=$2 first=$3 n=$4 stakes=$5 bad=0 p minute from to events bet digits clicks keys mult
     local prev_mult="" prev_hit="" issue draw row expected written
     local -a seq
     IFS=, read -r -a seq <<<"$stakes"
@@ -113,34 +113,34 @@ check_run() {
         fi
         local drawn0=${draw%%,*} hit=0 result=挂
         [[ ",$r0," == *",$drawn0,"* ]] && { hit=1; result=中; }
-        for _ in $(seq 40); do row=$(ledger_row "$issue"); [ -n "$row" ] && break; sleep 0.5; done
-        expected="万	$(tr -d ',' <<<"$r0" | fold -w1 | sort | tr -d '\n')	$mult	$result	${draw//,/}	0"
+        # "PPPP HH:MM:SS DDDDD 中NN DIGITS 万 FLAG MMMM AMOUNT"
+        row=$(record_line "$records" "$issue")
+        expected="${draw//,/} $result 万 1 $mult $(tr -d ',' <<<"$r0" | fold -w1 | sort | tr -d '\n')"
         written=""
         if [ -n "$row" ]; then
-            IFS=, read -r _ _ _ w_drawn w_position w_digits _ w_multiple _ _ _ w_result w_dry _ <<<"$row"
-            written="$w_position	$(fold -w1 <<<"$w_digits" | sort | tr -d '\n')	$((10#${w_multiple:-0}))	${w_result%%[0-9]*}	$w_drawn	$w_dry"
+            read -r _ _ w_drawn w_result w_digits w_position w_flag w_multiple _ <<<"$row"
+            written="$w_drawn ${w_result%%[0-9]*} $w_position $w_flag $((10#${w_multiple:-0})) $(fold -w1 <<<"$w_digits" | sort | tr -d '\n')"
         fi
         if [ "$written" != "$expected" ]; then
-            say "period $issue: Zephrin's ledger row '${row:-none}' disagrees with the bet and the draw ($(tr '\t' ' ' <<<"$expected"))"
+            say "period $issue: Zephrin's record line '${row:-none}' disagrees with the bet and the draw ($expected)"
             bad=1
         else
-            say "period $issue: bet 万位 $r0 ×$mult at 0:$(printf %05.2f "$bet_at"), drawn $draw: $result; ledger agrees"
+            say "period $issue: bet 万位 $r0 ×$mult at 0:$(printf %05.2f "$bet_at"), drawn $draw: $result; record line agrees: $row"
         fi
         prev_mult=$mult
         prev_hit=$hit
     done
-    # No money on a draw without a bet in the window (the rows of the draws before 自动). Every
-    # bet the window got counts, also one before the first whole period.
-    local t
-    for t in $(awk -F'\t' '$2 == "bet" { print int($1 / 60000) }' "$log"); do
-        bet_issues="${bet_issues:-} $(issue_of_minute "$t")"
-    done
-    while IFS=, read -r _ r_issue _ _ _ _ _ _ _ r_amount _; do
-        case " ${bet_issues:-} " in
-        *" $r_issue "*) ;;
-        *) awk -v a="$r_amount" 'BEGIN { exit !(a + 0 != 0) }' && { say "ledger books $r_amount on $r_issue, which the window got no bet for"; bad=1; } ;;
+    # The draws settled before the window's first bet count no bet (flag 0): the issues of the
+    # minutes before the first bet's.
+    local first_bet t before="" line
+    first_bet=$(awk -F'\t' '$2 == "bet" { print int($1 / 60000); exit }' "$log")
+    for ((t = first_bet - 1; t > first_bet - 10; t--)); do before="$before $(issue_of_minute "$t" | sed 's/.*-//')"; done
+    while read -r line; do
+        case " $before " in
+        *" ${line%% *} "*) [ "$(awk '{ print $7 }' <<<"$line")" = 0 ] ||
+            { say "record line '$line' of a draw before the first bet counts a bet"; bad=1; } ;;
         esac
-    done < <(cat "$prefix"/drive_c/users/*/AppData/Roaming/Zephrin/ledger/HN60-*.csv 2>/dev/null | tr -d '\r' | grep -v '^lottery,')
+    done < <(tr -d '\r' <"$records")
     return $bad
 }
 

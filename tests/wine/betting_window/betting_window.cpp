@@ -23,6 +23,11 @@
 // writes "x y", the screen point of the client area's top left corner of the first visible
 // top-level window of window class CLASS, to OUT (exit 1 when there is none): where a window's
 // controls are placed from, whatever frame and caption Wine draws around it.
+//
+//   tessaly_wine_betting_window --text X Y OUT
+//
+// writes the text of the window at screen point (X, Y) (another program's control: the system
+// carries WM_GETTEXT across processes) to OUT as UTF-8 (exit 1 when no window lies there).
 // clang-format off
 #include <windows.h>
 #include <shellapi.h>
@@ -222,6 +227,28 @@ int WriteClientOrigin(const wchar_t* className, const wchar_t* path)
     return 0;
 }
 
+int WriteTextAt(int x, int y, const wchar_t* path)
+{
+    HWND hwnd = WindowFromPoint(POINT{x, y});
+    if (!hwnd)
+        return 1;
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length))
+        return 1;
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                             SMTO_ABORTIFHUNG, 5000, &copied))
+        return 1;
+    text.resize(static_cast<std::size_t>(copied));
+    const std::string bytes = Utf8(text);
+    HANDLE out = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(out);
+    return 0;
+}
+
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
@@ -230,6 +257,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (argc == 4 && std::wstring(argv[1]) == L"--client-origin")
         return WriteClientOrigin(argv[2], argv[3]);
+    if (argc == 5 && std::wstring(argv[1]) == L"--text")
+        return WriteTextAt(_wtoi(argv[2]), _wtoi(argv[3]), argv[4]);
     if (argc != 3 && argc != 5)
         return 2;
     const int x0 = argc == 5 ? _wtoi(argv[3]) : 1340;
