@@ -21,6 +21,9 @@ install(TARGETS zephrin_win32 RUNTIME DESTINATION .)
 install(PROGRAMS ${TESSALY_ORVANE_EXE} DESTINATION .)
 install(FILES ${win_pkg_out}/zephrin.ini ${win_pkg_out}/README.txt DESTINATION .)
 
+# The package takes what the windows preset built (scripts/windows-package.sh builds it first),
+# not everything the tree could build.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Tessaly)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -47,7 +47,7 @@ version=${name#Tessaly-}
 version=${version%-win64}
 for text in "Tessaly $version" "Zephrin.exe" "Orvane.exe" "主程序" "组件安装程序" "The main program" \
     "The component installer" "HKEY_CURRENT_USER\\$key_path" "value \"$key_value\"" 'DPAPI' '%APPDATA%\Zephrin\' \
-    '%ProgramData%\Zephrin\' 'shezhi.ini'; do
+    '%ProgramData%\Zephrin\' '%LOCALAPPDATA%\Zephrin\' 'shezhi.ini'; do
     grep -qF -- "$text" "$readme" || no "README.txt does not say '$text'"
 done
 [ "$bad" = 0 ] && echo "ok: $name holds Zephrin.exe, Orvane.exe, zephrin.ini and README.txt as shipped"
