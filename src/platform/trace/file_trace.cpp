@@ -43,11 +43,7 @@ void FileTrace::action(TextView mark)
         std::chrono::duration_cast<std::chrono::nanoseconds>(mono.time_since_epoch()).count();
     const std::time_t seconds = static_cast<std::time_t>(wallMs / 1000);
     std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &seconds);
-#else
     localtime_r(&seconds, &local);
-#endif
     char when[32];
     std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%S", &local);
     // The mark is "M:SS" from the clock; anything else is cut to its printable ASCII.

@@ -5,7 +5,7 @@
 //
 // Windows has no stop hot key, window probe, marker, ledger files, notifications,
 // point capture keys or save dialog of ours yet: their inert stand-ins of the seams remain. The
-// trace file of the cycle's actions is the same as on Linux.
+// trace file (zephrin.ini: traceFile) is the same as on Linux.
 
 #include "base/text.h"
 #include "chrome/chrome.h"

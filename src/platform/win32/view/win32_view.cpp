@@ -4,13 +4,12 @@
 #include "platform/win32/win32_text.h"
 #include "window/layout.h"
 
-#include <imm.h>
-#include <richedit.h>
-
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <imm.h>
 #include <optional>
+#include <richedit.h>
 
 namespace tessaly::platform::win32 {
 
@@ -193,9 +192,9 @@ public:
     {
         look_ = look;
         const Style style = styleOf();
-        hwnd_ = CreateWindowExW(style.exStyle, style.className, L"", WS_CHILD | style.style, rect.left, rect.top,
-                                rect.right - rect.left, rect.bottom - rect.top + extraHeight(rect), parent,
-                                nullptr, Instance(), nullptr);
+        hwnd_ = CreateWindowExW(style.exStyle, style.className, L"", WS_CHILD | style.style, rect.left,
+                                rect.top, rect.right - rect.left, rect.bottom - rect.top + extraHeight(rect),
+                                parent, nullptr, Instance(), nullptr);
         if (!hwnd_)
             return;
         SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
@@ -890,7 +889,8 @@ private:
 
 using MakeBinding = std::unique_ptr<Win32Binding> (*)(Win32View&, Control&);
 
-template <typename Model, typename Binding> std::unique_ptr<Win32Binding> Make(Win32View& view, Control& control)
+template <typename Model, typename Binding>
+std::unique_ptr<Win32Binding> Make(Win32View& view, Control& control)
 {
     auto* model = dynamic_cast<Model*>(&control);
     return model ? std::make_unique<Binding>(view, *model) : nullptr;
@@ -900,14 +900,10 @@ template <typename Model, typename Binding> std::unique_ptr<Win32Binding> Make(W
 /// rich-text box comes before the text box it is made from. The timers have none: they belong
 /// to the event loop; the window itself is the main window.
 constexpr std::array<MakeBinding, 9> kBindings = {
-    &Make<window::RichTextBox, RichBinding>,
-    &Make<window::TextBox, TextBinding>,
-    &Make<window::Label, LabelBinding>,
-    &Make<window::CommandButton, CommandButtonBinding>,
-    &Make<window::CheckBox, CheckBoxBinding>,
-    &Make<window::OptionButton, OptionButtonBinding>,
-    &Make<window::ComboBox, ComboBoxBinding>,
-    &Make<window::Shape, ShapeBinding>,
+    &Make<window::RichTextBox, RichBinding>,  &Make<window::TextBox, TextBinding>,
+    &Make<window::Label, LabelBinding>,       &Make<window::CommandButton, CommandButtonBinding>,
+    &Make<window::CheckBox, CheckBoxBinding>, &Make<window::OptionButton, OptionButtonBinding>,
+    &Make<window::ComboBox, ComboBoxBinding>, &Make<window::Shape, ShapeBinding>,
     &Make<window::Frame, FrameBinding>,
 };
 
@@ -1081,8 +1077,8 @@ void Win32View::build()
     // A fixed size without maximise: a caption, the system menu, minimise, close.
     // The children are not clipped out: a label without a back colour shows what lies beneath.
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-    HWND main = CreateWindowExW(0, kMainClass, L"", style, CW_USEDEFAULT, CW_USEDEFAULT, 640,
-                                480, nullptr, nullptr, Instance(), this);
+    HWND main = CreateWindowExW(0, kMainClass, L"", style, CW_USEDEFAULT, CW_USEDEFAULT, 640, 480, nullptr,
+                                nullptr, Instance(), this);
     main_ = main;
     if (!main)
         return;
@@ -1114,7 +1110,8 @@ void Win32View::build()
         SetWindowPos(static_cast<HWND>(handleOf(*c)), HWND_TOP, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     form_.Option1.forEach([this](window::OptionButton& o) {
-        SetWindowPos(static_cast<HWND>(handleOf(o)), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        SetWindowPos(static_cast<HWND>(handleOf(o)), HWND_TOP, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     });
 }
 
@@ -1143,7 +1140,8 @@ void Win32View::create(Control& control)
         std::unique_ptr<Win32Binding> binding = make(*this, control);
         if (!binding)
             continue;
-        binding->create(static_cast<HWND>(main_), rect, static_cast<HFONT>(fontFor(false, 9, false)), place->look);
+        binding->create(static_cast<HWND>(main_), rect, static_cast<HFONT>(fontFor(false, 9, false)),
+                        place->look);
         if (binding->hwnd())
             byHandle_[binding->hwnd()] = binding.get();
         bindings_[&control] = std::move(binding);

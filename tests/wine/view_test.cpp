@@ -1,0 +1,503 @@
+// The Win32 view of Form1 for real: its native controls at the window's layout, the model's
+// changes mirrored, every way text enters a box through the model's key filter (the chrome's
+// real one, beeping through the sim sound), a combo box's Click only on a pick from its list,
+// and Zephrin.exe started, shown and closed.
+#include "chrome/chrome.h"
+#include "platform/win32/view/win32_view.h"
+#include "platform/win32/win32_text.h"
+#include "support/sim_app.h"
+#include "window/layout.h"
+#include "wine/wine_support.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <richedit.h>
+#include <string>
+
+namespace tessaly::platform::win32 {
+namespace {
+
+using winetest::PumpUntil;
+
+std::wstring TextOf(void* hwnd)
+{
+    wchar_t text[512]{};
+    GetWindowTextW(static_cast<HWND>(hwnd), text, 512);
+    return text;
+}
+
+/// A view over a window on the sim platform, its chrome wired: the key filters, the insertion
+/// gate and the hand cursor are the program's own.
+class ViewTest : public ::testing::Test
+{
+protected:
+    ViewTest()
+    {
+        chrome::WireChrome(t.app);
+        view = std::make_unique<Win32View>(t.form);
+        view->show();
+        pump();
+    }
+
+    void pump()
+    {
+        PumpUntil([] { return false; }, 60);
+    }
+    HWND hwnd(const window::Control& c) const { return static_cast<HWND>(view->handleOf(c)); }
+    std::size_t beeps() const { return t.sim.sound.beeps.size(); }
+
+    testing::SimApp t;
+    std::unique_ptr<Win32View> view;
+};
+
+/// The place of `name`(`index`) in the main window's client area at 96 DPI.
+RECT DesignedRect(const window::Placement& place)
+{
+    int x = place.x;
+    int y = place.y;
+    for (window::Parent parent = place.parent; parent != window::Parent::Window;) {
+        const TextView frame = parent == window::Parent::Frame1   ? u"Frame1"
+                               : parent == window::Parent::Frame2 ? u"Frame2"
+                               : parent == window::Parent::Frame3 ? u"Frame3"
+                                                                  : u"Frame4";
+        const auto at = window::PlacementOf(frame, -1);
+        x += at->x;
+        y += at->y;
+        parent = at->parent;
+    }
+    return RECT{x, y, x + place.width, y + place.height};
+}
+
+TEST_F(ViewTest, EveryControlOfTheLayoutHasItsNativeControlAtItsScaledPlace)
+{
+    HWND main = static_cast<HWND>(view->mainWindow());
+    ASSERT_NE(main, nullptr);
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(view->dpi(), dpi);
+    auto scale = [dpi](int px) { return MulDiv(px, dpi, 96); };
+    int placed = 0;
+    t.form.forEachControl([&](window::Control& c) {
+        const auto place = window::PlacementOf(c.name(), c.index());
+        HWND child = hwnd(c);
+        if (!place) {
+            EXPECT_EQ(child, nullptr) << ToUtf8(c.name());
+            return;
+        }
+        ASSERT_NE(child, nullptr) << ToUtf8(c.name()) << "(" << c.index() << ")";
+        EXPECT_EQ(GetParent(child), main);
+        EXPECT_EQ(view->controlOf(child), &c);
+        RECT r{};
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&r), 2);
+        const RECT want = DesignedRect(*place);
+        EXPECT_EQ(r.left, scale(want.left)) << ToUtf8(c.name()) << c.index();
+        EXPECT_EQ(r.top, scale(want.top)) << ToUtf8(c.name()) << c.index();
+        EXPECT_EQ(r.right - r.left, scale(want.right) - scale(want.left)) << ToUtf8(c.name()) << c.index();
+        // A combo box's height is the system's, from its font.
+        if (!dynamic_cast<window::ComboBox*>(&c)) {
+            EXPECT_EQ(r.bottom - r.top, scale(want.bottom) - scale(want.top))
+                << ToUtf8(c.name()) << c.index();
+        }
+        EXPECT_EQ(IsWindowVisible(child) != FALSE, c.visible()) << ToUtf8(c.name()) << c.index();
+        ++placed;
+    });
+    EXPECT_GT(placed, 100);
+
+    // The kinds: rich text on the rich edit control, the key box masked, the options not
+    // automatic (the model keeps the group's choice), the frames group boxes with captions.
+    wchar_t kind[64]{};
+    GetClassNameW(hwnd(t.form.Ttj), kind, 64);
+    EXPECT_EQ(lstrcmpiW(kind, MSFTEDIT_CLASS), 0) << ToUtf8(FromWide(kind));
+    EXPECT_NE(SendMessageW(hwnd(t.form.Txtkey), EM_GETPASSWORDCHAR, 0, 0), 0);
+    EXPECT_EQ(GetWindowLongW(hwnd(t.form.Option1[0]), GWL_STYLE) & BS_TYPEMASK, BS_RADIOBUTTON);
+    EXPECT_EQ(GetWindowLongW(hwnd(t.form.Frame2), GWL_STYLE) & BS_TYPEMASK, BS_GROUPBOX);
+    EXPECT_EQ(TextOf(hwnd(t.form.Frame2)), Wide(t.form.Frame2.caption()));
+
+    // The main window: its outer size is the model's, it cannot be resized or maximised.
+    RECT outer{};
+    GetWindowRect(main, &outer);
+    EXPECT_EQ(outer.right - outer.left,
+              scale(static_cast<int>(std::lround(t.form.window.widthTwips() / 15.0))));
+    EXPECT_EQ(outer.bottom - outer.top,
+              scale(static_cast<int>(std::lround(t.form.window.heightTwips() / 15.0))));
+    const LONG style = GetWindowLongW(main, GWL_STYLE);
+    EXPECT_EQ(style & (WS_MAXIMIZEBOX | WS_THICKFRAME), 0);
+    EXPECT_EQ(TextOf(main), Wide(t.form.window.caption()));
+}
+
+TEST_F(ViewTest, ModelChangesAreMirroredWhenTheLoopRuns)
+{
+    t.form.Label2.setCaption(u"数据更新");
+    t.form.Check1.setValue(1);
+    t.form.Tyczq.setText(u"12");
+    t.form.Txtkey.setVisible(false);
+    t.form.Cmdstop.setEnabled(false);
+    t.form.window.setCaption(u"越南河内一分彩Tessaly");
+    t.form.Combo1.addItem(u"万位定胆");
+    t.form.Combo1.addItem(u"千位定胆");
+    t.form.Combo1.setListIndex(1);
+    pump();
+    EXPECT_EQ(TextOf(hwnd(t.form.Label2)), L"数据更新");
+    EXPECT_EQ(SendMessageW(hwnd(t.form.Check1), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(TextOf(hwnd(t.form.Tyczq)), L"12");
+    EXPECT_FALSE(IsWindowVisible(hwnd(t.form.Txtkey)));
+    EXPECT_FALSE(IsWindowEnabled(hwnd(t.form.Cmdstop)));
+    EXPECT_EQ(TextOf(view->mainWindow()), L"越南河内一分彩Tessaly");
+    EXPECT_EQ(SendMessageW(hwnd(t.form.Combo1), CB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(SendMessageW(hwnd(t.form.Combo1), CB_GETCURSEL, 0, 0), 1);
+
+    // A rich-text box shows the model's runs: the coloured word is coloured, the rest is not.
+    t.form.Ttj.setText(u"开奖\r\n12345");
+    t.form.Ttj.setSelStart(4);
+    t.form.Ttj.setSelLength(5);
+    t.form.Ttj.setSelColor(window::kRed);
+    t.form.Ttj.setSelBold(true);
+    pump();
+    HWND rich = hwnd(t.form.Ttj);
+    auto formatAt = [rich](LONG at) {
+        CHARRANGE one{at, at + 1};
+        SendMessageW(rich, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&one));
+        CHARFORMAT2W f{};
+        f.cbSize = sizeof(f);
+        SendMessageW(rich, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&f));
+        return f;
+    };
+    // The control breaks paragraphs at CR alone: model character 4 is its character 3.
+    const CHARFORMAT2W digit = formatAt(3);
+    EXPECT_EQ(digit.crTextColor, RGB(255, 0, 0));
+    EXPECT_TRUE(digit.dwEffects & CFE_BOLD);
+    const CHARFORMAT2W word = formatAt(0);
+    EXPECT_EQ(word.crTextColor, RGB(0, 0, 0));
+    EXPECT_FALSE(word.dwEffects & CFE_BOLD);
+
+    // A centred paragraph is centred in the control, the other one is not.
+    t.form.Ttj.setSelStart(5);
+    t.form.Ttj.setSelLength(0);
+    t.form.Ttj.setSelAlignment(2);
+    pump();
+    auto alignmentAt = [rich](LONG at) {
+        CHARRANGE one{at, at};
+        SendMessageW(rich, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&one));
+        PARAFORMAT2 p{};
+        p.cbSize = sizeof(p);
+        SendMessageW(rich, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&p));
+        return p.wAlignment;
+    };
+    EXPECT_EQ(alignmentAt(4), PFA_CENTER);
+    EXPECT_EQ(alignmentAt(0), PFA_LEFT);
+}
+
+TEST_F(ViewTest, ChineseFontHandCursorAndTheStakeBoxBackdrop)
+{
+    // The face the view chose has the window's characters.
+    HDC dc = GetDC(hwnd(t.form.Label2));
+    HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(hwnd(t.form.Label2), WM_GETFONT, 0, 0)));
+    wchar_t face[LF_FACESIZE]{};
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    WORD glyphs[4]{};
+    ASSERT_EQ(GetGlyphIndicesW(dc, L"一键投注", 4, glyphs, GGI_MARK_NONEXISTING_GLYPHS), 4u);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd(t.form.Label2), dc);
+    for (WORD g : glyphs)
+        EXPECT_NE(g, 0xFFFF) << "boxes instead of characters in " << ToUtf8(FromWide(face));
+    EXPECT_EQ(std::wstring(face), view->fontFamily());
+
+    // The hand over the controls the chrome gives it, the arrow over the others.
+    HWND main = static_cast<HWND>(view->mainWindow());
+    auto cursorOver = [main](HWND child) {
+        SetCursor(nullptr);
+        SendMessageW(main, WM_SETCURSOR, reinterpret_cast<WPARAM>(child), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        return GetCursor();
+    };
+    ASSERT_EQ(t.form.Label5.cursor(), window::Cursor::Hand);
+    EXPECT_EQ(cursorOver(hwnd(t.form.Label5)), LoadCursorW(nullptr, IDC_HAND));
+    t.form.Label5.setCursor(window::Cursor::Arrow);
+    EXPECT_EQ(cursorOver(hwnd(t.form.Label5)), LoadCursorW(nullptr, IDC_ARROW));
+
+    // The stake box paints with the tiles once the start-up attaches them.
+    auto brushOf = [&] {
+        HDC boxDc = GetDC(hwnd(t.form.Tbts));
+        auto brush =
+            reinterpret_cast<HBRUSH>(SendMessageW(main, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(boxDc),
+                                                  reinterpret_cast<LPARAM>(hwnd(t.form.Tbts))));
+        ReleaseDC(hwnd(t.form.Tbts), boxDc);
+        LOGBRUSH lb{};
+        GetObjectW(brush, sizeof(lb), &lb);
+        return lb.lbStyle;
+    };
+    EXPECT_EQ(brushOf(), static_cast<UINT>(BS_SOLID));
+    ASSERT_TRUE(view->attachStakeBoxBackdrop());
+    EXPECT_EQ(brushOf(), static_cast<UINT>(BS_PATTERN));
+}
+
+/// A text sent to a box by one input path, and what the box and the model hold afterwards.
+struct InputCase
+{
+    const char* name;
+    enum class Path
+    {
+        Chars,      // WM_CHAR, one per character (typing, or an input method's commit of several)
+        Paste,      // WM_PASTE from the clipboard (Ctrl+V, the context menu)
+        Replace,    // EM_REPLACESEL (an input method's commit, a replaced selection)
+        ShiftInsert // the edit control pastes by itself, without a WM_PASTE of its own
+    } path;
+    const wchar_t* text;
+    bool keyBox; // Txtkey (no filter) instead of Txuanhaojiange (digits only)
+    const char16_t* expected;
+    bool beeps;
+};
+
+class ViewInputTest : public ViewTest, public ::testing::WithParamInterface<InputCase>
+{};
+
+void PutOnClipboard(HWND owner, const std::wstring& text)
+{
+    ASSERT_TRUE(OpenClipboard(owner));
+    EmptyClipboard();
+    HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    std::wmemcpy(static_cast<wchar_t*>(GlobalLock(data)), text.c_str(), text.size() + 1);
+    GlobalUnlock(data);
+    SetClipboardData(CF_UNICODETEXT, data);
+    CloseClipboard();
+}
+
+TEST_P(ViewInputTest, TextEntersOnlyThroughTheModelsFilter)
+{
+    const InputCase& c = GetParam();
+    window::TextBox& box = c.keyBox ? t.form.Txtkey : t.form.Txuanhaojiange;
+    box.setText(u"");
+    pump();
+    int changes = 0;
+    box.onChange = [&changes] { ++changes; };
+    HWND edit = hwnd(box);
+    SetFocus(edit);
+    const std::wstring text = c.text;
+    switch (c.path) {
+    case InputCase::Path::Chars:
+        for (wchar_t ch : text)
+            SendMessageW(edit, WM_CHAR, ch, 1);
+        break;
+    case InputCase::Path::Paste:
+        PutOnClipboard(static_cast<HWND>(view->mainWindow()), text);
+        SendMessageW(edit, WM_PASTE, 0, 0);
+        break;
+    case InputCase::Path::Replace:
+        SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+        break;
+    case InputCase::Path::ShiftInsert: {
+        PutOnClipboard(static_cast<HWND>(view->mainWindow()), text);
+        BYTE keys[256]{};
+        GetKeyboardState(keys);
+        keys[VK_SHIFT] = 0x80;
+        SetKeyboardState(keys);
+        SendMessageW(edit, WM_KEYDOWN, VK_INSERT, 1);
+        keys[VK_SHIFT] = 0;
+        SetKeyboardState(keys);
+        break;
+    }
+    }
+    pump();
+    EXPECT_EQ(ToUtf8(box.text()), ToUtf8(c.expected));
+    EXPECT_EQ(TextOf(edit), Wide(c.expected)) << "the box shows the model's text";
+    EXPECT_EQ(beeps() > 0, c.beeps);
+    EXPECT_EQ(changes > 0, !Text(c.expected).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ViewInputTest,
+    ::testing::Values(
+        InputCase{"TypedDigits", InputCase::Path::Chars, L"42", false, u"42", false},
+        InputCase{"TypedLetterIsDropped", InputCase::Path::Chars, L"4a2", false, u"42", true},
+        InputCase{"PastedDigits", InputCase::Path::Paste, L"318", false, u"318", false},
+        InputCase{"PasteWithALetterIsRefusedWhole", InputCase::Path::Paste, L"31x8", false, u"", true},
+        InputCase{"CommittedDigits", InputCase::Path::Replace, L"77", false, u"77", false},
+        InputCase{"CommitWithChineseIsRefused", InputCase::Path::Replace, L"7七", false, u"", true},
+        InputCase{"CommitIntoTheKeyBox", InputCase::Path::Replace, L"K0c4", true, u"K0c4", false},
+        InputCase{"LineBreakNeverEntersASingleLineBox", InputCase::Path::Replace, L"K0\r\nc4", true, u"",
+                  true},
+        InputCase{"ShiftInsertDigits", InputCase::Path::ShiftInsert, L"55", false, u"55", false},
+        InputCase{"ShiftInsertWithALetterIsRefused", InputCase::Path::ShiftInsert, L"5b5", false, u"", true},
+        InputCase{"PastedLineBreakIsRefused", InputCase::Path::Paste, L"ab\r\n", true, u"", true},
+        InputCase{"EnterTypesNothingIntoTheKeyBox", InputCase::Path::Chars, L"a\rb", true, u"ab", false}),
+    [](const ::testing::TestParamInfo<InputCase>& param) { return std::string(param.param.name); });
+
+TEST_F(ViewTest, AComboBoxClicksOnAPickFromItsListOnly)
+{
+    for (const char16_t* item : {u"万位定胆", u"千位定胆", u"百位定胆"})
+        t.form.Combo1.addItem(item);
+    pump();
+    int clicks = 0;
+    t.form.Combo1.onClick = [&clicks] { ++clicks; };
+    HWND combo = hwnd(t.form.Combo1);
+
+    // A selection set by a message, as another program or the box's own code would: no Click.
+    SendMessageW(combo, CB_SETCURSEL, 2, 0);
+    pump();
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(t.form.Combo1.listIndex(), -1);
+
+    // A pick: the list drops, the user clicks its second item.
+    HWND main = static_cast<HWND>(view->mainWindow());
+    SetForegroundWindow(main);
+    SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    pump();
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(GetComboBoxInfo(combo, &info));
+    RECT item{};
+    ASSERT_NE(SendMessageW(info.hwndList, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item)), LB_ERR);
+    POINT at{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+    ClientToScreen(info.hwndList, &at);
+    SetCursorPos(at.x, at.y);
+    INPUT clicks2[2]{};
+    clicks2[0].type = clicks2[1].type = INPUT_MOUSE;
+    clicks2[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    clicks2[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, clicks2, sizeof(INPUT));
+    ASSERT_TRUE(PumpUntil([&] { return clicks > 0; }, 3000)) << "the pick raised no Click";
+    pump();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(t.form.Combo1.listIndex(), 1);
+    EXPECT_EQ(ToUtf8(t.form.Combo1.text()), ToUtf8(u"千位定胆"));
+}
+
+TEST_F(ViewTest, ClicksAndDoubleClicksReachTheModel)
+{
+    int clicks = 0;
+    int doubles = 0;
+    t.form.Label2.onClick = [&clicks] { ++clicks; };
+    t.form.Label2.onDblClick = [&doubles] { ++doubles; };
+    int buttonClicks = 0;
+    t.form.cmdtest.onClick = [&buttonClicks] { ++buttonClicks; };
+    HWND label = hwnd(t.form.Label2);
+    // Down, up, double click, up: one Click and one DblClick, as the window's labels raise them.
+    SendMessageW(label, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+    SendMessageW(label, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+    SendMessageW(label, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(3, 3));
+    SendMessageW(label, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(doubles, 1);
+    SendMessageW(hwnd(t.form.cmdtest), BM_CLICK, 0, 0);
+    EXPECT_EQ(buttonClicks, 1);
+    // A check box's state is the model's, whatever the control toggled to.
+    SendMessageW(hwnd(t.form.Check2), BM_CLICK, 0, 0);
+    pump();
+    EXPECT_EQ(t.form.Check2.ticked(), SendMessageW(hwnd(t.form.Check2), BM_GETCHECK, 0, 0) == BST_CHECKED);
+}
+
+// --- Zephrin.exe ---------------------------------------------------------------------------------
+
+std::wstring WindowsPath(const std::string& unixPath)
+{
+    std::wstring path = L"Z:";
+    for (char ch : unixPath)
+        path.push_back(ch == '/' ? L'\\' : static_cast<wchar_t>(ch));
+    return path;
+}
+
+struct FoundWindow
+{
+    DWORD process;
+    HWND hwnd;
+};
+
+BOOL CALLBACK FindMain(HWND hwnd, LPARAM param)
+{
+    auto* found = reinterpret_cast<FoundWindow*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    wchar_t kind[64]{};
+    GetClassNameW(hwnd, kind, 64);
+    if (pid == found->process && std::wstring(kind) == L"TessalyZephrinWindow" && IsWindowVisible(hwnd)) {
+        found->hwnd = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void WriteBytes(const std::wstring& path, const std::string& bytes)
+{
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+TEST(ZephrinExeTest, StartsShowsItsWindowAndClosesCleanly)
+{
+    // A folder of its own: the program, its deployment settings naming the sandbox, and a
+    // settings file of the first lottery, so that the start-up asks nothing.
+    wchar_t temp[MAX_PATH]{};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring dir =
+        std::wstring(temp) + winetest::UniqueName(L"zephrin") + L"." + std::to_wstring(GetTickCount64());
+    ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+    const std::wstring exe = dir + L"\\Zephrin.exe";
+    ASSERT_TRUE(CopyFileW(WindowsPath(TESSALY_ZEPHRIN_EXE).c_str(), exe.c_str(), FALSE));
+    const std::wstring port = winetest::Env(L"TESSALY_SANDBOX_PORT");
+    std::string ini;
+    if (!port.empty())
+        ini += "drawServiceBaseUrl=https://localhost:" + std::string(port.begin(), port.end()) + "/\r\n";
+    // The trace file, named by a path the program's narrow file calls take as it is.
+    const std::wstring tracePath = dir + L"\\trace.txt";
+    ini += "traceFile=" + ToUtf8(FromWide(tracePath)) + "\r\n";
+    WriteBytes(dir + L"\\zephrin.ini", ini);
+    std::string shezhi;
+    for (int d = 0; d < 10; ++d)
+        shezhi += std::to_string(100 + d * 30) + ",200\r\n";
+    shezhi += "100,300\r\n200,300\r\n0,0\r\n1,2,4,8,16,32,64\r\n5\r\n400,400\r\n400,200\r\n40\r\n0,0\r\n";
+    WriteBytes(dir + L"\\shezhi.ini", shezhi);
+
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    std::wstring command = L"\"" + exe + L"\"";
+    ASSERT_TRUE(CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(),
+                               &si, &pi));
+    FoundWindow found{pi.dwProcessId, nullptr};
+    const bool shown = PumpUntil(
+        [&] {
+            EnumWindows(&FindMain, reinterpret_cast<LPARAM>(&found));
+            return found.hwnd != nullptr;
+        },
+        30'000);
+    EXPECT_TRUE(shown) << "Zephrin showed no window";
+    if (shown) {
+        // The caption names the program, and from the status line's first tick the lottery of
+        // the first row.
+        std::wstring title;
+        PumpUntil(
+            [&] {
+                title = TextOf(found.hwnd);
+                return title.rfind(L"越南河内一分彩", 0) == 0;
+            },
+            5000);
+        EXPECT_EQ(title.rfind(L"越南河内一分彩", 0), 0u) << ToUtf8(FromWide(title));
+        EXPECT_NE(title.find(L"Tessaly"), std::wstring::npos) << ToUtf8(FromWide(title));
+        EXPECT_NE(GetWindowLongW(found.hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST, 0) << "the window is topmost";
+        EXPECT_NE(GetFileAttributesW(tracePath.c_str()), INVALID_FILE_ATTRIBUTES)
+            << "the trace file was opened";
+        PostMessageW(found.hwnd, WM_CLOSE, 0, 0);
+    }
+    const DWORD waited = WaitForSingleObject(pi.hProcess, 15'000);
+    EXPECT_EQ(waited, WAIT_OBJECT_0) << "Zephrin did not end after WM_CLOSE";
+    DWORD code = 1;
+    if (waited != WAIT_OBJECT_0)
+        TerminateProcess(pi.hProcess, 9);
+    else
+        GetExitCodeProcess(pi.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    for (const wchar_t* name : {L"\\Zephrin.exe", L"\\zephrin.ini", L"\\shezhi.ini", L"\\trace.txt"})
+        DeleteFileW((dir + name).c_str());
+    RemoveDirectoryW(dir.c_str());
+}
+
+} // namespace
+} // namespace tessaly::platform::win32
