@@ -174,7 +174,7 @@ if run "configure dev (the sandbox)" cmake --preset dev >/dev/null &&
     run "build the sandbox" cmake --build --preset dev --target tessaly-sandbox -j"$jobs" >/dev/null &&
     run "configure windows" cmake --preset windows >/dev/null &&
     run "build windows" cmake --build --preset windows -j"$jobs" >/dev/null; then
-    WINEPREFIX="$prefix64" ctest --test-dir build/windows -L '^wine-e2e$' --output-on-failure >"$state/e2e.log" 2>&1 &
+    WINEPREFIX="$prefix64" ctest --test-dir build/windows -L '^wine-e2e$' --verbose >"$state/e2e.log" 2>&1 &
     e2e_pid=$!
     pids+=("$e2e_pid")
     e2e_t0=$(now_ms)
