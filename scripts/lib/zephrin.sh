@@ -3,11 +3,11 @@
 #
 # zephrin_window PID      waits (20 s at most) for the process's visible window, prints its id
 # control_point NAME      prints "X Y", the centre of control NAME inside the window, read from
-#                         the layout table of the window (src/platform/qt/qt_layout.cpp)
+#                         the layout table of the window (src/window/layout.cpp)
 # press_control WID NAME  clicks the centre of control NAME in window WID at its screen point
 # trace_count FILE MARK   how many actions at MARK (M:SS) the trace file holds
 
-zephrin_layout=${zephrin_layout:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/src/platform/qt/qt_layout.cpp}
+zephrin_layout=${zephrin_layout:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/src/window/layout.cpp}
 
 zephrin_window() {
     local pid=$1 wid=""

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <imm.h>
 #include <richedit.h>
 #include <string>
 
@@ -127,6 +128,39 @@ TEST_F(ViewTest, EveryControlOfTheLayoutHasItsNativeControlAtItsScaledPlace)
     EXPECT_EQ(TextOf(main), Wide(t.form.window.caption()));
 }
 
+TEST_F(ViewTest, AnotherMonitorsDpiScalesEveryControlAnew)
+{
+    HWND main = static_cast<HWND>(view->mainWindow());
+    RECT suggested{40, 30, 1000, 600};
+    SendMessageW(main, WM_DPICHANGED, MAKEWPARAM(120, 120), reinterpret_cast<LPARAM>(&suggested));
+    pump();
+    EXPECT_EQ(view->dpi(), 120);
+    for (window::Control* c :
+         std::initializer_list<window::Control*>{&t.form.Cmdzidong, &t.form.Tww[8], &t.form.Ttj}) {
+        const auto place = window::PlacementOf(c->name(), c->index());
+        ASSERT_TRUE(place);
+        const RECT want = DesignedRect(*place);
+        RECT r{};
+        GetWindowRect(hwnd(*c), &r);
+        MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ(r.left, MulDiv(want.left, 120, 96)) << ToUtf8(c->name());
+        EXPECT_EQ(r.top, MulDiv(want.top, 120, 96)) << ToUtf8(c->name());
+        EXPECT_EQ(r.right - r.left, MulDiv(want.right, 120, 96) - MulDiv(want.left, 120, 96))
+            << ToUtf8(c->name());
+    }
+    RECT outer{};
+    GetWindowRect(main, &outer);
+    EXPECT_EQ(outer.left, 40);
+    EXPECT_EQ(outer.right - outer.left,
+              MulDiv(static_cast<int>(std::lround(t.form.window.widthTwips() / 15.0)), 120, 96));
+    // The fonts grow with the DPI: 9 points are 15 pixels at 120 DPI (a window wider than the
+    // screen would be cut to it, so the test stays below 1280 pixels).
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(hwnd(t.form.Cmdzidong), WM_GETFONT, 0, 0)), sizeof(font),
+               &font);
+    EXPECT_EQ(font.lfHeight, -15);
+}
+
 TEST_F(ViewTest, ModelChangesAreMirroredWhenTheLoopRuns)
 {
     t.form.Label2.setCaption(u"数据更新");
@@ -239,10 +273,11 @@ struct InputCase
     const char* name;
     enum class Path
     {
-        Chars,      // WM_CHAR, one per character (typing, or an input method's commit of several)
-        Paste,      // WM_PASTE from the clipboard (Ctrl+V, the context menu)
-        Replace,    // EM_REPLACESEL (an input method's commit, a replaced selection)
-        ShiftInsert // the edit control pastes by itself, without a WM_PASTE of its own
+        Chars,       // WM_CHAR, one per character (typing, or an input method's commit of several)
+        Paste,       // WM_PASTE from the clipboard (Ctrl+V, the context menu)
+        Replace,     // EM_REPLACESEL (an input method's commit, a replaced selection)
+        ShiftInsert, // the edit control pastes by itself, without a WM_PASTE of its own
+        Ime          // the input method's composition, completed: WM_IME_COMPOSITION's result
     } path;
     const wchar_t* text;
     bool keyBox; // Txtkey (no filter) instead of Txuanhaojiange (digits only)
@@ -287,6 +322,17 @@ TEST_P(ViewInputTest, TextEntersOnlyThroughTheModelsFilter)
     case InputCase::Path::Replace:
         SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
         break;
+    case InputCase::Path::Ime: {
+        std::wstring composed = text;
+        HIMC context = ImmGetContext(edit);
+        ASSERT_NE(context, nullptr);
+        ImmSetOpenStatus(context, TRUE);
+        ImmSetCompositionStringW(context, SCS_SETSTR, composed.data(),
+                                 static_cast<DWORD>(text.size() * sizeof(wchar_t)), nullptr, 0);
+        ImmNotifyIME(context, NI_COMPOSITIONSTR, CPS_COMPLETE, 0);
+        ImmReleaseContext(edit, context);
+        break;
+    }
     case InputCase::Path::ShiftInsert: {
         PutOnClipboard(static_cast<HWND>(view->mainWindow()), text);
         BYTE keys[256]{};
@@ -320,6 +366,8 @@ INSTANTIATE_TEST_SUITE_P(
                   true},
         InputCase{"ShiftInsertDigits", InputCase::Path::ShiftInsert, L"55", false, u"55", false},
         InputCase{"ShiftInsertWithALetterIsRefused", InputCase::Path::ShiftInsert, L"5b5", false, u"", true},
+        InputCase{"ImeCommitOfDigits", InputCase::Path::Ime, L"66", false, u"66", false},
+        InputCase{"ImeCommitWithChineseIsRefusedWhole", InputCase::Path::Ime, L"6六", false, u"", true},
         InputCase{"PastedLineBreakIsRefused", InputCase::Path::Paste, L"ab\r\n", true, u"", true},
         InputCase{"EnterTypesNothingIntoTheKeyBox", InputCase::Path::Chars, L"a\rb", true, u"ab", false}),
     [](const ::testing::TestParamInfo<InputCase>& param) { return std::string(param.param.name); });

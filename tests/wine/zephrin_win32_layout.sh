@@ -5,11 +5,6 @@
 # row in the window's layout table (scripts/lib/zephrin.sh reads it). Wine's screen is 96 DPI,
 # at which the designed places are the pixels. Needs: window_exe, out, winpath.
 zephrin_main_class=TessalyZephrinWindow
-if [ -f "$top/src/window/layout.cpp" ]; then
-    zephrin_layout="$top/src/window/layout.cpp"
-else
-    zephrin_layout="$top/src/platform/qt/qt_layout.cpp"
-fi
 . "$top/scripts/lib/zephrin.sh"
 
 zephrin_control_point() {

@@ -204,6 +204,16 @@ public:
         created();
     }
 
+    /// Moves the control to `rect` with `font` (the monitor's DPI changed).
+    void place(const RECT& rect, HFONT font)
+    {
+        if (!hwnd_)
+            return;
+        SetWindowPos(hwnd_, nullptr, rect.left, rect.top, rect.right - rect.left,
+                     rect.bottom - rect.top + extraHeight(rect), SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
+
     /// Sync: brings the control up to date with the model.
     void sync()
     {
@@ -996,8 +1006,17 @@ struct ViewProcs
             else
                 view->form_.window.click();
             return 0;
-        case WM_GETMINMAXINFO:
-            break;
+        case WM_DPICHANGED: {
+            // Moved to a monitor of another DPI: the controls and fonts scale anew, the window
+            // goes where the system suggests, at the model's size for the new DPI.
+            const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+            view->dpiChanged(HIWORD(wParam));
+            if (suggested)
+                SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, 0, 0,
+                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            view->sync(view->form_.window);
+            return 0;
+        }
         case WM_CLOSE:
             DestroyWindow(hwnd);
             return 0;
@@ -1057,7 +1076,8 @@ int Win32View::scaled(int pixels) const
 void* Win32View::fontFor(bool kai, double points, bool bold)
 {
     const std::wstring& face = kai ? kaiFamily_ : family_;
-    const std::wstring key = face + L"|" + std::to_wstring(std::lround(points * 10)) + (bold ? L"|b" : L"|n");
+    const std::wstring key = face + L"|" + std::to_wstring(std::lround(points * 10)) +
+                             (bold ? L"|b|" : L"|n|") + std::to_wstring(dpi_);
     auto it = fonts_.find(key);
     if (it != fonts_.end())
         return it->second;
@@ -1115,12 +1135,15 @@ void Win32View::build()
     });
 }
 
-void Win32View::create(Control& control)
+namespace {
+
+/// The place of `control` inside the main window's client area, in pixels at 96 DPI: a frame's
+/// controls sit at the frame's place plus theirs.
+std::optional<RECT> DesignedPixels(const Control& control)
 {
     const auto place = window::PlacementOf(control.name(), control.index());
     if (!place)
-        return;
-    // The place inside the main window: a frame's controls sit at the frame's place plus theirs.
+        return std::nullopt;
     int x = place->x;
     int y = place->y;
     for (window::Parent parent = place->parent; parent != window::Parent::Window;) {
@@ -1135,7 +1158,42 @@ void Win32View::create(Control& control)
         y += frame->y;
         parent = frame->parent;
     }
-    const RECT rect{scaled(x), scaled(y), scaled(x + place->width), scaled(y + place->height)};
+    return RECT{x, y, x + place->width, y + place->height};
+}
+
+/// `designed` (pixels at 96 DPI) on the view's monitor.
+RECT ScaledRect(const Win32View& view, const RECT& designed)
+{
+    return RECT{view.scaled(designed.left), view.scaled(designed.top), view.scaled(designed.right),
+                view.scaled(designed.bottom)};
+}
+
+} // namespace
+
+void Win32View::dpiChanged(int dpi)
+{
+    if (dpi <= 0 || dpi == dpi_)
+        return;
+    dpi_ = dpi;
+    HWND main = static_cast<HWND>(main_);
+    if (main)
+        SendMessageW(main, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(false, 10.8, false)), FALSE);
+    for (auto& [control, binding] : bindings_) {
+        if (const auto designed = DesignedPixels(*control))
+            binding->place(ScaledRect(*this, *designed), static_cast<HFONT>(fontFor(false, 9, false)));
+    }
+    form_.forEachControl([this](Control& c) { sync(c); });
+    if (main)
+        RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+void Win32View::create(Control& control)
+{
+    const auto place = window::PlacementOf(control.name(), control.index());
+    const auto designed = DesignedPixels(control);
+    if (!place || !designed)
+        return;
+    const RECT rect = ScaledRect(*this, *designed);
     for (MakeBinding make : kBindings) {
         std::unique_ptr<Win32Binding> binding = make(*this, control);
         if (!binding)

@@ -52,6 +52,9 @@ public:
 
     void controlChanged(window::Control& control) override;
 
+    /// The monitor's DPI changed to `dpi` (WM_DPICHANGED): every control and font scales anew.
+    void dpiChanged(int dpi);
+
 private:
     friend class Win32Binding;
     friend struct ViewProcs;
