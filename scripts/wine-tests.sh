@@ -164,6 +164,23 @@ clock_step_test() { # prefix
     grep -q "^\[  PASSED  \] 1 test" "$state/faketime.out"
 }
 
+# --- Zephrin.exe end to end (ctest label wine-e2e) ---------------------------------------------
+# Two real one-minute periods: the longest wait of the Wine tests, so it starts as soon as the
+# sandbox and the windows tree are built, and runs beside the other tests on a display and in a
+# prefix of its own (tests/wine/zephrin_e2e.sh). Its result is awaited before the summary.
+e2e_pid=""
+step "Zephrin.exe end to end, in the background"
+if run "configure dev (the sandbox)" cmake --preset dev >/dev/null &&
+    run "build the sandbox" cmake --build --preset dev --target tessaly-sandbox -j"$jobs" >/dev/null &&
+    run "configure windows" cmake --preset windows >/dev/null &&
+    run "build windows" cmake --build --preset windows -j"$jobs" >/dev/null; then
+    WINEPREFIX="$prefix64" ctest --test-dir build/windows -L '^wine-e2e$' --verbose >"$state/e2e.log" 2>&1 &
+    e2e_pid=$!
+    pids+=("$e2e_pid")
+    e2e_t0=$(now_ms)
+fi
+# --- end of Zephrin.exe end to end ---------------------------------------------------------------
+
 step "Zephrin's Windows adapters, x86_64 under Wine"
 if run "configure dev (the sandbox)" cmake --preset dev >/dev/null &&
     run "build the sandbox" cmake --build --preset dev --target tessaly-sandbox -j"$jobs" >/dev/null &&
@@ -193,6 +210,20 @@ elif run "configure installer" cmake --preset installer >/dev/null &&
         WINEPREFIX="$prefix32" WINEARCH=win32 run "ctest installer, 32-bit Windows" ctest --preset installer
     fi
 fi
+
+# --- Zephrin.exe end to end: its result -----------------------------------------------------------
+if [[ -n $e2e_pid ]]; then
+    step "Zephrin.exe end to end (wine-e2e)"
+    wait "$e2e_pid"
+    e2e_rc=$?
+    cat "$state/e2e.log"
+    echo "-- ctest windows (wine-e2e): $([[ $e2e_rc == 0 ]] && echo ok || echo "FAILED ($e2e_rc)") in $(elapsed $(($(now_ms) - e2e_t0)))" >&2
+    [[ $e2e_rc == 0 ]] || status=1
+fi
+# The Windows ZIP (Zephrin.exe, Orvane.exe, zephrin.ini, README.txt), made and its contents checked.
+step "The Windows package"
+run "Tessaly-<version>-win64.zip" bash "$root/scripts/windows-package.sh"
+# --- end of Zephrin.exe end to end: its result ----------------------------------------------------
 
 echo
 echo "Wine tests $([[ $status == 0 ]] && echo passed || echo FAILED) in $(elapsed $(($(now_ms) - total0)))"

@@ -2,10 +2,27 @@
 
 #include <chrono>
 #include <ctime>
+#ifdef _WIN32
+#include <filesystem>
+#endif
 
 namespace tessaly::platform::trace {
 
-FileTrace::FileTrace(const std::string& path) : file_(std::fopen(path.c_str(), "w")) {}
+namespace {
+
+// The path is UTF-8; Windows opens it by its wide name (its narrow one is the ANSI code page).
+std::FILE* OpenForWriting(const std::string& path)
+{
+#ifdef _WIN32
+    return _wfopen(std::filesystem::path(std::u8string(path.begin(), path.end())).c_str(), L"w");
+#else
+    return std::fopen(path.c_str(), "w");
+#endif
+}
+
+} // namespace
+
+FileTrace::FileTrace(const std::string& path) : file_(OpenForWriting(path)) {}
 
 FileTrace::~FileTrace()
 {

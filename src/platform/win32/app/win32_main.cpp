@@ -3,7 +3,7 @@
 // settings (zephrin.ini beside the program first), wires the events, runs the window's load,
 // shows the window and hands over to the message loop. The program has no command line.
 //
-// Windows has no stop hot key, window probe, state folder, marker, ledger files, notifications,
+// Windows has no stop hot key, window probe, marker, ledger files, notifications,
 // point capture keys or save dialog of ours yet: their inert stand-ins of the seams remain. The
 // trace file (zephrin.ini: traceFile) is the same as on Linux.
 
@@ -22,6 +22,7 @@
 #include "platform/win32/win32_instance.h"
 #include "platform/win32/win32_keystore.h"
 #include "platform/win32/win32_shell.h"
+#include "platform/win32/win32_state_store.h"
 #include "platform/win32/win32_windowing.h"
 #include "program/startup.h"
 #include "window/app.h"
@@ -84,8 +85,26 @@ int RunZephrin()
     win32::Win32KeyStore keystore;
     win32::Win32InstanceLock instance;
 
-    platform::Services services{clock,    loop,  http,    input, windowing, clipboard, shell,
-                                keystore, files, dialogs, sound, random,    instance,  trace};
+    // The bet journal's folder: automatic betting enters no bet it could not write down first.
+    win32::Win32StateStore state;
+
+    platform::Services services{clock,
+                                loop,
+                                http,
+                                input,
+                                windowing,
+                                clipboard,
+                                shell,
+                                keystore,
+                                files,
+                                dialogs,
+                                sound,
+                                random,
+                                instance,
+                                trace,
+                                platform::NoStopSignal::Instance(),
+                                platform::NoWindowProbe::Instance(),
+                                state};
     window::App app{form, services, deploy};
     dialogs.setCentring(
         [&app](int width, int height) { return chrome::CentreMessageBoxProc(app, width, height); });

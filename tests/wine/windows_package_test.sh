@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The Windows package holds what a user needs and nothing else: one folder Tessaly-<version>-win64
+# with Zephrin.exe (a 64-bit Windows GUI program), Orvane.exe (32-bit), the shipped zephrin.ini
+# with CR LF line ends and README.txt in Chinese and English that names the places the program
+# really uses (the key's registry path is read from the source, so a moved key fails here).
+#   bash tests/wine/windows_package_test.sh ZIP SOURCE_DIR      (label integration)
+set -uo pipefail
+zip=$1
+top=$2
+[ -f "$zip" ] || { echo "FAILED: $zip is missing (bash scripts/windows-package.sh makes it)"; exit 1; }
+command -v unzip >/dev/null || { echo "skipped: unzip is missing"; exit 77; }
+out=$(mktemp -d "${TMPDIR:-/tmp}/windows-package-test.XXXXXX")
+trap 'rm -rf "$out"' EXIT
+bad=0
+no() { echo "FAILED: $*"; bad=1; }
+
+name=$(basename "$zip" .zip)
+[[ "$name" =~ ^Tessaly-[0-9]+\.[0-9]+\.[0-9]+-win64$ ]] || no "the archive's name $name"
+listing=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
+want=$(printf '%s\n' "$name/Orvane.exe" "$name/README.txt" "$name/Zephrin.exe" "$name/zephrin.ini")
+[ "$listing" = "$want" ] || no "the archive holds:
+$listing"
+unzip -q "$zip" -d "$out" || { no "the archive does not unpack"; exit 1; }
+dir="$out/$name"
+
+# A PE program: "MZ", the PE header at e_lfanew, its machine and (optional header) subsystem.
+pe() { # FILE -> "machine subsystem" in hex
+    local f=$1 at
+    [ "$(head -c2 "$f" 2>/dev/null)" = MZ ] || { echo none; return; }
+    at=$(od -An -tu4 -j60 -N4 "$f" | tr -d ' ')
+    [ "$(od -An -c -j"$at" -N4 "$f" | tr -d ' ')" = 'PE\0\0' ] || { echo none; return; }
+    printf '%s %s\n' "$(od -An -tx2 -j$((at + 4)) -N2 "$f" | tr -d ' ')" "$(od -An -tx2 -j$((at + 24 + 68)) -N2 "$f" | tr -d ' ')"
+}
+[ "$(pe "$dir/Zephrin.exe")" = "8664 0002" ] || no "Zephrin.exe is not a 64-bit Windows GUI program ($(pe "$dir/Zephrin.exe"))"
+[ "$(pe "$dir/Orvane.exe")" = "014c 0002" ] || no "Orvane.exe is not a 32-bit Windows GUI program ($(pe "$dir/Orvane.exe"))"
+
+# The shipped zephrin.ini, line for line, every line ended by CR LF.
+[ "$(tr -d '\r' <"$dir/zephrin.ini")" = "$(tr -d '\r' <"$top/packaging/zephrin.ini")" ] || no "zephrin.ini is not the shipped one"
+[ "$(grep -c $'\r$' "$dir/zephrin.ini")" = "$(grep -c '' "$dir/zephrin.ini")" ] || no "zephrin.ini has lines without CR LF"
+
+readme="$dir/README.txt"
+iconv -f UTF-8 -t UTF-8 "$readme" >/dev/null 2>&1 || no "README.txt is not UTF-8"
+[ "$(grep -c $'\r$' "$readme")" = "$(grep -c '' "$readme")" ] || no "README.txt has lines without CR LF"
+key_path=$(sed -n 's/.*kAccessKeyPath = u"\(.*\)";/\1/p' "$top/src/settings/registry.h" | sed 's/\\\\/\\/g')
+key_value=$(sed -n 's/.*kAccessKeyValue = u"\(.*\)";/\1/p' "$top/src/settings/registry.h")
+version=${name#Tessaly-}
+version=${version%-win64}
+for text in "Tessaly $version" "Zephrin.exe" "Orvane.exe" "主程序" "组件安装程序" "The main program" \
+    "The component installer" "HKEY_CURRENT_USER\\$key_path" "value \"$key_value\"" 'DPAPI' '%APPDATA%\Zephrin\' \
+    '%ProgramData%\Zephrin\' '%LOCALAPPDATA%\Zephrin\' 'shezhi.ini'; do
+    grep -qF -- "$text" "$readme" || no "README.txt does not say '$text'"
+done
+[ "$bad" = 0 ] && echo "ok: $name holds Zephrin.exe, Orvane.exe, zephrin.ini and README.txt as shipped"
+exit $bad

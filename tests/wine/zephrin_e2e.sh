@@ -1,0 +1,207 @@
+#!/usr/bin/env bash
+# Zephrin.exe end to end under Wine: the sandbox serves the draws on Linux loopback; on a private
+# Xvfb display and in a Wine prefix of its own, the betting window of tests/wine/betting_window
+# stands in for the betting page, a settings file calibrated to its points and a zephrin.ini
+# pointing at the sandbox lie beside Zephrin.exe, and 自动 is pressed by a real pointer click.
+# Two whole one-minute periods later the run is checked against what the outside world knows:
+# the betting window's log (one bet per period, at betMark, with the digits of the selected row
+# and the multiplier of the stake rule; the free-point clicks at 0:03, 0:25 and 0:47) and the
+# digits the sandbox published for each issue, which Zephrin's ledger rows must agree with.
+#
+#   bash tests/wine/zephrin_e2e.sh WINDOWS_BUILD_DIR        (ctest label wine-e2e)
+#
+# Environment: TESSALY_SANDBOX_BIN (default build/dev/tools/sandbox/tessaly-sandbox),
+# TESSALY_E2E_PREFIX (default build/wineprefix-e2e, made when missing and reused),
+# TESSALY_E2E_PERIODS (default 2), TESSALY_E2E_KEEP=1 keeps the run's folder.
+# Writes the real-time figures of the run (mark lag, missed and doubled marks, CPU, memory) to
+# the run folder's figures.txt and to standard output. Exit 77: a tool is missing.
+set -uo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build=$(cd "${1:-$top/build/windows}" && pwd)
+sandbox_bin=${TESSALY_SANDBOX_BIN:-$top/build/dev/tools/sandbox/tessaly-sandbox}
+prefix=${TESSALY_E2E_PREFIX:-$top/build/wineprefix-e2e}
+periods=${TESSALY_E2E_PERIODS:-2}
+
+for tool in Xvfb wine wineserver xdotool curl jq; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
+done
+window_exe=$build/tests/wine/betting_window/tessaly_wine_betting_window.exe
+trust_exe=$build/tests/wine/tessaly_wine_trust.exe
+zephrin_exe=$(find "$build" -name Zephrin.exe -type f 2>/dev/null | head -n1)
+for f in "$window_exe" "$trust_exe" "$sandbox_bin"; do
+    [ -x "$f" ] || { echo "FAILED: $f is not built"; exit 1; }
+done
+
+out=$(mktemp -d "${TMPDIR:-/tmp}/zephrin-wine-e2e.XXXXXX")
+chmod 700 "$out"
+pids=()
+keep=${TESSALY_E2E_KEEP:-}
+cleanup() {
+    WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[$i]}" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    if [ -n "$keep" ]; then echo "e2e: the run's files are in $out"; else rm -rf "$out"; fi
+}
+trap cleanup EXIT
+say() { echo "e2e: $*"; }
+fail() {
+    say "FAILED: $*"
+    keep=1
+    import -display "$DISPLAY" -window root "$out/failed.png" 2>/dev/null || true
+    exit 1
+}
+winpath() { local p=$1; echo "Z:${p//\//\\}"; }
+
+export WINEDEBUG=-all WINEPREFIX="$prefix"
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+export XDG_RUNTIME_DIR="$out/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# A display of its own, larger than the betting window and Zephrin's window side by side: the
+# topmost main window must never lie over the points it clicks.
+exec 3>"$out/display"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset >"$out/xvfb.log" 2>&1 &
+pids+=($!)
+exec 3>&-
+for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.05; done
+[ -s "$out/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$out/display")"
+
+# The prefix: made once; Chinese faces map to WenQuanYi Zen Hei, windows are left unmanaged (no
+# window manager runs on the display).
+if [ ! -f "$prefix/system.reg" ]; then
+    rm -rf "$prefix"
+    mkdir -p "$(dirname "$prefix")"
+    WINEARCH=win64 wineboot --init >/dev/null 2>&1 || fail "wineboot failed for $prefix"
+fi
+wineserver -p 900
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || fail "no registry"
+font_key='HKLM\Software\Microsoft\Windows NT\CurrentVersion'
+for face in "Microsoft YaHei" "SimSun" "NSimSun" "SimHei"; do
+    wine reg add "$font_key\FontSubstitutes" /v "$face" /d "WenQuanYi Zen Hei" /f >/dev/null 2>&1
+done
+for face in "Tahoma" "Microsoft Sans Serif" "MS Shell Dlg"; do
+    wine reg add "$font_key\FontLink\SystemLink" /v "$face" /t REG_MULTI_SZ \
+        /d "wqy-zenhei.ttc,WenQuanYi Zen Hei" /f >/dev/null 2>&1
+done
+# What an earlier run of Zephrin kept in the prefix goes.
+rm -rf "$prefix"/drive_c/users/*/AppData/Roaming/Zephrin
+
+# --- The sandbox, its CA trusted in the prefix's user roots ------------------------------------
+"$sandbox_bin" --exit-with-parent --state-dir "$out/sandbox" >"$out/sandbox.out" 2>"$out/sandbox.log" &
+pids+=($!)
+for _ in $(seq 200); do grep -qx ready "$out/sandbox.out" 2>/dev/null && break; sleep 0.05; done
+grep -qx ready "$out/sandbox.out" || fail "the sandbox did not start"
+port=$(sed -n 's/^port=//p' "$out/sandbox.out")
+page_port=$(sed -n 's/^page_port=//p' "$out/sandbox.out")
+ca=$(sed -n 's/^ca=//p' "$out/sandbox.out")
+wine "$trust_exe" "$(winpath "$ca")" >/dev/null || fail "the sandbox's CA could not be trusted in $prefix"
+key=K0c4f1b7e3a5b9f
+
+# --- The betting window ------------------------------------------------------------------------
+bw_log="$out/betting.log"
+wine "$window_exe" "$(winpath "$bw_log")" "$(winpath "$out/points.txt")" 1340 40 >"$out/betting.out" 2>&1 &
+pids+=($!)
+for _ in $(seq 300); do grep -qx ready "$out/points.txt" 2>/dev/null && break; sleep 0.1; done
+grep -qx ready "$out/points.txt" 2>/dev/null || fail "the betting window did not show"
+point() { sed -n "s/^$1 //p" "$out/points.txt"; }
+pitch=$(point pitch)
+
+if [ -z "$zephrin_exe" ]; then
+    say "Zephrin.exe is not built in $build: only the betting window was started"
+    exit 77
+fi
+
+# --- Zephrin.exe from a folder of its own, its zephrin.ini and settings file beside it ---------
+bin="$out/bin"
+mkdir "$bin"
+cp "$zephrin_exe" "$bin/Zephrin.exe"
+trace="$out/trace.txt"
+pages="http://127.0.0.1:$page_port"
+{
+    printf '%s\r\n' "drawServiceBaseUrl=https://localhost:$port/" "drawServiceWebUrl=https://localhost:$port" \
+        "defaultAccessKey=$key" "platformBaseUrl=$pages" "platformHomeUrl=$pages/" "infoPageUrl=$pages/desk" \
+        "signUpUrl=$pages/desk" "planSiteUrl=$pages/plan" "traceFile=$(winpath "$trace")" "notify=0"
+} >"$bin/zephrin.ini"
+# The settings file of lottery 0: digit buttons 0-9 of the first row, the multiplier field, the bet
+# button, the plan point, the stake sequence, the digits per bet, the free point, button 10, the
+# row distance and the second plan point.
+stakes="1,2,4,8,16,32,64,128,256"
+{
+    for d in 0 1 2 3 4 5 6 7 8 9; do printf '%s\r\n' "$(point "r0d$d")"; done
+    printf '%s\r\n' "$(point multiplier)" "$(point bet)" "0,0" "$stakes" "5" "$(point free)" "$(point r0d10)" \
+        "$pitch" "0,0"
+} >"$bin/shezhi.ini"
+
+wine "$bin/Zephrin.exe" >"$out/zephrin.log" 2>&1 &
+zpid=$!
+pids+=($zpid)
+wid=""
+for _ in $(seq 300); do
+    wid=$(xdotool search --onlyvisible --classname '^zephrin\.exe$' 2>/dev/null | head -n1 || true)
+    [ -n "$wid" ] && break
+    sleep 0.1
+done
+[ -n "$wid" ] || fail "Zephrin.exe showed no window"
+sleep 3 # start-up: the settings file, the first draw
+. "$top/tests/wine/zephrin_win32_layout.sh"
+geometry=$(xdotool getwindowgeometry --shell "$wid") || fail "no geometry of Zephrin's window"
+wx=$(sed -n 's/^X=//p' <<<"$geometry")
+wy=$(sed -n 's/^Y=//p' <<<"$geometry")
+ww=$(sed -n 's/^WIDTH=//p' <<<"$geometry")
+wh=$(sed -n 's/^HEIGHT=//p' <<<"$geometry")
+say "Zephrin's window at ${wx},${wy} size ${ww}x${wh}"
+[ $((wx + ww)) -le 1330 ] || [ $((wy)) -ge 380 ] || fail "Zephrin's window lies over the betting window"
+import -display "$DISPLAY" -window root "$out/00-start.png" 2>/dev/null || true
+read -r px py < <(zephrin_control_point Cmdzidong) || fail "no screen place of 自动"
+xdotool mousemove --sync "$px" "$py" click 1
+pressed_ms=$(date +%s%3N)
+sleep 0.5
+xdotool mousemove --sync 1900 1060
+say "自动 clicked at $px,$py (Zephrin pid $zpid)"
+
+# --- Two whole periods: from the first minute that starts after the press to the settlement of
+# the last one's bet (0:11 of the minute after it) and a few seconds more.
+first_minute=$((pressed_ms / 60000 + 1))
+end_s=$(((first_minute + periods) * 60 + 12))
+ticks=$(getconf CLK_TCK)
+# Zephrin.exe's own process under Wine: the Windows program runs in a Unix process of its name.
+# (this prefix's, not another run's).
+zephrin_unix_pid() {
+    local p
+    for p in $(pgrep -f 'Zephrin\.exe' 2>/dev/null); do
+        tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$prefix" && { echo "$p"; return; }
+    done
+}
+cpu_of() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null; }
+say "waiting for $periods whole periods (until $(date -d "@$end_s" +%T))"
+while [ "$(date +%s)" -lt "$end_s" ]; do
+    kill -0 "$zpid" 2>/dev/null || fail "Zephrin.exe ended early, see $out/zephrin.log"
+    sleep 1
+done
+upid=$(zephrin_unix_pid)
+[ -n "$upid" ] || fail "no process of Zephrin.exe"
+# Idle CPU: ten seconds of a quiet stretch (0:15 to 0:25 holds no click and no fetch).
+until [ "$(date +%S)" = 15 ]; do sleep 0.2; done
+c0=$(cpu_of "$upid")
+t0=$(date +%s.%N)
+sleep 9
+c1=$(cpu_of "$upid")
+t1=$(date +%s.%N)
+idle_cpu=$(awk -v a="$c0" -v b="$c1" -v t="$ticks" -v s="$t0" -v e="$t1" 'BEGIN { printf "%.2f", 100 * (b - a) / t / (e - s) }')
+peak_kb=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\).*/\1/p' "/proc/$upid/status")
+rss_kb=$(sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\).*/\1/p' "/proc/$upid/status")
+import -display "$DISPLAY" -window root "$out/01-end.png" 2>/dev/null || true
+
+# The records box as the window shows it: the text of the control at Text2's place.
+read -r tx ty < <(zephrin_control_point Text2) || fail "no screen place of the records box"
+wine "$window_exe" --text "$tx" "$ty" "$(winpath "$out/records.txt")" >/dev/null 2>&1 || fail "the records box could not be read"
+say "records box: $(tr -d '\r' <"$out/records.txt" | head -n "$((periods + 2))" | tr '\n' '|')"
+. "$top/tests/wine/zephrin_e2e_check.sh"
+check_run "$bw_log" "$out/records.txt" "$first_minute" "$periods" "$stakes" || fail "the run disagrees with the outside world"
+figures=$(trace_figures "$trace" "$first_minute" "$periods")
+{
+    echo "$figures"
+    echo "idle CPU of Zephrin.exe (0:15 to 0:24): ${idle_cpu}% of one core; memory: peak ${peak_kb} KiB, now ${rss_kb} KiB"
+} | tee "$out/figures.txt"
+say "ok: $periods periods bet, clicked and booked as the betting window and the sandbox saw them"

@@ -1,0 +1,166 @@
+# Sourced by tests/wine/zephrin_e2e.sh: the checks of a run against the outside world, and the
+# real-time figures of its trace. Needs from the caller: port, ca, key, say.
+#
+# check_run LOG RECORDS FIRST_MINUTE PERIODS STAKES
+#   LOG is the betting window's log, FIRST_MINUTE the first whole period (minutes since 1970,
+#   lottery 0: one period a minute), STAKES the stake sequence of the settings file. For each
+#   period it checks, against the log and the digits the sandbox published:
+#   - one bet, entered after betMark 0:35 (the entry waits 1.5 s before its first click), with
+#     five different digits of row 万位 (the row chosen in the window) and no other row, the
+#     digit clicks those of the bet, the multiplier field clicked and keyed (Backspace, Ctrl+A,
+#     the multiplier's digits) and the field's text at the bet the multiplier;
+#   - the multiplier by the stake rule: an entry of the sequence, entry 0 after a hit of the
+#     previous period's bet on its published draw, the next entry after a miss;
+#   - one free-point click at each of 0:03, 0:25 and 0:47, and no click anywhere else;
+#   - the record line Zephrin wrote for the issue in its records box (RECORDS, the box's text
+#     read from the window): the drawn digits, 中/挂, the digits, the position 万, the flag of a
+#     bet that counts and the multiplier as the bet and the published draw give them; the flag
+#     0 on every draw settled before the window got its first bet.
+# trace_figures TRACE FIRST_MINUTE PERIODS
+#   prints the lag from each mark's second to its action (p50, p99, max) and the marks missed
+#   or doubled in the whole periods.
+
+# The issue drawn at the end of a minute (epoch minutes): the day's period number, the draw at
+# midnight being the previous day's last.
+issue_of_minute() {
+    local drawn=$((($1 + 1) * 60)) day minutes
+    day=$(date -d "@$((drawn - 1))" +%Y%m%d)
+    minutes=$((10#$(date -d "@$((drawn - 1))" +%H) * 60 + 10#$(date -d "@$((drawn - 1))" +%M) + 1))
+    printf '%s-%04d' "$day" "$minutes"
+}
+
+published_draw() { # ISSUE: "d,d,d,d,d" or nothing
+    curl -sf --cacert "$ca" "https://127.0.0.1:$port/$key/$1/HN60.json" | jq -r '.code // empty' 2>/dev/null
+}
+
+record_line() { # RECORDS ISSUE: the line of the issue's period index (newest first in the box)
+    tr -d '\r' <"$1" | awk -v p="${2##*-}" '$1 == p { print; exit }'
+}
+
+check_run() {
+    local log=$1 records=$2 first=$3 n=$4 stakes=$5 bad=0 p minute from to events bet digits clicks keys mult
+    local prev_mult="" prev_hit="" issue draw row expected written
+    local -a seq
+    IFS=, read -r -a seq <<<"$stakes"
+    for ((p = 0; p < n; p++)); do
+        minute=$((first + p))
+        from=$((minute * 60000))
+        to=$((from + 60000))
+        issue=$(issue_of_minute "$minute")
+        # The period's events, each with its second in the minute (ms precision).
+        events=$(awk -F'\t' -v a="$from" -v b="$to" '$1 >= a && $1 < b { printf "%.3f", ($1 - a) / 1000; for (i = 2; i <= NF; i++) printf "\t%s", $i; print "" }' "$log")
+        bet=$(awk -F'\t' '$2 == "bet"' <<<"$events")
+        if [ "$(grep -c . <<<"$bet")" -ne 1 ]; then
+            say "period $issue: $(grep -c . <<<"$bet") bets reached the betting window, not 1"
+            bad=1
+            prev_mult=""
+            continue
+        fi
+        IFS=$'\t' read -r bet_at _ r0 r1 r2 r3 r4 mult <<<"$bet"
+        if ! awk -v t="$bet_at" 'BEGIN { exit !(t >= 37.5 && t < 45) }'; then
+            say "period $issue: the bet came at second $bet_at, not soon after 0:35"
+            bad=1
+        fi
+        if [ "$r1$r2$r3$r4" != "----" ] || [ "$(tr ',' '\n' <<<"$r0" | grep -c '^[0-9]$')" -ne 5 ] ||
+            [ "$(tr ',' '\n' <<<"$r0" | sort -u | grep -c .)" -ne 5 ]; then
+            say "period $issue: the bet holds rows $r0 | $r1 | $r2 | $r3 | $r4, not five digits of 万位 alone"
+            bad=1
+        fi
+        # The digit clicks of the entry, in their order: after 0:35, before the bet.
+        clicks=$(awk -F'\t' -v b="$bet_at" '$2 == "click" && $3 == "digit" && $1 >= 35 && $1 < b { print $4 ":" $5 }' <<<"$events" | tr '\n' ' ')
+        first_click=$(awk -F'\t' '$2 == "click" && $3 == "digit" && $1 >= 35 { print $1; exit }' <<<"$events")
+        if [ "$(tr ' ' '\n' <<<"$clicks" | grep -v '^$' | sed 's/^0://' | sort -n | tr '\n' ',' | sed 's/,$//')" != "$(tr ',' '\n' <<<"$r0" | sort -n | tr '\n' ',' | sed 's/,$//')" ] ||
+            ! awk -v t="${first_click:-0}" 'BEGIN { exit !(t >= 36.4 && t < 38) }'; then
+            say "period $issue: digit clicks '$clicks' (the first at ${first_click:-none} s) do not make the bet $r0 after the entry's 1.5 s"
+            bad=1
+        fi
+        keys=$(awk -F'\t' -v b="$bet_at" '$2 == "key" && $1 >= 35 && $1 < b { print ($5 == "multiplier" ? "" : $5 ":") $3 }' <<<"$events" | tr '\n' ' ')
+        expected="8 17 65 $(fold -w1 <<<"$mult" | awk '{ printf "%d ", 48 + $1 }')"
+        if [ "$keys" != "$expected" ] ||
+            [ "$(awk -F'\t' -v b="$bet_at" '$2 == "click" && $3 == "multiplier" && $1 >= 35 && $1 < b' <<<"$events" | grep -c .)" -ne 1 ]; then
+            say "period $issue: multiplier field keyed '$keys', expected one click and '$expected'"
+            bad=1
+        fi
+        # The stake rule, against the previous period's bet and its published draw.
+        if [ -z "$prev_mult" ]; then
+            [[ ",$stakes," == *",$mult,"* ]] || { say "period $issue: multiplier $mult is no entry of $stakes"; bad=1; }
+        else
+            local want="" k
+            if [ "$prev_hit" = 1 ]; then
+                want=${seq[0]}
+            else
+                for ((k = 0; k + 1 < ${#seq[@]}; k++)); do [ "${seq[$k]}" = "$prev_mult" ] && want=${seq[$((k + 1))]}; done
+            fi
+            [ "$mult" = "$want" ] || { say "period $issue: multiplier $mult, the stake rule gives $want"; bad=1; }
+        fi
+        # The free point: once at each of 0:03, 0:25, 0:47; nothing else is clicked outside the entry.
+        local s count
+        for s in 3 25 47; do
+            count=$(awk -F'\t' -v s="$s" '$2 == "click" && $3 == "free" && $1 >= s && $1 < s + 1.5' <<<"$events" | grep -c .)
+            [ "$count" -eq 1 ] || { say "period $issue: $count free-point clicks at 0:$(printf %02d "$s")"; bad=1; }
+        done
+        count=$(awk -F'\t' '($2 == "click" || $2 == "dblclick") && $3 == "free"' <<<"$events" | grep -c .)
+        [ "$count" -eq 3 ] || { say "period $issue: $count free-point clicks in the period, not 3"; bad=1; }
+        count=$(awk -F'\t' -v b="$bet_at" '($2 == "click" || $2 == "dblclick") && $3 != "free" && ($1 < 35 || $1 > b)' <<<"$events" | grep -c .)
+        [ "$count" -eq 0 ] || { say "period $issue: $count clicks outside the entry and the free point"; bad=1; }
+        # The published draw of the issue bet on, and the ledger row Zephrin wrote for it.
+        draw=$(published_draw "$issue")
+        if ! [[ "$draw" =~ ^[0-9],[0-9],[0-9],[0-9],[0-9]$ ]]; then
+            say "period $issue: the sandbox published no draw ('$draw')"
+            bad=1
+            prev_mult=""
+            continue
+        fi
+        local drawn0=${draw%%,*} hit=0 result=挂
+        [[ ",$r0," == *",$drawn0,"* ]] && { hit=1; result=中; }
+        # "PPPP HH:MM:SS DDDDD 中NN DIGITS 万 FLAG MMMM AMOUNT"
+        row=$(record_line "$records" "$issue")
+        expected="${draw//,/} $result 万 1 $mult $(tr -d ',' <<<"$r0" | fold -w1 | sort | tr -d '\n')"
+        written=""
+        if [ -n "$row" ]; then
+            read -r _ _ w_drawn w_result w_digits w_position w_flag w_multiple _ <<<"$row"
+            written="$w_drawn ${w_result%%[0-9]*} $w_position $w_flag $((10#${w_multiple:-0})) $(fold -w1 <<<"$w_digits" | sort | tr -d '\n')"
+        fi
+        if [ "$written" != "$expected" ]; then
+            say "period $issue: Zephrin's record line '${row:-none}' disagrees with the bet and the draw ($expected)"
+            bad=1
+        else
+            say "period $issue: bet 万位 $r0 ×$mult at 0:$(printf %05.2f "$bet_at"), drawn $draw: $result; record line agrees: $row"
+        fi
+        prev_mult=$mult
+        prev_hit=$hit
+    done
+    # The draws settled before the window's first bet count no bet (flag 0): the issues of the
+    # minutes before the first bet's.
+    local first_bet t before="" line
+    first_bet=$(awk -F'\t' '$2 == "bet" { print int($1 / 60000); exit }' "$log")
+    for ((t = first_bet - 1; t > first_bet - 10; t--)); do before="$before $(issue_of_minute "$t" | sed 's/.*-//')"; done
+    while read -r line; do
+        case " $before " in
+        *" ${line%% *} "*) [ "$(awk '{ print $7 }' <<<"$line")" = 0 ] ||
+            { say "record line '$line' of a draw before the first bet counts a bet"; bad=1; } ;;
+        esac
+    done < <(tr -d '\r' <"$records")
+    return $bad
+}
+
+trace_figures() {
+    local trace=$1 first=$2 n=$3
+    [ -s "$trace" ] || { echo "no trace"; return; }
+    # Lag: from the mark's wall-clock second (the latest at or before the action) to the action.
+    awk -v a="$((first * 60000))" -v b="$(((first + n) * 60000))" '$3 >= a && $3 < b {
+        split($1, m, ":"); at = (m[1] * 60 + m[2]) * 1000; lag = ($3 - at) % 60000; if (lag < 0) lag += 60000; print lag }' \
+        "$trace" | sort -n >"$trace.lags"
+    local count p50 p99 max
+    count=$(grep -c . "$trace.lags")
+    p50=$(awk -v q=0.5 -v n="$count" 'NR == int(q * (n - 1)) + 1 { print; exit }' "$trace.lags")
+    p99=$(awk -v q=0.99 -v n="$count" 'NR == int(q * (n - 1)) + 1 { print; exit }' "$trace.lags")
+    max=$(tail -n1 "$trace.lags")
+    echo "actions traced in $n whole periods: $count; lag ms: p50 ${p50:-?}, p99 ${p99:-?}, max ${max:-?}"
+    # Every mark of lottery 0 once in each whole period.
+    awk -v first="$first" -v n="$n" 'BEGIN { split("0:03 0:06 0:08 0:11 0:15 0:25 0:26 0:31 0:35 0:47", k, " ") }
+         { p = int($3 / 60000); if (p >= first && p < first + n) count[p, $1]++ }
+         END { missed = 0; doubled = 0
+               for (p = first; p < first + n; p++) for (i in k) { c = count[p, k[i]] + 0; if (c == 0) missed++; if (c > 1) doubled += c - 1 }
+               printf "%d whole periods, 10 marks each: %d missed, %d doubled\n", n, missed, doubled }' "$trace"
+}
