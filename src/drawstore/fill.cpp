@@ -30,9 +30,9 @@ RequestPacer::RequestPacer(double perSecond, std::function<Clock::time_point()> 
     : interval_(std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 / std::max(perSecond, 0.001)))),
       perWindow_(static_cast<std::size_t>(std::max(1.0, std::floor(perSecond)))),
       now_(now ? std::move(now) : [] { return Clock::now(); }),
-      sleepUntil_(sleepUntil ? std::move(sleepUntil) : [](Clock::time_point t) { std::this_thread::sleep_until(t); })
-{
-}
+      sleepUntil_(sleepUntil ? std::move(sleepUntil)
+                             : [](Clock::time_point t) { std::this_thread::sleep_until(t); })
+{}
 
 void RequestPacer::beforeRequest()
 {
@@ -61,16 +61,16 @@ std::string ServiceSource(const std::string& baseUrl)
     return baseUrl;
 }
 
-FillReport FillFromService(DrawStore& store, platform::Http& http, const FillOptions& options, RequestPacer& pacer,
-                           const FillProgressFn& progress)
+FillReport FillFromService(DrawStore& store, platform::Http& http, const FillOptions& options,
+                           RequestPacer& pacer, const FillProgressFn& progress)
 {
     FillReport report;
     const window::LotteryRow& lottery = window::LotteryCatalogue().at(options.lottery);
     const std::string feed = ToUtf8(lottery.feed);
     std::vector<IssueSlot> slots = IssuesBetween(options.from, options.to, lottery);
     const std::int64_t nowMs = ToEpochMs(options.now);
-    const auto drawn = std::partition_point(slots.begin(), slots.end(),
-                                            [&](const IssueSlot& s) { return ToEpochMs(s.drawTime) <= nowMs; });
+    const auto drawn = std::partition_point(
+        slots.begin(), slots.end(), [&](const IssueSlot& s) { return ToEpochMs(s.drawTime) <= nowMs; });
     report.notYetDrawn = static_cast<std::size_t>(slots.end() - drawn);
     slots.erase(drawn, slots.end());
     report.planned = slots.size();
@@ -84,9 +84,9 @@ FillReport FillFromService(DrawStore& store, platform::Http& http, const FillOpt
     state.total = slots.size();
     std::size_t fetchedSoFar = 0; // issues that needed the service: the rate of the ETA
     const std::size_t toFetch =
-        slots.size() - static_cast<std::size_t>(std::count_if(slots.begin(), slots.end(), [&](const IssueSlot& s) {
-            return have.count(s.id) != 0;
-        }));
+        slots.size() -
+        static_cast<std::size_t>(std::count_if(slots.begin(), slots.end(),
+                                               [&](const IssueSlot& s) { return have.count(s.id) != 0; }));
 
     for (const IssueSlot& slot : slots) {
         if (options.cancel && options.cancel->load()) {
@@ -120,8 +120,9 @@ FillReport FillFromService(DrawStore& store, platform::Http& http, const FillOpt
                 if (IsTimeText(time))
                     drawTime = drawTime.substr(0, 11) + time;
                 std::string error;
-                if (!store.put({StoredDraw{feed, slot.id, drawTime, ToUtf8(drawdata::CodeOf(*document)), source}},
-                               error)) {
+                if (!store.put(
+                        {StoredDraw{feed, slot.id, drawTime, ToUtf8(drawdata::CodeOf(*document)), source}},
+                        error)) {
                     report.error = error;
                     break;
                 }
@@ -145,15 +146,16 @@ std::string ProgressBar(const FillProgress& p, std::size_t width)
 {
     const double share = p.total ? static_cast<double>(p.done) / static_cast<double>(p.total) : 1.0;
     const std::size_t filled = static_cast<std::size_t>(share * static_cast<double>(width));
-    std::string bar = "[" + std::string(filled, '#') + std::string(width - std::min(width, filled), '-') + "]";
+    std::string bar =
+        "[" + std::string(filled, '#') + std::string(width - std::min(width, filled), '-') + "]";
     char eta[32] = "--:--";
     if (p.eta.count() >= 0) {
         const long s = std::lround(p.eta.count());
         std::snprintf(eta, sizeof eta, "%ld:%02ld", s / 60, s % 60);
     }
     char text[160];
-    std::snprintf(text, sizeof text, " %5zu/%zu %5.1f %%  ETA %s  failed %zu", p.done, p.total, share * 100, eta,
-                  p.failed);
+    std::snprintf(text, sizeof text, " %5zu/%zu %5.1f %%  ETA %s  failed %zu", p.done, p.total, share * 100,
+                  eta, p.failed);
     return bar + text;
 }
 

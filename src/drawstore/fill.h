@@ -80,8 +80,8 @@ struct FillReport
 
 using FillProgressFn = std::function<void(const FillProgress&)>;
 
-FillReport FillFromService(DrawStore& store, platform::Http& http, const FillOptions& options, RequestPacer& pacer,
-                           const FillProgressFn& progress = {});
+FillReport FillFromService(DrawStore& store, platform::Http& http, const FillOptions& options,
+                           RequestPacer& pacer, const FillProgressFn& progress = {});
 
 /// Where the draws came from, as stored: the service's base address, never the key.
 std::string ServiceSource(const std::string& baseUrl);

@@ -38,7 +38,8 @@ TEST(DrawStoreFile, KeepsDrawsAcrossOpeningsAndWritesAllOrNothing)
         auto store = DrawStore::Open(file, error);
         ASSERT_TRUE(store) << error;
         EXPECT_EQ(store->schemaVersion(), kSchemaVersion);
-        ASSERT_TRUE(store->put({Draw("20261220-0002", "22222"), Draw("20261220-0001", "11111")}, error)) << error;
+        ASSERT_TRUE(store->put({Draw("20261220-0002", "22222"), Draw("20261220-0001", "11111")}, error))
+            << error;
         // One bad draw (four digits) in a batch: the batch is refused whole.
         EXPECT_FALSE(store->put({Draw("20261220-0003", "33333"), Draw("20261220-0004", "4444")}, error));
         EXPECT_NE(error.find("20261220-0004"), std::string::npos) << error;
@@ -52,7 +53,8 @@ TEST(DrawStoreFile, KeepsDrawsAcrossOpeningsAndWritesAllOrNothing)
     EXPECT_FALSE(store->find("/HN60.json", "20261220-0003"));
     EXPECT_EQ(store->count("/HN300.json"), 0u);
     // A value that looks like SQL is only a value.
-    ASSERT_TRUE(store->put({StoredDraw{"x'); DROP TABLE draws; --", "20261220-0005", "t", "55555", "s"}}, error));
+    ASSERT_TRUE(
+        store->put({StoredDraw{"x'); DROP TABLE draws; --", "20261220-0005", "t", "55555", "s"}}, error));
     EXPECT_EQ(store->count("/HN60.json"), 2u);
     EXPECT_EQ(store->issues("x'); DROP TABLE draws; --", "0", "9").size(), 1u);
 }
@@ -81,7 +83,8 @@ TEST(DrawStoreFile, TheDefaultFileFollowsTheCacheFolders)
             return it == vars.end() ? std::nullopt : std::optional<std::string>(it->second);
         };
     };
-    EXPECT_EQ(DefaultStorePath(false, env({{"XDG_CACHE_HOME", "/c"}, {"HOME", "/h"}})), "/c/zephrin/draws.sqlite");
+    EXPECT_EQ(DefaultStorePath(false, env({{"XDG_CACHE_HOME", "/c"}, {"HOME", "/h"}})),
+              "/c/zephrin/draws.sqlite");
     EXPECT_EQ(DefaultStorePath(false, env({{"HOME", "/h"}})), "/h/.cache/zephrin/draws.sqlite");
     // A relative XDG folder is to be ignored.
     EXPECT_EQ(DefaultStorePath(false, env({{"XDG_CACHE_HOME", "rel"}, {"HOME", "/h"}})),

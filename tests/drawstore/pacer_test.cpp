@@ -28,21 +28,24 @@ std::size_t MostInAnySecond(const std::vector<Clock::time_point>& starts)
 TEST(RequestPacer, NoSecondHoldsMoreThanTheRateWhateverTheRequestsCost)
 {
     for (const double rate : {1.0, 10.0, 25.0}) {
-        for (const auto cost : {std::chrono::milliseconds(0), std::chrono::milliseconds(7),
-                                std::chrono::milliseconds(400)}) {
+        for (const auto cost :
+             {std::chrono::milliseconds(0), std::chrono::milliseconds(7), std::chrono::milliseconds(400)}) {
             FakeTime t;
             RequestPacer pacer(
-                rate, [&] { return t.now; }, [&](Clock::time_point until) { t.now = std::max(t.now, until); });
+                rate, [&] { return t.now; },
+                [&](Clock::time_point until) { t.now = std::max(t.now, until); });
             for (int i = 0; i < 200; ++i) {
                 pacer.beforeRequest();
                 t.starts.push_back(t.now);
                 t.now += cost;
             }
-            EXPECT_LE(MostInAnySecond(t.starts), static_cast<std::size_t>(rate)) << rate << " " << cost.count();
+            EXPECT_LE(MostInAnySecond(t.starts), static_cast<std::size_t>(rate))
+                << rate << " " << cost.count();
             // Polite, not idle: the whole run takes about what the rate allows.
             const double seconds = std::chrono::duration<double>(t.starts.back() - t.starts.front()).count();
             const double floor = 199.0 / rate;
-            EXPECT_LT(seconds, std::max(floor * 1.05, 199 * std::chrono::duration<double>(cost).count() * 1.05))
+            EXPECT_LT(seconds,
+                      std::max(floor * 1.05, 199 * std::chrono::duration<double>(cost).count() * 1.05))
                 << rate << " " << cost.count();
         }
     }
