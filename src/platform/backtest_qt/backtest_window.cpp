@@ -12,6 +12,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -53,7 +55,8 @@ void Show(QChartView& view, charts::ChartKind kind, const charts::ChartData& dat
 
 } // namespace
 
-BacktestWindow::BacktestWindow(QString lotteryName, PrepareRun prepareRun, PrepareFill prepareFill, QWidget* parent)
+BacktestWindow::BacktestWindow(QString lotteryName, PrepareRun prepareRun, PrepareFill prepareFill,
+                               const QString& stakeSequence, int digitCount, QWidget* parent)
     : QDialog(parent), lottery_(std::move(lotteryName)), prepareRun_(std::move(prepareRun)),
       prepareFill_(std::move(prepareFill))
 {
@@ -85,6 +88,23 @@ BacktestWindow::BacktestWindow(QString lotteryName, PrepareRun prepareRun, Prepa
             [this](int index) { restartPeriods_->setEnabled(index == 1); });
     sweep_ = new QCheckBox(QStringLiteral("参数扫描"), this);
     sweep_->setToolTip(QStringLiteral("倍投序列 × 号码个数 × 预测周期, 每格一次回放"));
+    // The sweep's grid starts at the live settings: their sequence, their digit count and its
+    // neighbours.
+    QStringList counts;
+    for (int count = std::max(1, digitCount - 1); count <= std::min(9, digitCount + 1); ++count)
+        counts << QString::number(count);
+    sweepSequences_ = new QLineEdit(stakeSequence.isEmpty() ? QStringLiteral("1,2,4,8,16,32") : stakeSequence, this);
+    sweepSequences_->setToolTip(QStringLiteral("扫描的倍投序列, 用 ; 隔开"));
+    sweepSequences_->setMinimumWidth(160);
+    sweepCounts_ = new QLineEdit(counts.join(QLatin1Char(',')), this);
+    sweepCounts_->setToolTip(QStringLiteral("扫描的号码个数, 用 , 隔开"));
+    sweepCounts_->setMaximumWidth(70);
+    for (QLineEdit* edit : {sweepSequences_, sweepCounts_})
+        edit->setEnabled(false);
+    connect(sweep_, &QCheckBox::toggled, this, [this](bool on) {
+        sweepSequences_->setEnabled(on);
+        sweepCounts_->setEnabled(on);
+    });
     run_ = new QPushButton(QStringLiteral("开始回测"), this);
     runProgress_ = new QProgressBar(this);
     runProgress_->setRange(0, 1000);
@@ -128,12 +148,18 @@ BacktestWindow::BacktestWindow(QString lotteryName, PrepareRun prepareRun, Prepa
     runRow->addWidget(seeds_);
     runRow->addWidget(afterStop_);
     runRow->addWidget(restartPeriods_);
-    runRow->addWidget(sweep_);
-    runRow->addStretch();
     runRow->addWidget(run_);
     runRow->addWidget(runProgress_, 1);
 
-    auto* fillRow = new QHBoxLayout;
+    auto* sweepRow = new QHBoxLayout;
+    sweepRow->addWidget(sweep_);
+    sweepRow->addWidget(new QLabel(QStringLiteral("倍投序列"), this));
+    sweepRow->addWidget(sweepSequences_, 2);
+    sweepRow->addWidget(new QLabel(QStringLiteral("号码个数"), this));
+    sweepRow->addWidget(sweepCounts_);
+    sweepRow->addSpacing(24);
+
+    auto* fillRow = sweepRow;
     fillRow->addWidget(fill_);
     fillRow->addWidget(fillProgress_, 1);
     fillRow->addWidget(eta_);
@@ -150,7 +176,7 @@ BacktestWindow::BacktestWindow(QString lotteryName, PrepareRun prepareRun, Prepa
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(runRow);
-    layout->addLayout(fillRow);
+    layout->addLayout(sweepRow);
     layout->addLayout(grid, 1);
 
     connect(run_, &QPushButton::clicked, this, [this] {
@@ -191,6 +217,16 @@ RunRequest BacktestWindow::request() const
     r.seeds = seeds_->value();
     r.restartAfterPeriods = afterStop_->currentIndex() == 1 ? restartPeriods_->value() : 0;
     r.sweep = sweep_->isChecked();
+    for (const QString& sequence : sweepSequences_->text().split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (!sequence.trimmed().isEmpty())
+            r.sweepSequences << sequence.trimmed();
+    }
+    for (const QString& count : sweepCounts_->text().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int n = count.trimmed().toInt(&ok);
+        if (ok && n >= 1 && n <= 10)
+            r.sweepDigitCounts.push_back(n);
+    }
     return r;
 }
 
@@ -322,6 +358,8 @@ void BacktestWindow::setBusy(bool busy)
         w->setEnabled(!busy || w == jobButton_);
     for (QWidget* w : std::initializer_list<QWidget*>{from_, to_, seeds_, afterStop_, sweep_})
         w->setEnabled(!busy);
+    sweepSequences_->setEnabled(!busy && sweep_->isChecked());
+    sweepCounts_->setEnabled(!busy && sweep_->isChecked());
     restartPeriods_->setEnabled(!busy && afterStop_->currentIndex() == 1);
 }
 

@@ -25,6 +25,7 @@ class QChartView;
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
@@ -42,6 +43,9 @@ struct RunRequest
     /// and starts again.
     int restartAfterPeriods = 0;
     bool sweep = false;
+    /// The sweep's grid: the stake sequences (as typed in the stake box) and the digit counts.
+    QStringList sweepSequences;
+    std::vector<int> sweepDigitCounts;
 };
 
 /// What a run gives back: the rows of the summary table and the charts' numbers.
@@ -72,13 +76,16 @@ using PrepareFill = std::function<FillJob(QDate from, QDate to)>;
 class BacktestWindow final : public QDialog
 {
 public:
-    BacktestWindow(QString lotteryName, PrepareRun prepareRun, PrepareFill prepareFill, QWidget* parent = nullptr);
+    /// `stakeSequence` and `digitCount` are the live settings, the sweep's starting grid.
+    BacktestWindow(QString lotteryName, PrepareRun prepareRun, PrepareFill prepareFill,
+                   const QString& stakeSequence = {}, int digitCount = 5, QWidget* parent = nullptr);
     ~BacktestWindow() override;
 
     // The controls, for the tests.
     QDateEdit* fromEdit() const { return from_; }
     QDateEdit* toEdit() const { return to_; }
     QSpinBox* seedsBox() const { return seeds_; }
+    QCheckBox* sweepBox() const { return sweep_; }
     QPushButton* runButton() const { return run_; }
     QPushButton* fillButton() const { return fill_; }
     QProgressBar* runProgress() const { return runProgress_; }
@@ -112,6 +119,8 @@ private:
     QComboBox* afterStop_ = nullptr;
     QSpinBox* restartPeriods_ = nullptr;
     QCheckBox* sweep_ = nullptr;
+    QLineEdit* sweepSequences_ = nullptr;
+    QLineEdit* sweepCounts_ = nullptr;
     QPushButton* run_ = nullptr;
     QPushButton* fill_ = nullptr;
     QProgressBar* runProgress_ = nullptr;

@@ -21,7 +21,8 @@ double Percentile(std::vector<double>& values, double p)
     return low + (high - low) * (rank - static_cast<double>(below));
 }
 
-std::vector<FanPoint> FanBands(const std::vector<std::vector<double>>& equity, std::size_t maxPoints)
+std::vector<FanPoint> FanBands(const std::vector<std::vector<double>>& equity, std::size_t maxPoints,
+                               double drawsPerPoint)
 {
     std::vector<FanPoint> fan;
     if (equity.empty() || maxPoints == 0)
@@ -37,7 +38,7 @@ std::vector<FanPoint> FanBands(const std::vector<std::vector<double>>& equity, s
         for (std::size_t seed = 0; seed < equity.size(); ++seed)
             column[seed] = equity[seed][draw];
         FanPoint point;
-        point.draw = static_cast<double>(draw);
+        point.draw = static_cast<double>(draw) * drawsPerPoint;
         point.p5 = Percentile(column, 5);
         point.p25 = Percentile(column, 25);
         point.p50 = Percentile(column, 50);

@@ -36,6 +36,8 @@ struct ChartData
 {
     /// Per seed, the profit in yuan after each settled draw (all of one length: the range's draws).
     std::vector<std::vector<double>> equity;
+    /// The draws between two points of a curve (a long range keeps one point every so many).
+    double drawsPerPoint = 1;
     /// Per seed, the deepest fall of the profit from an earlier high, in yuan (a positive amount).
     std::vector<double> maxDrawdowns;
     SweepGrid sweep;
@@ -50,7 +52,8 @@ struct FanPoint
 
 /// The fan over the range, at most `maxPoints` points (every n-th draw, the last one always):
 /// a year of draws is far more than a chart has pixels.
-std::vector<FanPoint> FanBands(const std::vector<std::vector<double>>& equity, std::size_t maxPoints);
+std::vector<FanPoint> FanBands(const std::vector<std::vector<double>>& equity, std::size_t maxPoints,
+                               double drawsPerPoint = 1);
 
 /// The value at percentile `p` (0 … 100) of `values`, by linear interpolation between the two
 /// nearest ranks; `values` is reordered. 0 for none.

@@ -90,7 +90,7 @@ void Attach(QChart& chart, QAbstractSeries* series, QAbstractAxis* x, QAbstractA
 QChart* EquityChart(const ChartData& data)
 {
     auto* chart = new QChart;
-    const std::vector<FanPoint> fan = FanBands(data.equity, kFanPoints);
+    const std::vector<FanPoint> fan = FanBands(data.equity, kFanPoints, data.drawsPerPoint);
     Style(*chart, fan.empty() ? QStringLiteral("资金曲线 (无数据)")
                               : QStringLiteral("资金曲线: %1 个种子").arg(data.equity.size()));
     auto* x = new QValueAxis;
@@ -117,7 +117,7 @@ QChart* EquityChart(const ChartData& data)
         for (const auto& curve : data.equity) {
             auto* line = new QLineSeries;
             for (std::size_t draw = 0; draw < curve.size(); draw += step) {
-                line->append(static_cast<double>(draw), curve[draw]);
+                line->append(static_cast<double>(draw) * data.drawsPerPoint, curve[draw]);
                 low = std::min(low, curve[draw]);
                 high = std::max(high, curve[draw]);
             }
