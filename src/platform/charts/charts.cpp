@@ -1,0 +1,299 @@
+#include "platform/charts/charts.h"
+
+#include <QAreaSeries>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QColorAxis>
+#include <QFontDatabase>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QLinearGradient>
+#include <QPen>
+#include <QScatterSeries>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+namespace tessaly::platform::charts {
+
+namespace {
+
+// A year of one-minute draws is half a million points: the fan keeps about one per pixel.
+constexpr std::size_t kFanPoints = 800;
+constexpr std::size_t kHistogramBins = 20;
+
+QColor Rgb(unsigned rgb)
+{
+    return QColor(static_cast<int>((rgb >> 16) & 0xff), static_cast<int>((rgb >> 8) & 0xff),
+                  static_cast<int>(rgb & 0xff));
+}
+
+QString Money(double yuan)
+{
+    return QString::number(yuan, 'f', std::fabs(yuan) >= 100 ? 0 : 2);
+}
+
+void Style(QChart& chart, const QString& title)
+{
+    chart.setAnimationOptions(QChart::NoAnimation);
+    chart.setTheme(QChart::ChartThemeLight);
+    const QString family = ChartFontFamily();
+    QFont font(family);
+    font.setPointSize(9);
+    chart.legend()->setFont(font);
+    QFont titleFont(family);
+    titleFont.setPointSize(11);
+    titleFont.setBold(true);
+    chart.setTitleFont(titleFont);
+    chart.setTitle(title);
+    chart.setMargins(QMargins(4, 4, 4, 4));
+}
+
+void StyleAxis(QAbstractAxis& axis, const QString& title)
+{
+    QFont font(ChartFontFamily());
+    font.setPointSize(8);
+    axis.setLabelsFont(font);
+    axis.setTitleFont(font);
+    axis.setTitleText(title);
+}
+
+// An area between two lines of the fan, opaque.
+QAreaSeries* Band(const std::vector<FanPoint>& fan, double FanPoint::*lower, double FanPoint::*upper,
+                  unsigned rgb, const QString& name)
+{
+    auto* upperLine = new QLineSeries;
+    auto* lowerLine = new QLineSeries;
+    for (const FanPoint& point : fan) {
+        upperLine->append(point.draw, point.*upper);
+        lowerLine->append(point.draw, point.*lower);
+    }
+    auto* area = new QAreaSeries(upperLine, lowerLine);
+    area->setName(name);
+    area->setColor(Rgb(rgb));
+    area->setBorderColor(Rgb(rgb));
+    QPen pen(Rgb(rgb));
+    pen.setWidth(0);
+    area->setPen(pen);
+    return area;
+}
+
+void Attach(QChart& chart, QAbstractSeries* series, QAbstractAxis* x, QAbstractAxis* y)
+{
+    chart.addSeries(series);
+    series->attachAxis(x);
+    series->attachAxis(y);
+}
+
+QChart* EquityChart(const ChartData& data)
+{
+    auto* chart = new QChart;
+    const std::vector<FanPoint> fan = FanBands(data.equity, kFanPoints, data.drawsPerPoint);
+    Style(*chart, fan.empty() ? QStringLiteral("资金曲线 (无数据)")
+                              : QStringLiteral("资金曲线: %1 个种子").arg(data.equity.size()));
+    auto* x = new QValueAxis;
+    auto* y = new QValueAxis;
+    StyleAxis(*x, QStringLiteral("期数"));
+    StyleAxis(*y, QStringLiteral("盈利 (元)"));
+    x->setLabelFormat(QStringLiteral("%d"));
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    if (fan.empty())
+        return chart;
+
+    Attach(*chart, Band(fan, &FanPoint::p5, &FanPoint::p95, kOuterBandRgb, QStringLiteral("5–95%")), x, y);
+    Attach(*chart, Band(fan, &FanPoint::p25, &FanPoint::p75, kInnerBandRgb, QStringLiteral("25–75%")), x, y);
+    double low = 0, high = 0;
+    for (const FanPoint& point : fan) {
+        low = std::min(low, point.p5);
+        high = std::max(high, point.p95);
+    }
+    // With few seeds every curve is worth seeing, thin, over the bands.
+    if (data.equity.size() <= kMaxSingleCurves) {
+        const std::size_t step = std::max<std::size_t>(1, (data.equity.front().size() + kFanPoints - 1) / kFanPoints);
+        bool first = true;
+        for (const auto& curve : data.equity) {
+            auto* line = new QLineSeries;
+            for (std::size_t draw = 0; draw < curve.size(); draw += step) {
+                line->append(static_cast<double>(draw) * data.drawsPerPoint, curve[draw]);
+                low = std::min(low, curve[draw]);
+                high = std::max(high, curve[draw]);
+            }
+            QPen pen(QColor(90, 90, 90, 150));
+            pen.setWidthF(0.8);
+            line->setPen(pen);
+            line->setName(QStringLiteral("单个种子"));
+            Attach(*chart, line, x, y);
+            if (!first)
+                chart->legend()->markers(line).front()->setVisible(false);
+            first = false;
+        }
+    }
+    auto* median = new QLineSeries;
+    for (const FanPoint& point : fan)
+        median->append(point.draw, point.p50);
+    QPen pen(Rgb(kMedianRgb));
+    pen.setWidthF(2);
+    median->setPen(pen);
+    median->setName(QStringLiteral("中位数"));
+    Attach(*chart, median, x, y);
+
+    x->setRange(0, std::max(1.0, fan.back().draw));
+    const double pad = std::max(1.0, (high - low) * 0.05);
+    y->setRange(low - pad, high + pad);
+    y->applyNiceNumbers();
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    return chart;
+}
+
+QChart* DrawdownChart(const ChartData& data)
+{
+    auto* chart = new QChart;
+    const std::vector<Bin> bins = Histogram(data.maxDrawdowns, kHistogramBins);
+    Style(*chart, bins.empty() ? QStringLiteral("最大回撤分布 (无数据)") : QStringLiteral("最大回撤分布"));
+    auto* set = new QBarSet(QStringLiteral("种子数"));
+    set->setColor(Rgb(kInnerBandRgb));
+    set->setBorderColor(Rgb(kMedianRgb));
+    QStringList labels;
+    std::size_t most = 0;
+    for (const Bin& bin : bins) {
+        *set << static_cast<double>(bin.count);
+        most = std::max(most, bin.count);
+        labels << Money(bin.from);
+    }
+    auto* series = new QBarSeries;
+    series->append(set);
+    series->setBarWidth(0.95);
+    auto* x = new QBarCategoryAxis;
+    x->append(labels.isEmpty() ? QStringList{QStringLiteral("-")} : labels);
+    x->setLabelsAngle(-60);
+    auto* y = new QValueAxis;
+    y->setLabelFormat(QStringLiteral("%d"));
+    y->setRange(0, static_cast<double>(std::max<std::size_t>(most, 1)));
+    y->applyNiceNumbers();
+    StyleAxis(*x, QStringLiteral("最大回撤 (元, 区间起点)"));
+    StyleAxis(*y, QStringLiteral("种子数"));
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    Attach(*chart, series, x, y);
+    chart->legend()->hide();
+    return chart;
+}
+
+QColor HeatColour(double t)
+{
+    t = std::clamp(t, 0.0, 1.0);
+    const QColor low = Rgb(kHeatLowRgb), mid = Rgb(kHeatMidRgb), high = Rgb(kHeatHighRgb);
+    const QColor& a = t < 0.5 ? low : mid;
+    const QColor& b = t < 0.5 ? mid : high;
+    const double u = t < 0.5 ? t * 2 : (t - 0.5) * 2;
+    auto mix = [u](int p, int q) { return static_cast<int>(std::lround(p + (q - p) * u)); };
+    return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()));
+}
+
+QChart* SweepChart(const ChartData& data)
+{
+    auto* chart = new QChart;
+    const SweepGrid& grid = data.sweep;
+    const QString title = QString::fromStdString(grid.title);
+    Style(*chart, grid.usable() ? title : QStringLiteral("参数扫描 (无数据)"));
+    auto* x = new QCategoryAxis;
+    auto* y = new QCategoryAxis;
+    StyleAxis(*x, QString::fromStdString(grid.columnName));
+    StyleAxis(*y, QString::fromStdString(grid.rowName));
+    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
+    y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    chart->legend()->hide();
+    if (!grid.usable())
+        return chart;
+    const std::size_t rows = grid.rowLabels.size(), columns = grid.columnLabels.size();
+    for (std::size_t c = 0; c < columns; ++c)
+        x->append(QString::fromStdString(grid.columnLabels[c]), static_cast<double>(c + 1));
+    for (std::size_t r = 0; r < rows; ++r)
+        y->append(QString::fromStdString(grid.rowLabels[r]), static_cast<double>(r + 1));
+    x->setRange(0, static_cast<double>(columns));
+    y->setRange(0, static_cast<double>(rows));
+    x->setStartValue(0);
+    y->setStartValue(0);
+
+    const auto [lowest, highest] = std::minmax_element(grid.values.begin(), grid.values.end());
+    const double low = *lowest, high = *highest;
+    const double span = high > low ? high - low : 1.0;
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t c = 0; c < columns; ++c) {
+            const double value = grid.values[r * columns + c];
+            auto* top = new QLineSeries;
+            auto* bottom = new QLineSeries;
+            const auto left = static_cast<double>(c), right = static_cast<double>(c + 1);
+            top->append(left, static_cast<double>(r + 1));
+            top->append(right, static_cast<double>(r + 1));
+            bottom->append(left, static_cast<double>(r));
+            bottom->append(right, static_cast<double>(r));
+            auto* cell = new QAreaSeries(top, bottom);
+            cell->setColor(HeatColour((value - low) / span));
+            QPen edge(Qt::white);
+            edge.setWidthF(1);
+            cell->setPen(edge);
+            Attach(*chart, cell, x, y);
+        }
+    }
+    // The legend of the colours: a colour scale beside the grid, carried by the cells' centres.
+    auto* centres = new QScatterSeries;
+    for (std::size_t r = 0; r < rows; ++r)
+        for (std::size_t c = 0; c < columns; ++c)
+            centres->append(static_cast<double>(c) + 0.5, static_cast<double>(r) + 0.5);
+    centres->setMarkerSize(1);
+    centres->setColor(Qt::transparent);
+    centres->setBorderColor(Qt::transparent);
+    auto* scale = new QColorAxis;
+    QLinearGradient gradient(QPointF(0, 1), QPointF(0, 0));
+    gradient.setCoordinateMode(QGradient::ObjectMode);
+    gradient.setColorAt(0, Rgb(kHeatLowRgb));
+    gradient.setColorAt(0.5, Rgb(kHeatMidRgb));
+    gradient.setColorAt(1, Rgb(kHeatHighRgb));
+    scale->setGradient(gradient);
+    scale->setRange(low, high > low ? high : low + 1);
+    scale->setTickCount(5);
+    scale->setSize(14);
+    StyleAxis(*scale, QString());
+    chart->addAxis(scale, Qt::AlignRight);
+    chart->addSeries(centres);
+    centres->attachAxis(x);
+    centres->attachAxis(y);
+    centres->attachAxis(scale);
+    return chart;
+}
+
+} // namespace
+
+QString ChartFontFamily()
+{
+    static const QString family = [] {
+        const QStringList installed = QFontDatabase::families();
+        for (const char* name : {"WenQuanYi Zen Hei", "Noto Sans CJK SC", "Noto Sans SC"}) {
+            if (installed.contains(QString::fromLatin1(name)))
+                return QString::fromLatin1(name);
+        }
+        return QFont().family();
+    }();
+    return family;
+}
+
+QChart* MakeChart(ChartKind kind, const ChartData& data)
+{
+    switch (kind) {
+    case ChartKind::Equity:
+        return EquityChart(data);
+    case ChartKind::Drawdown:
+        return DrawdownChart(data);
+    case ChartKind::Sweep:
+        return SweepChart(data);
+    }
+    return EquityChart(data);
+}
+
+} // namespace tessaly::platform::charts
