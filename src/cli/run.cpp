@@ -8,9 +8,12 @@
 #include "base/text.h"
 #include "drawdata/issue_clock.h"
 #include "drawstore/issues.h"
+#include "platform/charts/from_engine.h"
+#include "platform/charts/png.h"
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -208,14 +211,38 @@ void PrintSummary(std::ostream& out, const backtest::Summary& s)
     out << line;
 }
 
+// The charts as PNG files: the equity fan at `path`, the drawdowns beside it ("-drawdown"), and
+// the sweep's heat map ("-sweep") when there is a sweep.
+int WriteCharts(const std::string& path, const std::vector<backtest::SeedResult>& results,
+                const std::vector<backtest::SweepRow>& rows, std::ostream& err)
+{
+    const std::filesystem::path base(path);
+    auto beside = [&](const char* suffix) {
+        return (base.parent_path() / (base.stem().string() + suffix + base.extension().string())).string();
+    };
+    const platform::charts::ChartData data = platform::charts::FromEngine(results, rows);
+    std::vector<std::pair<platform::charts::ChartKind, std::string>> files;
+    if (!results.empty()) {
+        files.emplace_back(platform::charts::ChartKind::Equity, path);
+        files.emplace_back(platform::charts::ChartKind::Drawdown, beside("-drawdown"));
+    }
+    if (!rows.empty())
+        files.emplace_back(platform::charts::ChartKind::Sweep, results.empty() ? path : beside("-sweep"));
+    for (const auto& [kind, file] : files) {
+        if (const std::string problem = platform::charts::WritePng(kind, data, file, 1200, 700);
+            !problem.empty()) {
+            err << "zephrin-backtest: " << file << ": " << problem << "\n";
+            return 1;
+        }
+        err << "zephrin-backtest: wrote " << file << "\n";
+    }
+    return 0;
+}
+
 } // namespace
 
 int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostream& out, std::ostream& err)
 {
-    if (!o.png.empty()) {
-        err << "zephrin-backtest: --png needs the chart renderer, which this build does not have yet\n";
-        return 1;
-    }
     const window::LotteryRow& lottery = window::LotteryCatalogue().at(o.lottery);
     const std::string feed = ToUtf8(lottery.feed);
     const std::string first = ToUtf8(drawdata::IssueId(*o.from, 1));
@@ -295,6 +322,8 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
     json["draws"] = draws.size() - history;
     json["historyDraws"] = history;
 
+    std::vector<backtest::SeedResult> results;
+    std::vector<backtest::SweepRow> rows;
     if (!o.sweep.empty()) {
         std::string error;
         const auto grid = ParseSweep(o.sweep, rules, error);
@@ -302,7 +331,7 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
             err << "zephrin-backtest: " << error << "\n";
             return 1;
         }
-        const auto rows = backtest::Sweep(rules, *grid, draws, history, seeds, run);
+        rows = backtest::Sweep(rules, *grid, draws, history, seeds, run);
         char line[256];
         out << "stake sequence            digits tyczq  profit p50  drawdown p95  stop-loss  bankroll 95%\n";
         Json table = Json::array();
@@ -320,7 +349,7 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
         }
         json["sweep"] = table;
     } else {
-        const auto results = backtest::ReplaySeeds(rules, draws, history, seeds, run);
+        results = backtest::ReplaySeeds(rules, draws, history, seeds, run);
         const backtest::Summary summary = backtest::Summarise(results);
         out << ToUtf8(lottery.displayName) << " " << first << " .. " << last << ", " << draws.size() - history
             << " draws, " << results.size() << " seeds\n";
@@ -384,6 +413,8 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
             return 1;
         }
     }
+    if (!o.png.empty())
+        return WriteCharts(o.png, results, rows, err);
     return 0;
 }
 

@@ -12,9 +12,7 @@ namespace tessaly::drawstore {
 
 namespace {
 
-// A request reaches the service a little after it starts, and not always equally late: a
-// window kept a fortieth wider than a second keeps the count the service sees within bounds.
-constexpr std::chrono::milliseconds kWindow{1025};
+constexpr std::chrono::seconds kWindow{1};
 
 bool IsTimeText(std::string_view t)
 {
@@ -37,21 +35,22 @@ RequestPacer::RequestPacer(double perSecond, std::function<Clock::time_point()> 
 void RequestPacer::beforeRequest()
 {
     Clock::time_point earliest = now_();
-    if (!starts_.empty()) {
-        // Evenly spaced, and never more than perWindow_ starts in one window.
-        const std::size_t last = (next_ + starts_.size() - 1) % starts_.size();
-        earliest = std::max(earliest, starts_[last] + interval_);
-        if (starts_.size() == perWindow_)
-            earliest = std::max(earliest, starts_[next_] + kWindow);
-    }
+    if (lastStart_)
+        earliest = std::max(earliest, *lastStart_ + interval_);
+    if (ends_.size() == perWindow_)
+        earliest = std::max(earliest, ends_[next_] + kWindow);
     if (earliest > now_())
         sleepUntil_(earliest);
-    const Clock::time_point started = std::max(earliest, now_());
-    if (starts_.size() < perWindow_) {
-        starts_.push_back(started);
-        next_ = starts_.size() % perWindow_;
+    lastStart_ = std::max(earliest, now_());
+}
+
+void RequestPacer::afterRequest()
+{
+    if (ends_.size() < perWindow_) {
+        ends_.push_back(now_());
+        next_ = ends_.size() % perWindow_;
     } else {
-        starts_[next_] = started;
+        ends_[next_] = now_();
         next_ = (next_ + 1) % perWindow_;
     }
 }
@@ -105,7 +104,9 @@ FillReport FillFromService(DrawStore& store, platform::Http& http, const FillOpt
             for (int attempt = 0; attempt < std::max(1, options.attempts) && !document; ++attempt) {
                 pacer.beforeRequest();
                 ++report.requests;
-                document = drawdata::UsableDrawDocument(http.get(url), issueId);
+                const Text body = http.get(url);
+                pacer.afterRequest();
+                document = drawdata::UsableDrawDocument(body, issueId);
             }
             ++fetchedSoFar;
             if (!document) {
