@@ -10,6 +10,7 @@
 #include "drawstore/issues.h"
 #include "platform/charts/from_engine.h"
 #include "platform/charts/png.h"
+#include "window/form1.h"
 
 #include <chrono>
 #include <cstdio>
@@ -275,12 +276,20 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
         err << "zephrin-backtest: " << expected - (draws.size() - history) << " of the " << expected
             << " issues of the range are not in the store; the replay goes without them\n";
 
-    backtest::Rules rules;
-    rules.timing = backtest::TimingOfLottery(static_cast<int>(o.lottery));
+    // The window's own settings as a fresh window holds them for this lottery, then the file's.
+    backtest::AfterStop afterStop;
     if (o.afterStop != "end") {
-        rules.afterStop.kind = backtest::AfterStop::Kind::Restart;
-        rules.afterStop.waitPeriods = std::stoi(o.afterStop.substr(8));
+        afterStop.kind = backtest::AfterStop::Kind::Restart;
+        afterStop.waitPeriods = std::stoi(o.afterStop.substr(8));
     }
+    window::Form1 form;
+    window::SelectLottery(form, Text(), static_cast<std::int16_t>(o.lottery));
+    const backtest::RulesOrError fromWindow = backtest::RulesFromForm(form, afterStop);
+    if (!fromWindow.rules) {
+        err << "zephrin-backtest: " << ToUtf8(fromWindow.error) << "\n";
+        return 1;
+    }
+    backtest::Rules rules = *fromWindow.rules;
     if (!o.settings.empty()) {
         backtest::RulesOrError applied = backtest::ApplySettingsFile(rules, o.settings);
         if (!applied.rules) {
