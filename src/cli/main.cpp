@@ -154,7 +154,7 @@ int main(int argc, char** argv)
         return 0;
     }
     std::string error;
-    const std::filesystem::path path = o.store.empty() ? drawstore::DefaultStorePath() : o.store;
+    const std::filesystem::path path = o.store.empty() ? drawstore::DefaultStorePath() : std::filesystem::path(o.store);
     const auto store = drawstore::DrawStore::Open(path, error);
     if (!store) {
         std::cerr << "zephrin-backtest: " << error << "\n";
