@@ -1,19 +1,741 @@
+// The replay. It runs in two passes:
+//
+// - The number set of every period, once per run: the statistics of the newest draws, the
+//   panel and its refresh gates, the kill rank and the dynamic digit depend on the draws and
+//   the window's settings only, never on the random pick nor on the ledger (the cycle fetches,
+//   counts and refreshes whether or not bets are entered). So the pool the pick draws from at
+//   each "0:15" mark is worked out once and shared by every seed.
+// - The ledger, once per seed: at "0:15" the stake multiple and, after a hit or every Tyczq
+//   misses, new digits drawn from the period's pool; at betMark the bet entered while betting
+//   runs; at settleMark the hit test, the booking, the stake stage, the money, the record line
+//   and the stop rules, in the settlement's order.
+//
+// The pick reseeds its generator from the clock before every digit, as the program does; the
+// clock is the moment of the "0:15" tick (the tick phase of the timing).
 #include "backtest/engine.h"
+
+#include "cycle/cycle_loop.h"
+#include "cycle/stop_rules.h"
+#include "stake/ledger.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <thread>
 
 namespace tessaly::backtest {
 
-SeedResult ReplaySeed(const Rules&, std::span<const Draw>, std::size_t, std::uint64_t seed,
-                      const ReplayOptions&)
+namespace {
+
+// The history lines the statistics read at most.
+constexpr std::size_t kMaxHistoryLines = 1501;
+constexpr std::array<char16_t, 5> kPositionNames{u'万', u'千', u'百', u'十', u'个'};
+
+bool IsDigit(char16_t c)
 {
-    SeedResult r;
-    r.seed = seed;
-    return r;
+    return c >= u'0' && c <= u'9';
 }
 
-std::vector<SeedResult> ReplaySeeds(const Rules&, std::span<const Draw>, std::size_t,
-                                    std::span<const std::uint64_t> seeds, const RunOptions&)
+/// The pools of all periods, flat: pool j is chars[offsets[j] .. offsets[j + 1]).
+struct Pools
 {
-    return std::vector<SeedResult>(seeds.size());
+    std::vector<char> chars;
+    std::vector<std::uint32_t> offsets;
+    std::size_t size() const { return offsets.empty() ? 0 : offsets.size() - 1; }
+};
+
+/// The analysis state the cycle carries from fetch to fetch.
+class Analysis
+{
+public:
+    Analysis(const Rules& rules, std::span<const Draw> draws, std::size_t historyDraws)
+        : rules_(rules), draws_(draws), newest_(historyDraws), numberSet_(rules.numberSet),
+          fetchCount_(rules.fetchCount), killRank_(rules.killRank), tracked_(rules.trackedKillDigit),
+          shown_(rules.dynamicShown)
+    {
+        for (int i = 0; i < 10; ++i)
+            captions_[static_cast<std::size_t>(i)] = static_cast<char16_t>(u'0' + i);
+        const std::size_t lines = std::min(historyDraws, kMaxHistoryLines);
+        const std::size_t limit =
+            rules.statWindow > 0 ? std::min<std::size_t>(static_cast<std::size_t>(rules.statWindow), lines) : lines;
+        window_ = rules.statWindow > 0 ? static_cast<std::size_t>(rules.statWindow) : kMaxHistoryLines;
+        window_ = std::min(window_, kMaxHistoryLines);
+        // The counts of the draws in the window at the start: the newest `limit` of the history.
+        for (std::size_t k = 0; k < limit; ++k)
+            count(draws_[historyDraws - 1 - k], +1);
+        inWindow_ = limit;
+    }
+
+    /// The pool of the "0:15" mark: the number set's digit characters.
+    void appendPool(Pools& pools) const
+    {
+        for (char16_t c : Trim(numberSet_)) {
+            if (IsDigit(c))
+                pools.chars.push_back(static_cast<char>(c));
+        }
+        pools.offsets.push_back(static_cast<std::uint32_t>(pools.chars.size()));
+    }
+
+    /// The draw-fetch mark of the next draw: history, statistics, panel, count, kill rank and
+    /// dynamic digit.
+    void fetch()
+    {
+        const Draw& draw = draws_[newest_];
+        ++newest_;
+        // The window slides: the new draw comes in on top, the oldest counted one drops out.
+        count(draw, +1);
+        if (inWindow_ < window_)
+            ++inWindow_;
+        else
+            count(draws_[newest_ - 1 - window_], -1);
+        refreshPanel();
+        fetchCount_ = fetchCount_ == std::numeric_limits<std::int16_t>::max()
+                          ? std::int16_t{0}
+                          : static_cast<std::int16_t>(fetchCount_ + 1);
+        trackKillRank();
+        updateDynamicDigit(draw);
+        if (rules_.dynamicOn && !shown_.empty())
+            numberSet_ = ReplaceAll(numberSet_, shown_, u"");
+    }
+
+    /// The "0:25" mark: the dynamic digit back into the number set, unless it is the tracked
+    /// killed digit.
+    void restore()
+    {
+        if (!rules_.dynamicOn || tracked_ == shown_)
+            return;
+        Text set = SortDigitsOf(numberSet_ + shown_);
+        Text distinct;
+        for (char16_t c : set) {
+            if (distinct.find(c) == Text::npos)
+                distinct += c;
+        }
+        numberSet_ = distinct;
+    }
+
+private:
+    void count(const Draw& draw, int delta)
+    {
+        const char16_t c = draw.digits[static_cast<std::size_t>(rules_.position)];
+        if (IsDigit(c))
+            counts_[static_cast<std::size_t>(c - u'0')] += delta;
+    }
+
+    static Text SortDigitsOf(TextView digits)
+    {
+        std::array<std::size_t, 10> n{};
+        for (char16_t c : digits) {
+            if (IsDigit(c))
+                ++n[static_cast<std::size_t>(c - u'0')];
+        }
+        Text out;
+        for (std::size_t d = 0; d < 10; ++d)
+            out.append(n[d], static_cast<char16_t>(u'0' + d));
+        return out;
+    }
+
+    /// The ranking cold to hot: the digits ordered by the text "count|digit", the order of the
+    /// program's ranking entries (not numeric once a count has two digits).
+    std::array<char16_t, 10> ranking() const
+    {
+        struct Key
+        {
+            std::array<char16_t, 8> text{};
+            std::size_t size = 0;
+            char16_t digit = 0;
+        };
+        std::array<Key, 10> keys;
+        for (std::size_t d = 0; d < 10; ++d) {
+            Key& k = keys[d];
+            char buffer[8];
+            int n = counts_[d];
+            int len = 0;
+            do {
+                buffer[len++] = static_cast<char>('0' + n % 10);
+                n /= 10;
+            } while (n > 0);
+            while (len > 0)
+                k.text[k.size++] = static_cast<char16_t>(buffer[--len]);
+            k.text[k.size++] = u'|';
+            k.text[k.size++] = static_cast<char16_t>(u'0' + d);
+            k.digit = static_cast<char16_t>(u'0' + d);
+        }
+        std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+            return std::lexicographical_compare(a.text.begin(), a.text.begin() + static_cast<std::ptrdiff_t>(a.size),
+                                                b.text.begin(), b.text.begin() + static_cast<std::ptrdiff_t>(b.size));
+        });
+        std::array<char16_t, 10> out{};
+        for (std::size_t i = 0; i < 10; ++i)
+            out[i] = keys[i].digit;
+        return out;
+    }
+
+    void refreshPanel()
+    {
+        coldToHot_ = ranking();
+        if (rules_.machineSelect)
+            captions_ = coldToHot_;
+        else {
+            for (std::size_t i = 0; i < 10; ++i)
+                captions_[i] = static_cast<char16_t>(u'0' + i);
+        }
+        bool open = false;
+        if (!rules_.refreshInterval || *rules_.refreshInterval == 0)
+            open = true;
+        else
+            open = fetchCount_ % *rules_.refreshInterval == 0;
+        const std::optional<std::int16_t> rank = ToInt16(killRank_);
+        if (!rank || !rules_.positionGap)
+            open = true;
+        else if (static_cast<int>(*rank) > static_cast<int>(*rules_.positionGap) - 1)
+            open = true;
+        if (!open)
+            return;
+        Text collected;
+        for (std::size_t i = 0; i < 10; ++i) {
+            if (rules_.slotActive[i])
+                collected += captions_[i];
+        }
+        numberSet_ = SortDigitsOf(collected);
+    }
+
+    void trackKillRank()
+    {
+        if (!rules_.machineSelect)
+            return;
+        char16_t missing = 0;
+        for (char16_t d = u'0'; d <= u'9' && missing == 0; ++d) {
+            if (numberSet_.find(d) == Text::npos)
+                missing = d;
+        }
+        if (missing == 0)
+            return;
+        for (std::size_t i = 0; i < 10; ++i) {
+            if (coldToHot_[i] == missing) {
+                killRank_ = Text(u" ") + FormatInt(static_cast<int>(i));
+                tracked_ = Text(1, missing);
+            }
+        }
+    }
+
+    void updateDynamicDigit(const Draw& draw)
+    {
+        if (!rules_.dynamicOn) {
+            dynamicDigit_.clear();
+            shown_.clear();
+            return;
+        }
+        shown_.clear();
+        if (rules_.dynamicOption < 0 || rules_.dynamicOption > 4)
+            return;
+        dynamicDigit_ = Text(1, draw.digits[static_cast<std::size_t>(4 - rules_.dynamicOption)]);
+        shown_ = dynamicDigit_;
+    }
+
+    const Rules& rules_;
+    std::span<const Draw> draws_;
+    std::size_t newest_;   // the index of the next draw to fetch
+    std::size_t window_;   // the draws counted at most
+    std::size_t inWindow_; // the draws counted now
+    std::array<int, 10> counts_{};
+    std::array<char16_t, 10> coldToHot_{};
+    std::array<char16_t, 10> captions_{};
+    Text numberSet_;
+    std::int16_t fetchCount_;
+    Text killRank_;
+    Text tracked_;
+    Text shown_;
+    Text dynamicDigit_;
+};
+
+/// The pool of every bet: bet j is prepared in the period whose draw is draws[historyDraws + j].
+Pools PoolsOf(const Rules& rules, std::span<const Draw> draws, std::size_t historyDraws)
+{
+    Pools pools;
+    pools.offsets.push_back(0);
+    if (historyDraws >= draws.size())
+        return pools;
+    const std::size_t bets = draws.size() - historyDraws;
+    pools.chars.reserve(bets * 10);
+    pools.offsets.reserve(bets + 1);
+    Analysis analysis(rules, draws, historyDraws);
+    for (std::size_t j = 0; j < bets; ++j) {
+        if (j > 0)
+            analysis.fetch();
+        analysis.appendPool(pools);
+        analysis.restore();
+    }
+    return pools;
+}
+
+/// The exact price of one number at the unit; none for a divisor outside the four units.
+std::optional<Decimal> NumberPrice(std::int16_t unitDivisor)
+{
+    switch (unitDivisor) {
+    case 1:
+        return Decimal::FromInt(2);
+    case 10:
+        return Decimal::Parse(u"0.2");
+    case 100:
+        return Decimal::Parse(u"0.02");
+    case 1000:
+        return Decimal::Parse(u"0.002");
+    default:
+        return std::nullopt;
+    }
+}
+
+/// The money of a bet of d numbers at multiple 1, for d = 0 .. 10: what a miss costs and what a
+/// hit nets. Empty when an amount does not fit.
+struct MoneyTable
+{
+    std::array<std::optional<Decimal>, 11> cost;
+    std::array<std::optional<Decimal>, 11> net;
+};
+
+MoneyTable MoneyTableOf(const Rules& rules)
+{
+    MoneyTable table;
+    const std::optional<Decimal> price = NumberPrice(rules.unitDivisor);
+    const std::optional<Decimal> half = Decimal::Parse(u"0.5");
+    if (!price || !half)
+        return table;
+    const std::optional<Decimal> unitPrize = rules.prize.times(*price);
+    const std::optional<Decimal> paid = unitPrize ? unitPrize->times(*half) : std::nullopt;
+    for (std::int64_t d = 0; d <= 10; ++d) {
+        const std::optional<Decimal> all = price->times(Decimal::FromInt(d));
+        table.cost[static_cast<std::size_t>(d)] = all;
+        if (all && paid)
+            table.net[static_cast<std::size_t>(d)] = paid->minus(*all);
+    }
+    return table;
+}
+
+void CountUp(std::int16_t& counter)
+{
+    if (counter < stake::kCounterMax)
+        ++counter;
+}
+
+Text TwoDigits(std::int64_t n)
+{
+    return FormatTwoDigits(n);
+}
+
+Text DrawTimeText(const LocalDateTime& t)
+{
+    Text out;
+    for (int v : {t.hour, t.minute, t.second}) {
+        if (!out.empty())
+            out += u':';
+        out += static_cast<char16_t>(u'0' + v / 10);
+        out += static_cast<char16_t>(u'0' + v % 10);
+    }
+    return out;
+}
+
+/// One seed's replay.
+class Replay
+{
+public:
+    Replay(const Rules& rules, std::span<const Draw> draws, std::size_t historyDraws, const Pools& pools,
+           const MoneyTable& money, std::uint64_t seed, const ReplayOptions& options)
+        : r_(rules), draws_(draws), first_(historyDraws), pools_(pools), money_(money), options_(options),
+          random_(seed), trail_(rules.missTrail)
+    {
+        result_.seed = seed;
+        periodMs_ = std::int64_t{rules.timing.periodMinutes} * 60'000;
+        // The stake multiple of the first bet: the first stage's entry.
+        if (!rules.stakeSequence.empty()) {
+            if (auto first = ToInt16(rules.stakeSequence.front()))
+                stakeMultiple_ = *first;
+        }
+        // Text5 as the profit label reads it: a settlement fails without it.
+        baseInt16_ = ToInt16(rules.baseMultiplier.toText());
+    }
+
+    SeedResult run()
+    {
+        const std::size_t bets = pools_.size();
+        for (std::size_t j = 0; j < bets && !ended_; ++j) {
+            current_ = j;
+            const Draw& draw = draws_[first_ + j];
+            const std::int64_t drawMs = ToEpochMs(draw.drawTime);
+            const std::int64_t periodStartMs = drawMs - periodMs_;
+            // The start button, clicked again after the wait (before this period's betMark).
+            if (!running_ && restartAt_ && *restartAt_ == j) {
+                running_ = true;
+                winCountAtStart_ = winCount_;
+                restartAt_.reset();
+            }
+            prepare(j, periodStartMs + r_.timing.prepareSecond * 1000LL + r_.timing.tickPhaseMs);
+            // The bet entry: a zero multiple enters nothing.
+            if (running_ && text4_ != 0) {
+                betPlaced_ = true;
+                ++result_.betsPlaced;
+                result_.highestStage = std::max<std::int32_t>(result_.highestStage, stageAtBet_);
+            }
+            settle(draw, drawMs + r_.timing.settleSecond * 1000LL + r_.timing.tickPhaseMs);
+            if (options_.equityEvery > 0 && (j % options_.equityEvery == 0 || j + 1 == bets))
+                result_.equity.push_back({first_ + j, profit_.toDouble()});
+        }
+        result_.finalProfit = profit_;
+        result_.ended = ended_;
+        return std::move(result_);
+    }
+
+private:
+    void prepare(std::size_t j, std::int64_t nowMs)
+    {
+        text4_ = stakeMultiple_;
+        stageAtBet_ = missStreak_;
+        if (missStreak_ % r_.refreshPeriod != 0)
+            return;
+        // The pick: count different digits of the pool, each drawn over the positions whose
+        // digit is not taken yet, the generator reseeded before each one.
+        const char* pool = pools_.chars.data() + pools_.offsets[j];
+        const std::size_t poolSize = pools_.offsets[j + 1] - pools_.offsets[j];
+        std::array<char, 32> positions{};
+        std::size_t n = 0;
+        // A pool longer than the positions kept is cut: the number set holds distinct digits.
+        for (std::size_t i = 0; i < poolSize && n < positions.size(); ++i)
+            positions[n++] = pool[i];
+        std::array<char, 10> accepted{};
+        std::size_t taken = 0;
+        for (std::int16_t k = 0; k < r_.digitCount && n > 0 && taken < accepted.size(); ++k) {
+            random_.reseed(nowMs);
+            const double value = random_.next();
+            const auto p = std::min(static_cast<std::size_t>(std::floor(std::clamp(value, 0.0, 1.0) *
+                                                                        static_cast<double>(n))),
+                                    n - 1);
+            const char digit = positions[p];
+            accepted[taken++] = digit;
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                if (positions[i] != digit)
+                    positions[kept++] = positions[i];
+            }
+            n = kept;
+        }
+        std::sort(accepted.begin(), accepted.begin() + static_cast<std::ptrdiff_t>(taken));
+        betMask_ = 0;
+        betCount_ = static_cast<std::int16_t>(taken);
+        betText_.clear();
+        for (std::size_t i = 0; i < taken; ++i) {
+            betMask_ |= 1u << (accepted[i] - '0');
+            betText_ += static_cast<char16_t>(accepted[i]);
+        }
+    }
+
+    void settle(const Draw& draw, std::int64_t nowMs)
+    {
+        const char16_t drawn = draw.digits[static_cast<std::size_t>(r_.position)];
+        const bool hit = IsDigit(drawn) && (betMask_ & (1u << (drawn - u'0'))) != 0;
+        if (hit) {
+            CountUp(hitStreak_);
+            missStreak_ = 0;
+        } else {
+            CountUp(missStreak_);
+            hitStreak_ = 0;
+        }
+        result_.longestMissStreak = std::max<std::int32_t>(result_.longestMissStreak, missStreak_);
+        const std::size_t entries = r_.stakeSequence.size();
+        const bool runOut = missStreak_ >= 0 && static_cast<std::size_t>(missStreak_) >= entries;
+        if (!runOut) {
+            const auto multiple = ToInt16(r_.stakeSequence[static_cast<std::size_t>(missStreak_)]);
+            if (!multiple)
+                return fail(nowMs);
+            stakeMultiple_ = *multiple;
+        }
+        // M = Text4 × Text5, the flag, and the amount of the bet as it was entered.
+        const std::optional<Decimal> product = Decimal::FromInt(text4_).times(r_.baseMultiplier);
+        const std::optional<std::int32_t> m = product ? product->roundToInt32() : std::nullopt;
+        if (!m)
+            return fail(nowMs);
+        const int flag = betPlaced_ && !product->isZero() ? 1 : 0;
+        const std::int16_t digits = betCount_;
+        if (digits < 0 || digits > 10)
+            return fail(nowMs);
+        const std::optional<Decimal>& unit =
+            hit ? money_.net[static_cast<std::size_t>(digits)] : money_.cost[static_cast<std::size_t>(digits)];
+        const std::optional<Decimal> amount =
+            unit ? unit->times(Decimal::FromInt(static_cast<std::int64_t>(flag) * *m)) : std::nullopt;
+        if (!amount)
+            return fail(nowMs);
+        const std::optional<Decimal> profit = hit ? profit_.plus(*amount) : profit_.minus(*amount);
+        if (!profit)
+            return fail(nowMs);
+        profit_ = *profit;
+        // The profit label's equivalent: no whole Text5, or a bet of no numbers, fails here.
+        if (!baseInt16_ || *baseInt16_ == 0 || digits == 0)
+            return fail(nowMs);
+        track(draw);
+        if (flag == 1) {
+            if (hit)
+                ++result_.hits;
+            else
+                ++result_.misses;
+        }
+        if (options_.keepRecordLines)
+            result_.recordLines.push_back(recordLine(draw, hit, flag, *m, *amount));
+        if (runOut && !hit && static_cast<std::size_t>(missStreak_) == std::max<std::size_t>(entries, 1)) {
+            ++result_.sequenceRunOuts;
+            line(nowMs, cycle::kSequenceRunOut, true);
+        }
+        if (hit) {
+            if (!betPlaced_)
+                return;
+            if (winCount_ < std::numeric_limits<std::int16_t>::max())
+                ++winCount_;
+            afterHit(nowMs);
+        } else if (betPlaced_) {
+            afterMiss(nowMs, drawn);
+        }
+    }
+
+    void afterHit(std::int64_t nowMs)
+    {
+        if (profit_.compare(r_.upperLimit) >= 0)
+            stop(nowMs, StopReason::UpperLimit, cycle::kStopUpperLimit, true);
+        const int target = static_cast<int>(r_.plannedWins) + winCountAtStart_;
+        if (winCount_ >= target)
+            stop(nowMs, StopReason::PlannedCount, cycle::kStopPlannedCount, false);
+        trail_.clear();
+    }
+
+    void afterMiss(std::int64_t nowMs, char16_t drawn)
+    {
+        const std::optional<Decimal> floor = Decimal().minus(r_.lowerLimit);
+        if (floor && profit_.compare(*floor) <= 0)
+            stop(nowMs, StopReason::LowerLimit, cycle::kStopLowerLimit, true);
+        trail_ += drawn;
+        if (!r_.sameNumberStops)
+            return;
+        const std::size_t n = trail_.size();
+        std::array<bool, 10> seen{};
+        std::size_t k = 0;
+        for (char16_t c : trail_) {
+            if (IsDigit(c) && !seen[static_cast<std::size_t>(c - u'0')]) {
+                seen[static_cast<std::size_t>(c - u'0')] = true;
+                ++k;
+            }
+        }
+        if (n == 2 && k == 1) {
+            ++result_.stops[static_cast<std::size_t>(StopReason::TwoRepeatsStakeBack)];
+            line(nowMs, cycle::kTwoRepeatsStakeBack, true);
+            missStreak_ = 0;
+            hitStreak_ = 0;
+            const std::optional<std::int16_t> first =
+                r_.stakeSequence.empty() ? std::nullopt : ToInt16(r_.stakeSequence.front());
+            if (!first)
+                return fail(nowMs);
+            stakeMultiple_ = *first;
+        } else if (n == 3 && k == 1) {
+            stop(nowMs, StopReason::ThreeRepeats, cycle::kStopThreeRepeats, true);
+        } else if (n == 4 && k == 2) {
+            stop(nowMs, StopReason::TwoTwoPattern, cycle::kStopTwoTwoPattern, true);
+        }
+    }
+
+    void stop(std::int64_t nowMs, StopReason reason, TextView message, bool withDate)
+    {
+        ++result_.stops[static_cast<std::size_t>(reason)];
+        const bool wasRunning = running_;
+        running_ = false;
+        betPlaced_ = false;
+        line(nowMs, message, withDate);
+        if (!wasRunning)
+            return;
+        if (r_.afterStop.kind == AfterStop::Kind::End)
+            ended_ = true;
+        else
+            restartAt_ = currentBet() + 1 + static_cast<std::size_t>(std::max(0, r_.afterStop.waitPeriods));
+    }
+
+    /// A settlement that fails: in automatic mode betting stops with its line, and its box
+    /// waits for the user, so the run ends there.
+    void fail(std::int64_t nowMs)
+    {
+        ++result_.settlementFailures;
+        if (running_) {
+            running_ = false;
+            betPlaced_ = false;
+            line(nowMs, cycle::kStopSettlementFailed, true);
+        }
+        ended_ = true;
+    }
+
+    void line(std::int64_t nowMs, TextView message, bool withDate)
+    {
+        if (!options_.keepRecordLines)
+            return;
+        const LocalDateTime now = FromEpochMs(nowMs);
+        Text text = FormatTimeOfDay(now) + Text(message);
+        if (withDate)
+            text += FormatDateTime(now);
+        result_.recordLines.push_back(std::move(text));
+    }
+
+    Text recordLine(const Draw& draw, bool hit, int flag, std::int32_t m, const Decimal& amount) const
+    {
+        Text out = Mid(draw.issue, 9);
+        out += u' ';
+        out += DrawTimeText(draw.drawTime);
+        out += u' ';
+        for (char16_t c : draw.digits)
+            out += c;
+        out += hit ? u" 中" : u" 挂";
+        out += TwoDigits(hit ? hitStreak_ : missStreak_);
+        out += u' ';
+        out += betText_;
+        out += u' ';
+        out += kPositionNames[static_cast<std::size_t>(r_.position)];
+        out += u' ';
+        out += FormatInt(flag);
+        out += u' ';
+        out += FormatFourDigits(m);
+        out += u' ';
+        out += FormatFixed(amount.toDouble(), 4);
+        return out;
+    }
+
+    void track(const Draw& draw)
+    {
+        if (profit_.compare(peak_) > 0)
+            peak_ = profit_;
+        if (profit_.compare(result_.lowestProfit) < 0)
+            result_.lowestProfit = profit_;
+        if (const std::optional<Decimal> drawdown = peak_.minus(profit_);
+            drawdown && drawdown->compare(result_.maxDrawdown) > 0) {
+            result_.maxDrawdown = *drawdown;
+            result_.maxDrawdownIssue = draw.issue;
+            result_.maxDrawdownTime = draw.drawTime;
+        }
+    }
+
+    std::size_t currentBet() const { return current_; }
+
+    const Rules& r_;
+    std::span<const Draw> draws_;
+    std::size_t first_;
+    const Pools& pools_;
+    const MoneyTable& money_;
+    const ReplayOptions& options_;
+    PickRandom random_;
+    SeedResult result_;
+    std::int64_t periodMs_ = 60'000;
+    std::optional<std::int16_t> baseInt16_;
+
+    // The window's state of the ledger and the run.
+    std::int16_t stakeMultiple_ = 0;
+    std::int16_t text4_ = 0;
+    std::int16_t stageAtBet_ = 0;
+    std::int16_t missStreak_ = 0;
+    std::int16_t hitStreak_ = 0;
+    std::int16_t winCount_ = 0;
+    int winCountAtStart_ = 0;
+    Decimal profit_;
+    Decimal peak_;
+    Text trail_;
+    std::uint32_t betMask_ = 0;
+    std::int16_t betCount_ = 0;
+    Text betText_;
+    bool running_ = true;
+    bool betPlaced_ = false;
+    bool ended_ = false;
+    std::optional<std::size_t> restartAt_;
+    std::size_t current_ = 0;
+};
+
+
+/// Counts the seeds done over a whole run (a sweep is one run) and tells the caller.
+class ProgressCounter
+{
+public:
+    ProgressCounter(const Progress& progress, std::size_t total) : progress_(progress), total_(total) {}
+    void oneDone()
+    {
+        std::lock_guard lock(mutex_);
+        ++done_;
+        if (progress_)
+            progress_(done_, total_);
+    }
+
+private:
+    const Progress& progress_;
+    std::size_t total_;
+    std::size_t done_ = 0;
+    std::mutex mutex_;
+};
+
+unsigned ThreadCount(unsigned asked, std::size_t seeds)
+{
+    unsigned n = asked > 0 ? asked : std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<unsigned>(std::min<std::size_t>(n, std::max<std::size_t>(seeds, 1)));
+}
+
+/// Replays the seeds on a pool of threads, each taking the next seed not yet taken; every
+/// result lands at its seed's index, so the order of finishing does not matter.
+std::vector<SeedResult> RunPrepared(const Rules& rules, std::span<const Draw> draws, std::size_t historyDraws,
+                                    const Pools& pools, const MoneyTable& money,
+                                    std::span<const std::uint64_t> seeds, const RunOptions& options,
+                                    ProgressCounter& progress)
+{
+    std::vector<SeedResult> results(seeds.size());
+    std::vector<char> done(seeds.size(), 0);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (;;) {
+            if (options.stop.stop_requested())
+                return;
+            const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= seeds.size())
+                return;
+            results[i] = Replay(rules, draws, historyDraws, pools, money, seeds[i], options.replay).run();
+            done[i] = 1;
+            progress.oneDone();
+        }
+    };
+    const unsigned threads = ThreadCount(options.threads, seeds.size());
+    if (threads <= 1) {
+        work();
+    } else {
+        std::vector<std::jthread> pool;
+        pool.reserve(threads);
+        for (unsigned t = 0; t < threads; ++t)
+            pool.emplace_back(work);
+    }
+    // A stopped run gives the seeds it finished, in their order.
+    if (options.stop.stop_requested()) {
+        std::vector<SeedResult> finished;
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            if (done[i])
+                finished.push_back(std::move(results[i]));
+        }
+        return finished;
+    }
+    return results;
+}
+
+} // namespace
+
+SeedResult ReplaySeed(const Rules& rules, std::span<const Draw> draws, std::size_t historyDraws, std::uint64_t seed,
+                      const ReplayOptions& options)
+{
+    const Pools pools = PoolsOf(rules, draws, historyDraws);
+    const MoneyTable money = MoneyTableOf(rules);
+    return Replay(rules, draws, historyDraws, pools, money, seed, options).run();
+}
+
+std::vector<SeedResult> ReplaySeeds(const Rules& rules, std::span<const Draw> draws, std::size_t historyDraws,
+                                    std::span<const std::uint64_t> seeds, const RunOptions& options)
+{
+    const Pools pools = PoolsOf(rules, draws, historyDraws);
+    const MoneyTable money = MoneyTableOf(rules);
+    ProgressCounter progress(options.progress, seeds.size());
+    return RunPrepared(rules, draws, historyDraws, pools, money, seeds, options, progress);
 }
 
 std::vector<std::uint64_t> SeedRange(std::uint64_t first, std::size_t count)
@@ -24,20 +746,83 @@ std::vector<std::uint64_t> SeedRange(std::uint64_t first, std::size_t count)
     return seeds;
 }
 
-Percentiles PercentilesOf(std::vector<double>)
+Percentiles PercentilesOf(std::vector<double> values)
 {
-    return {};
+    Percentiles p;
+    if (values.empty())
+        return p;
+    std::sort(values.begin(), values.end());
+    const auto at = [&values](double percent) {
+        // Nearest rank: the smallest value with at least `percent` % of the values at or below it.
+        const double rank = std::ceil(percent / 100.0 * static_cast<double>(values.size()));
+        const std::size_t index = static_cast<std::size_t>(std::max(rank, 1.0)) - 1;
+        return values[std::min(index, values.size() - 1)];
+    };
+    p.p5 = at(5);
+    p.p25 = at(25);
+    p.p50 = at(50);
+    p.p75 = at(75);
+    p.p95 = at(95);
+    return p;
 }
 
-Summary Summarise(std::span<const SeedResult>)
+Summary Summarise(std::span<const SeedResult> results)
 {
-    return {};
+    Summary s;
+    s.seeds = results.size();
+    if (results.empty())
+        return s;
+    std::vector<double> profits;
+    std::vector<double> drawdowns;
+    std::vector<double> needed;
+    std::size_t stoppedAtLoss = 0;
+    double sum = 0;
+    for (const SeedResult& r : results) {
+        profits.push_back(r.finalProfit.toDouble());
+        drawdowns.push_back(r.maxDrawdown.toDouble());
+        needed.push_back(-r.lowestProfit.toDouble());
+        sum += r.finalProfit.toDouble();
+        if (r.stops[static_cast<std::size_t>(StopReason::LowerLimit)] > 0)
+            ++stoppedAtLoss;
+    }
+    s.profit = PercentilesOf(std::move(profits));
+    s.drawdown = PercentilesOf(std::move(drawdowns));
+    s.bankrollFor95 = PercentilesOf(std::move(needed)).p95;
+    s.stopLossShare = static_cast<double>(stoppedAtLoss) / static_cast<double>(results.size());
+    s.meanProfit = sum / static_cast<double>(results.size());
+    return s;
 }
 
-std::vector<SweepRow> Sweep(const Rules&, const SweepGrid&, std::span<const Draw>, std::size_t,
-                            std::span<const std::uint64_t>, const RunOptions&)
+std::vector<SweepRow> Sweep(const Rules& base, const SweepGrid& grid, std::span<const Draw> draws,
+                            std::size_t historyDraws, std::span<const std::uint64_t> seeds, const RunOptions& options)
 {
-    return {};
+    // The grid changes only the stake plan, the digit count and the refresh period, none of
+    // which the number set depends on: one analysis serves every row.
+    const Pools pools = PoolsOf(base, draws, historyDraws);
+    const MoneyTable money = MoneyTableOf(base);
+    const std::size_t points = grid.stakeSequences.size() * grid.digitCounts.size() * grid.refreshPeriods.size();
+    ProgressCounter progress(options.progress, points * seeds.size());
+    RunOptions lean = options;
+    lean.replay.keepRecordLines = false;
+    std::vector<SweepRow> rows;
+    rows.reserve(points);
+    for (const Text& sequence : grid.stakeSequences) {
+        for (std::int16_t digits : grid.digitCounts) {
+            for (std::int16_t period : grid.refreshPeriods) {
+                if (options.stop.stop_requested())
+                    return rows;
+                Rules rules = base;
+                rules.stakeSequence = SplitStakeSequence(sequence);
+                rules.digitCount = digits;
+                // As the "0:15" mark reads Tyczq: no positive number counts as 1.
+                rules.refreshPeriod = period > 0 ? period : std::int16_t{1};
+                const std::vector<SeedResult> results =
+                    RunPrepared(rules, draws, historyDraws, pools, money, seeds, lean, progress);
+                rows.push_back({sequence, digits, rules.refreshPeriod, Summarise(results)});
+            }
+        }
+    }
+    return rows;
 }
 
 } // namespace tessaly::backtest

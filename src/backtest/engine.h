@@ -79,6 +79,10 @@ struct SeedResult
     std::int32_t longestMissStreak = 0;
     std::int32_t highestStage = 0; ///< the largest stake stage a bet was entered at (0 = the first)
     std::int32_t sequenceRunOuts = 0;
+    /// Settlements that failed (a stage whose entry is no number, a bet of no numbers): in
+    /// automatic mode betting stops there and the program waits behind its message box, so
+    /// the replay ends.
+    std::int32_t settlementFailures = 0;
     std::array<std::int32_t, kStopReasonCount> stops{};
     std::int32_t betsPlaced = 0;
     std::int32_t hits = 0; ///< settled draws with a bet, hit

@@ -84,7 +84,12 @@ struct Rules
     std::optional<std::int16_t> refreshInterval = 20;
     std::optional<std::int16_t> positionGap = 1;
     Text numberSet = u"0123456789"; ///< Texshu at the start
-    Text selfSelectSet = u"0123456789";
+
+    // --- The window's state at the start, which the analysis carries from draw to draw ---
+    std::int16_t fetchCount = 0; ///< draws fetched so far (the refresh gate counts them)
+    Text killRank;               ///< " 3": the tracked kill rank, empty before the first
+    Text trackedKillDigit;       ///< the first character of Label29: the tracked killed digit
+    Text dynamicShown;           ///< Label31: the dynamic digit shown, empty when none
 
     LotteryTiming timing;
     AfterStop afterStop;

@@ -247,6 +247,8 @@ public:
     double next() override;
     /// Makes the next values come from this list (in [0, 1)), then the generator again.
     void script(std::vector<double> values) { scripted_.assign(values.begin(), values.end()); }
+    /// Puts the generator into a known state (a backtest's seed), as if it had run to it.
+    void setState(std::uint64_t state) { state_ = state; }
 
 private:
     SimClock& clock_;

@@ -1,0 +1,126 @@
+#pragma once
+// The whole program on the deterministic platform over the same draws a backtest replays: the
+// window is set up as a user sets it, the history box holds the draws before the replay, the
+// generator of the pick is put into the seed's state, automatic mode is started between the
+// settlement and the "0:15" mark of the first period, and a user who looks in once a period
+// starts it again after a stop when the wait is over. What the records box got from then on is
+// the ledger a backtest must reproduce.
+
+#include "backtest/rules.h"
+#include "draws.h"
+#include "sim/cycle/cycle_world.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tessaly::testing {
+
+struct LiveCase
+{
+    int lottery = 0; ///< catalogue row: 0 one-minute, 2 five-minute
+    std::uint64_t seed = 1;
+    backtest::AfterStop afterStop;
+    int days = 2;
+    /// The user's settings, made after the start and before the replay begins.
+    std::function<void(window::Form1&)> configure;
+    /// Kills and modes that need the panel laid out (after the history is in place).
+    std::function<void(window::Form1&)> configurePanel;
+};
+
+struct LiveRun
+{
+    std::vector<backtest::Draw> draws;
+    std::size_t historyDraws = 0;
+    backtest::Rules rules;
+    Text rulesError;
+    std::vector<Text> lines;
+};
+
+inline constexpr std::size_t kLiveHistoryDraws = 40;
+inline constexpr int kLiveTickPhaseMs = 50;
+
+inline LiveRun RunLive(const LiveCase& c)
+{
+    LiveRun run;
+    const Date day{2024, 3, 15};
+    auto world = std::make_unique<CycleWorld>(LocalDateTime{day, 2, 0, 20, 0});
+    CycleWorld& w = *world;
+    window::Form1& f = w.t.form;
+    platform::sim::SimEventLoop& loop = w.t.sim.loop;
+    if (!w.start())
+        return run;
+    if (c.lottery != 0)
+        f.Combo2.setListIndex(c.lottery);
+    w.calibrate();
+    // The betting window's record is not in these settings; the note about it was read once.
+    f.windowGuardUnsetTold = true;
+    if (c.configure)
+        c.configure(f);
+
+    // Ticks 50 ms after the second, as the real loop aligns them, without jitter.
+    const std::int64_t now = w.t.sim.clock.nowMs();
+    loop.sleep(static_cast<int>((kLiveTickPhaseMs - now % 1000 + 1000) % 1000));
+    f.Timer1.setInterval(1000);
+
+    const int minutes = f.periodMinutes;
+    const std::int64_t periodMs = std::int64_t{minutes} * 60'000;
+    const std::int64_t midnight = ToEpochMs(LocalDateTime{day, 0, 0, 0, 0});
+    // The first period of the replay starts with the draw of period n0 (its history's newest).
+    const int n0 = static_cast<int>((w.t.sim.clock.nowMs() - midnight) / periodMs) + 1;
+    const std::int64_t periodStart = midnight + std::int64_t{n0} * periodMs;
+    const std::size_t bets = static_cast<std::size_t>(c.days) * static_cast<std::size_t>(1440 / minutes);
+    run.historyDraws = kLiveHistoryDraws;
+    run.draws = SyntheticDraws(f.feedName, day, n0 - static_cast<int>(kLiveHistoryDraws) + 1, minutes,
+                               kLiveHistoryDraws + bets, ScriptedDrawService::DefaultDigits);
+
+    // Past the settlement of the history's newest draw, before "0:15".
+    loop.runUntil(periodStart + 12'000);
+    f.statWindow = 30;
+    f.Ttj.setText(HistoryText(run.draws, kLiveHistoryDraws, kLiveHistoryDraws));
+    if (c.configurePanel)
+        c.configurePanel(f);
+    f.missStreak = 0;
+    f.hitStreak = 0;
+    f.stakeMultiple = f.stakeSequence.empty() ? std::int16_t{0} : ToInt16(f.stakeSequence.front()).value_or(0);
+    f.profit = Decimal();
+    f.Tgua.setText(u"");
+    w.t.sim.random.setState(c.seed);
+    f.Cmdzidong.click();
+    backtest::RulesOrError rules = backtest::RulesFromForm(f, c.afterStop);
+    if (!rules.rules) {
+        run.rulesError = rules.error;
+        return run;
+    }
+    run.rules = *rules.rules;
+    run.rules.timing.tickPhaseMs = kLiveTickPhaseMs;
+
+    RecordWatcher watcher(f.Text2, w.t.sim.clock);
+    // The user looks in at 0:20 of every period: after a stop, the wait over, a click on start.
+    bool wasOn = true;
+    std::optional<std::size_t> stoppedAt;
+    std::size_t k = 0;
+    // Each visit books the next, so the loop holds one pending visit at a time.
+    std::function<void()> visit = [&] {
+        bool on = f.automaticMode();
+        if (!on && wasOn)
+            stoppedAt = k;
+        if (!on && stoppedAt && c.afterStop.kind == backtest::AfterStop::Kind::Restart &&
+            k - *stoppedAt == static_cast<std::size_t>(c.afterStop.waitPeriods)) {
+            f.Cmdzidong.click();
+            on = true;
+            stoppedAt.reset();
+        }
+        wasOn = on;
+        ++k;
+        loop.at(periodStart + static_cast<std::int64_t>(k) * periodMs + 20'000, visit);
+    };
+    loop.at(periodStart + 20'000, visit);
+    loop.runUntil(ToEpochMs(run.draws.back().drawTime) + 12'500);
+    for (const RecordWatcher::Line& line : watcher.lines)
+        run.lines.push_back(line.text);
+    return run;
+}
+
+} // namespace tessaly::testing
