@@ -126,12 +126,12 @@ TEST_F(BacktestWindowTest, RunsOffTheMainThreadWhileItsTimersTickThenFillsTableA
     EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("40"));
     EXPECT_EQ(table->item(1, 0)->text(), QStringLiteral("盈利中位数"));
     // The fan: two bands, the median and no single curves for 40 seeds; a bar per bin; a cell
-    // per grid point (and the colour scale's carrier).
+    // per grid point and its value.
     const auto fan = window->chartView(ChartKind::Equity)->chart()->series();
     EXPECT_EQ(fan.size(), 3);
     EXPECT_EQ(std::count_if(fan.begin(), fan.end(), [](auto* s) { return qobject_cast<QAreaSeries*>(s); }), 2);
     EXPECT_EQ(window->chartView(ChartKind::Drawdown)->chart()->series().size(), 1);
-    EXPECT_EQ(window->chartView(ChartKind::Sweep)->chart()->series().size(), 5);
+    EXPECT_EQ(window->chartView(ChartKind::Sweep)->chart()->series().size(), 8); // 4 cells, 4 values
     EXPECT_EQ(window->runButton()->text(), QStringLiteral("开始回测"));
     EXPECT_TRUE(window->fillButton()->isEnabled());
 }

@@ -1,7 +1,6 @@
 #include "platform/charts/charts.h"
 
 #include <QAreaSeries>
-#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QCategoryAxis>
@@ -141,6 +140,7 @@ QChart* EquityChart(const ChartData& data)
     Attach(*chart, median, x, y);
 
     x->setRange(0, std::max(1.0, fan.back().draw));
+    x->applyNiceNumbers();
     const double pad = std::max(1.0, (high - low) * 0.05);
     y->setRange(low - pad, high + pad);
     y->applyNiceNumbers();
@@ -156,24 +156,28 @@ QChart* DrawdownChart(const ChartData& data)
     auto* set = new QBarSet(QStringLiteral("种子数"));
     set->setColor(Rgb(kInnerBandRgb));
     set->setBorderColor(Rgb(kMedianRgb));
-    QStringList labels;
     std::size_t most = 0;
     for (const Bin& bin : bins) {
         *set << static_cast<double>(bin.count);
         most = std::max(most, bin.count);
-        labels << Money(bin.from);
     }
     auto* series = new QBarSeries;
     series->append(set);
     series->setBarWidth(0.95);
-    auto* x = new QBarCategoryAxis;
-    x->append(labels.isEmpty() ? QStringList{QStringLiteral("-")} : labels);
-    x->setLabelsAngle(-60);
+    // The bins' edges under the bars, a few of them: bar i stands at i, its edges at i ± 0.5.
+    auto* x = new QCategoryAxis;
+    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    const std::size_t every = std::max<std::size_t>(1, bins.size() / 5);
+    for (std::size_t i = 0; i < bins.size(); i += every)
+        x->append(Money(bins[i].from), static_cast<double>(i) - 0.5);
+    if (!bins.empty() && bins.size() % every != 1 % every)
+        x->append(Money(bins.back().to), static_cast<double>(bins.size()) - 0.5);
+    x->setRange(-0.5, static_cast<double>(std::max<std::size_t>(bins.size(), 1)) - 0.5);
     auto* y = new QValueAxis;
     y->setLabelFormat(QStringLiteral("%d"));
     y->setRange(0, static_cast<double>(std::max<std::size_t>(most, 1)));
     y->applyNiceNumbers();
-    StyleAxis(*x, QStringLiteral("最大回撤 (元, 区间起点)"));
+    StyleAxis(*x, QStringLiteral("最大回撤 (元)"));
     StyleAxis(*y, QStringLiteral("种子数"));
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
@@ -213,8 +217,9 @@ QChart* SweepChart(const ChartData& data)
     const std::size_t rows = grid.rowLabels.size(), columns = grid.columnLabels.size();
     for (std::size_t c = 0; c < columns; ++c)
         x->append(QString::fromStdString(grid.columnLabels[c]), static_cast<double>(c + 1));
-    for (std::size_t r = 0; r < rows; ++r)
-        y->append(QString::fromStdString(grid.rowLabels[r]), static_cast<double>(r + 1));
+    // The first row at the top, as in the table.
+    for (std::size_t r = rows; r-- > 0;)
+        y->append(QString::fromStdString(grid.rowLabels[r]), static_cast<double>(rows - r));
     x->setRange(0, static_cast<double>(columns));
     y->setRange(0, static_cast<double>(rows));
     x->setStartValue(0);
@@ -229,10 +234,11 @@ QChart* SweepChart(const ChartData& data)
             auto* top = new QLineSeries;
             auto* bottom = new QLineSeries;
             const auto left = static_cast<double>(c), right = static_cast<double>(c + 1);
-            top->append(left, static_cast<double>(r + 1));
-            top->append(right, static_cast<double>(r + 1));
-            bottom->append(left, static_cast<double>(r));
-            bottom->append(right, static_cast<double>(r));
+            const auto upper = static_cast<double>(rows - r), lower = static_cast<double>(rows - r - 1);
+            top->append(left, upper);
+            top->append(right, upper);
+            bottom->append(left, lower);
+            bottom->append(right, lower);
             auto* cell = new QAreaSeries(top, bottom);
             cell->setColor(HeatColour((value - low) / span));
             QPen edge(Qt::white);
@@ -241,14 +247,31 @@ QChart* SweepChart(const ChartData& data)
             Attach(*chart, cell, x, y);
         }
     }
-    // The legend of the colours: a colour scale beside the grid, carried by the cells' centres.
-    auto* centres = new QScatterSeries;
-    for (std::size_t r = 0; r < rows; ++r)
-        for (std::size_t c = 0; c < columns; ++c)
-            centres->append(static_cast<double>(c) + 0.5, static_cast<double>(r) + 0.5);
-    centres->setMarkerSize(1);
-    centres->setColor(Qt::transparent);
-    centres->setBorderColor(Qt::transparent);
+    // Each cell's value written in it: a point at its centre whose label is the value.
+    QFont valueFont(ChartFontFamily());
+    valueFont.setPointSize(8);
+    std::vector<QScatterSeries*> values;
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t c = 0; c < columns; ++c) {
+            auto* centre = new QScatterSeries;
+            centre->append(static_cast<double>(c) + 0.5, static_cast<double>(rows - r) - 0.5);
+            centre->setMarkerSize(1);
+            centre->setColor(Qt::transparent);
+            centre->setBorderColor(Qt::transparent);
+            const double value = grid.values[r * columns + c];
+            centre->setPointLabelsFormat(QString::number(value, 'f', std::fabs(value) >= 100 ? 0 : 2));
+            centre->setPointLabelsVisible(true);
+            centre->setPointLabelsClipping(false);
+            centre->setPointLabelsFont(valueFont);
+            centre->setPointLabelsColor(Qt::black);
+            chart->addSeries(centre);
+            centre->attachAxis(x);
+            centre->attachAxis(y);
+            values.push_back(centre);
+        }
+    }
+    // The legend of the colours: a colour scale beside the grid, carried by one of those points.
+    QScatterSeries* centres = values.front();
     auto* scale = new QColorAxis;
     QLinearGradient gradient(QPointF(0, 1), QPointF(0, 0));
     gradient.setCoordinateMode(QGradient::ObjectMode);
@@ -258,12 +281,9 @@ QChart* SweepChart(const ChartData& data)
     scale->setGradient(gradient);
     scale->setRange(low, high > low ? high : low + 1);
     scale->setTickCount(5);
-    scale->setSize(14);
+    scale->setSize(12);
     StyleAxis(*scale, QString());
     chart->addAxis(scale, Qt::AlignRight);
-    chart->addSeries(centres);
-    centres->attachAxis(x);
-    centres->attachAxis(y);
     centres->attachAxis(scale);
     return chart;
 }

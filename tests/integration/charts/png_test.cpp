@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The lowest cell is the scale's low end, the highest its high end.
                       PngCase{"sweep", charts::ChartKind::Sweep, 700, 480,
                               {charts::kHeatLowRgb, charts::kHeatHighRgb}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Png, WithoutDataStillAPictureAndABadPlaceIsTold)
 {
