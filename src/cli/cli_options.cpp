@@ -125,7 +125,7 @@ Parsed ParseOptions(const std::vector<std::string>& args)
                 {"--store", &Options::store},     {"--settings", &Options::settings},
                 {"--sweep", &Options::sweep},     {"--csv", &Options::csv},
                 {"--json", &Options::json},       {"--png", &Options::png},
-                {"--key-file", &Options::keyFile}};
+                {"--records", &Options::records}, {"--key-file", &Options::keyFile}};
             const auto it = texts.find(name);
             if (it == texts.end())
                 return fail("unknown option " + name);

@@ -284,6 +284,8 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
     }
     window::Form1 form;
     window::SelectLottery(form, Text(), static_cast<std::int16_t>(o.lottery));
+    // The start-up's money unit: 厘 until the user picks another (--set unit=N).
+    form.unitDivisor = 1000;
     const backtest::RulesOrError fromWindow = backtest::RulesFromForm(form, afterStop);
     if (!fromWindow.rules) {
         err << "zephrin-backtest: " << ToUtf8(fromWindow.error) << "\n";
@@ -419,6 +421,19 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
         file << json.dump() << "\n";
         if (!file) {
             err << "zephrin-backtest: " << o.json << " cannot be written\n";
+            return 1;
+        }
+    }
+    if (!o.records.empty()) {
+        backtest::ReplayOptions replay;
+        replay.keepRecordLines = true;
+        replay.equityEvery = 0;
+        const backtest::SeedResult one = backtest::ReplaySeed(rules, draws, history, o.firstSeed, replay);
+        std::ofstream file(o.records, std::ios::binary | std::ios::trunc);
+        for (const Text& line : one.recordLines)
+            file << ToUtf8(line) << "\n";
+        if (!file) {
+            err << "zephrin-backtest: " << o.records << " cannot be written\n";
             return 1;
         }
     }
