@@ -286,6 +286,13 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
     window::SelectLottery(form, Text(), static_cast<std::int16_t>(o.lottery));
     // The start-up's money unit: 厘 until the user picks another (--set unit=N).
     form.unitDivisor = 1000;
+    // The start-up's five bet positions, 万位 selected; --set Combo1=N names another.
+    form.Combo1.clear();
+    for (TextView position : {u"万位定胆", u"千位定胆", u"百位定胆", u"十位定胆", u"个位定胆"})
+        form.Combo1.addItem(position);
+    form.Combo1.setListIndex(0);
+    // The start-up opens every slot of the kill panel.
+    form.slotActive.fill(true);
     const backtest::RulesOrError fromWindow = backtest::RulesFromForm(form, afterStop);
     if (!fromWindow.rules) {
         err << "zephrin-backtest: " << ToUtf8(fromWindow.error) << "\n";
