@@ -18,6 +18,7 @@ string(TIMESTAMP TESSALY_RELEASE_DATE "%Y-%m-%d" UTC)
 string(TIMESTAMP TESSALY_RELEASE_RFC2822 "%a, %d %b %Y 00:00:00 +0000" UTC)
 configure_file(${pkg_src}/org.tessaly.Zephrin.metainfo.xml.in ${pkg_out}/org.tessaly.Zephrin.metainfo.xml @ONLY)
 configure_file(${pkg_src}/zephrin.1.in ${pkg_out}/zephrin.1 @ONLY)
+configure_file(${pkg_src}/zephrin-backtest.1.in ${pkg_out}/zephrin-backtest.1 @ONLY)
 configure_file(${pkg_src}/changelog.in ${pkg_out}/changelog @ONLY)
 
 # The icon's bitmaps are rendered from the one drawing; the manual page and the changelog are
@@ -31,7 +32,7 @@ foreach(size 48 256)
         DEPENDS ${icon_svg} VERBATIM)
     list(APPEND generated ${png})
 endforeach()
-foreach(name zephrin.1 changelog)
+foreach(name zephrin.1 zephrin-backtest.1 changelog)
     add_custom_command(OUTPUT ${pkg_out}/${name}.gz
         COMMAND ${TESSALY_GZIP} -9 -n -c ${pkg_out}/${name} > ${pkg_out}/${name}.gz
         DEPENDS ${pkg_out}/${name})
@@ -42,6 +43,11 @@ add_custom_target(tessaly_package_files ALL DEPENDS ${generated})
 include(GNUInstallDirs)
 set(share ${CMAKE_INSTALL_DATAROOTDIR})
 install(TARGETS zephrin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The backtest's command line: the draw store and the replay of the user's rules.
+if(TARGET zephrin-backtest)
+    install(TARGETS zephrin-backtest RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(FILES ${pkg_out}/zephrin-backtest.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 install(FILES ${pkg_src}/org.tessaly.Zephrin.desktop DESTINATION ${share}/applications)
 install(FILES ${pkg_out}/org.tessaly.Zephrin.metainfo.xml DESTINATION ${share}/metainfo)
 install(FILES ${icon_svg} DESTINATION ${share}/icons/hicolor/scalable/apps)

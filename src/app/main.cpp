@@ -2,6 +2,8 @@
 // window and the deployment settings, wires the events, runs the window's load, shows the
 // window and hands over to the event loop. The program has no command line.
 
+#include "app/backtest_opener.h"
+#include "app/backtest_store.h"
 #include "app/fallbacks.h"
 #include "base/text.h"
 #include "chrome/chrome.h"
@@ -155,6 +157,7 @@ int main(int argc, char** argv)
         [&app](int width, int height) { return chrome::CentreMessageBoxProc(app, width, height); });
 
     program::WireForm(app);
+    app::BacktestOpener backtest(app, view.mainWindow(), app::DiskBacktestStore(app, curlOptions));
     if (!program::Form_Load(app))
         return 0; // another copy runs: this one closes at the end of its start-up
     program::StartTimers(app);

@@ -134,7 +134,12 @@ Text DrawDocumentUrl(window::App& app, const Text& issueId)
     // default one. The trim is the save's, so the key sent is the key stored.
     window::Form1& f = app.form;
     f.accessKey = f.Txtkey.text().empty() ? app.deploy.defaultAccessKey : TrimWhiteSpace(f.Txtkey.text());
-    return app.deploy.drawServiceBaseUrl + EncodePathSegment(f.accessKey) + u"/" + issueId + f.feedName;
+    return DrawDocumentUrl(app.deploy.drawServiceBaseUrl, f.accessKey, issueId, f.feedName);
+}
+
+Text DrawDocumentUrl(TextView baseUrl, TextView accessKey, TextView issueId, TextView feed)
+{
+    return Text(baseUrl) + EncodePathSegment(accessKey) + u"/" + Text(issueId) + Text(feed);
 }
 
 Text DownloadText(window::App& app, const Text& url)

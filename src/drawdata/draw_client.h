@@ -50,6 +50,10 @@ std::optional<DrawDocument> UsableDrawDocument(TextView body, TextView issueId);
 /// The five digits of a usable document joined ("30915").
 [[nodiscard]] Text CodeOf(const DrawDocument& document);
 
+/// The address of an issue's document on a feed: the base, the key (percent-encoded, so that no
+/// character of it changes which document is asked for), "/", the issue and the feed.
+[[nodiscard]] Text DrawDocumentUrl(TextView baseUrl, TextView accessKey, TextView issueId, TextView feed);
+
 /// Chooses accessKey from Txtkey (the default key while the box is exactly empty) and returns
 /// the address of the issue's document on the lottery's feed.
 [[nodiscard]] Text DrawDocumentUrl(window::App& app, const Text& issueId);

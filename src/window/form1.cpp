@@ -122,6 +122,8 @@ Form1::Form1()
     Cmdshidian.setToolTip(u"鼠标依次移到各坐标点,不点击");
     Cmddaochu.setCaption(u"导出");
     Cmddaochu.setToolTip(u"导出账本(CSV)");
+    Cmdhuice.setCaption(u"回测");
+    Cmdhuice.setToolTip(u"用当前彩种和设置回放历史开奖 (Ctrl+B)");
 
     Label2.setBold(true);
     Label2.setFontSize(12);

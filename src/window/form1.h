@@ -134,6 +134,9 @@ public:
     CommandButton Cmdqudian{u"Cmdqudian"};   // "取点": capture the click map by pointing
     CommandButton Cmdshidian{u"Cmdshidian"}; // "试点": show the click map by moving the pointer
     CommandButton Cmddaochu{u"Cmddaochu"};   // "导出": export the ledger files of a day range
+    /// "回测": the user's settings replayed over stored draws, in a window of its own. It sits in
+    /// the number-choice frame beside the dry run's box: both try the settings without betting.
+    CommandButton Cmdhuice{u"Cmdhuice"};
 
     // --- Display controls --------------------------------------------------------------------
     Label Label1{u"Label1"};                    // clock and countdown
@@ -361,7 +364,8 @@ template <typename F> void Form1::forEachControl(F&& f)
              &Text2,      &Ttj,       &Rlengre, &Rdaxiao,  &Rshutong, &Rdandu,    &Tgua,      &Shape1,
              &Timer1,     &Timer2,    &Timer3,  &Timer4})
         f(*c);
-    f(Check5); // the dry run's box (演练), after the designed controls
+    f(Check5);   // the dry run's box (演练), after the designed controls
+    f(Cmdhuice); // the backtest's button (回测)
     Tww.forEach(f);
     Option1.forEach(f);
     Label35.forEach(f);

@@ -122,7 +122,8 @@ constexpr std::array kRows = {
     Row{u"Txuanhaojiange", -1, F3, 66, 42, 36, 20},
     Row{u"Label30", -1, F3, 110, 44, 36, 16},
     Row{u"Tbuju", -1, F3, 146, 42, 30, 20},
-    Row{u"Check5", -1, F3, 230, 44, 60, 18}, // 演练, the dry run
+    Row{u"Cmdhuice", -1, F3, 180, 41, 46, 22}, // 回测, the backtest, beside the dry run
+    Row{u"Check5", -1, F3, 230, 44, 60, 18},   // 演练, the dry run
     Row{u"Label27", -1, F3, 6, 68, 100, 16},
     Row{u"Tnew", -1, F3, 106, 66, 44, 20},
     Row{u"Label36", -1, F3, 156, 68, 60, 16},

@@ -16,6 +16,35 @@ using Json = nlohmann::json;
 
 constexpr const char* kJson = "application/json";
 constexpr int kStallDefaultMs = 60'000;
+constexpr std::size_t kMaxRequestLog = 4'000'000;
+
+/// The draw requests per second of a log of arrival times (ms, ascending): the most in any
+/// window of 1000 ms, and the count in each whole second from the first request on.
+Json RequestRate(const std::vector<std::int64_t>& times)
+{
+    std::size_t most = 0;
+    for (std::size_t first = 0, last = 0; last < times.size(); ++last) {
+        while (times[last] - times[first] >= 1000) {
+            ++first;
+        }
+        most = std::max(most, last - first + 1);
+    }
+    std::vector<std::size_t> seconds;
+    for (const std::int64_t t : times) {
+        const auto second = static_cast<std::size_t>((t - times.front()) / 1000);
+        if (seconds.size() <= second) {
+            seconds.resize(second + 1, 0);
+        }
+        ++seconds[second];
+    }
+    const std::size_t wholeMost = seconds.empty() ? 0 : *std::max_element(seconds.begin(), seconds.end());
+    const double span = times.size() < 2 ? 0.0 : static_cast<double>(times.back() - times.front()) / 1000.0;
+    return Json{{"count", times.size()},
+                {"maxInAnySecond", most},
+                {"maxInWholeSecond", wholeMost},
+                {"spanSeconds", span},
+                {"perSecond", seconds}};
+}
 
 int IntParam(const httplib::Request& req, const char* name, int fallback)
 {
@@ -126,6 +155,11 @@ Fault Sandbox::takeFault()
 {
     std::lock_guard lock(mutex_);
     ++drawRequests_;
+    if (requestTimesMs_.size() < kMaxRequestLog) {
+        requestTimesMs_.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now() - startedAt_)
+                                      .count());
+    }
     if (config_.fault.kind == FaultKind::Down && config_.fault.ms > 0 &&
         std::chrono::steady_clock::now() - config_.fault.setAt >=
             std::chrono::milliseconds(config_.fault.ms)) {
@@ -164,7 +198,8 @@ void Sandbox::addCommonRoutes(httplib::Server& server)
                         "GET /{key}/{issue}{feed}   draw documents (HTTPS only)\n"
                         "GET /bet /plan /desk        betting page, plan page, both side by side\n"
                         "GET /bet/record /bet/layout /plan/layout, POST /bet/reset\n"
-                        "GET|POST /control/fault, POST /control/plan, GET /control/stats\n",
+                        "GET|POST /control/fault, POST /control/plan, GET /control/stats\n"
+                        "GET /control/requests (draw requests per second), POST /control/requests (reset)\n",
                         "text/plain; charset=utf-8");
     });
     for (const auto& [path, parts] : {std::pair{"/bet", "bet"}, {"/plan", "plan"}, {"/desk", "bet,plan"}}) {
@@ -270,6 +305,16 @@ void Sandbox::addCommonRoutes(httplib::Server& server)
         std::lock_guard lock(mutex_);
         config_.publishDelayMs = IntParam(req, "ms", config_.publishDelayMs);
         SendJson(res, {{"publishDelayMs", config_.publishDelayMs}});
+    });
+    // The draw requests' rate, for a test of a polite client; POST empties the log.
+    server.Get("/control/requests", [this](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(mutex_);
+        SendJson(res, RequestRate(requestTimesMs_));
+    });
+    server.Post("/control/requests", [this](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(mutex_);
+        requestTimesMs_.clear();
+        SendJson(res, {{"ok", true}});
     });
     server.Get("/control/stats", [this](const httplib::Request&, httplib::Response& res) {
         std::lock_guard lock(mutex_);

@@ -5,7 +5,9 @@
 #include "certs.h"
 #include "faults.h"
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <httplib.h>
 #include <map>
 #include <memory>
@@ -64,6 +66,10 @@ private:
     std::condition_variable wake_;
     bool stopping_ = false;
     long drawRequests_ = 0;
+    /// When each draw request arrived, in milliseconds of the steady clock since the start, so
+    /// that a test can count the requests in any second (capped: the first ones are kept).
+    std::chrono::steady_clock::time_point startedAt_ = std::chrono::steady_clock::now();
+    std::vector<std::int64_t> requestTimesMs_;
 
     // What the pages report.
     std::vector<std::string> pageLoads_; ///< page instance ids in the order first seen

@@ -1,0 +1,137 @@
+#include "app/backtest_store.h"
+
+#include "drawstore/draw_store.h"
+#include "drawstore/fill.h"
+#include "drawstore/issues.h"
+#include "window/catalogue.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <atomic>
+#include <map>
+
+namespace tessaly::app {
+
+namespace bq = platform::backtest_qt;
+
+namespace {
+
+Date DateOf(QDate date)
+{
+    return Date{date.year(), date.month(), date.day()};
+}
+
+std::optional<std::size_t> LotteryOfFeed(const Text& feed)
+{
+    const auto& rows = window::LotteryCatalogue();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].feed == feed)
+            return i;
+    }
+    return std::nullopt;
+}
+
+LocalDateTime Now()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate d = now.date();
+    const QTime t = now.time();
+    return LocalDateTime{Date{d.year(), d.month(), d.day()}, t.hour(), t.minute(), t.second(), t.msec()};
+}
+
+} // namespace
+
+bq::DrawsForRun LoadStoredDraws(const std::filesystem::path& path, std::size_t lottery, const Date& from,
+                                const Date& to, std::size_t history)
+{
+    bq::DrawsForRun out;
+    std::string error;
+    const auto store = drawstore::DrawStore::Open(path, error);
+    if (!store) {
+        out.error = QStringLiteral("开奖数据库无法打开: ") + QString::fromStdString(error);
+        return out;
+    }
+    const window::LotteryRow& row = window::LotteryCatalogue().at(lottery);
+    const std::string feed = ToUtf8(row.feed);
+    // Enough days before the range to hold `history` draws of this lottery.
+    const int daysBack = static_cast<int>(history / static_cast<std::size_t>(row.periodsPerDay)) + 1;
+    const auto before = drawstore::IssuesBetween(AddDays(from, -daysBack), AddDays(from, -1), row);
+    const auto range = drawstore::IssuesBetween(from, to, row);
+    if (range.empty())
+        return out;
+    std::map<std::string, LocalDateTime> times;
+    for (const auto& list : {&before, &range})
+        for (const auto& slot : *list)
+            times.emplace(slot.id, slot.drawTime);
+    auto convert = [&times](const drawstore::StoredDraw& stored) {
+        backtest::Draw draw;
+        draw.issue = FromUtf8(stored.issue);
+        draw.drawTime = times.at(stored.issue);
+        for (std::size_t i = 0; i < 5 && i < stored.digits.size(); ++i)
+            draw.digits[i] = static_cast<char16_t>(stored.digits[i]);
+        return draw;
+    };
+    if (!before.empty()) {
+        auto earlier = store->range(feed, before.front().id, before.back().id);
+        const std::size_t skip = earlier.size() > history ? earlier.size() - history : 0;
+        for (std::size_t i = skip; i < earlier.size(); ++i)
+            out.draws.push_back(convert(earlier[i]));
+    }
+    out.historyDraws = out.draws.size();
+    for (const auto& stored : store->range(feed, range.front().id, range.back().id))
+        out.draws.push_back(convert(stored));
+    return out;
+}
+
+BacktestStore DiskBacktestStore(window::App& app, platform::curl::CurlOptions curl)
+{
+    BacktestStore store;
+    store.loadDraws = [](const Text& feed) -> bq::LoadDraws {
+        const auto lottery = LotteryOfFeed(feed);
+        if (!lottery)
+            return {};
+        return [lottery = *lottery](QDate from, QDate to, std::size_t history) {
+            return LoadStoredDraws(drawstore::DefaultStorePath(), lottery, DateOf(from), DateOf(to), history);
+        };
+    };
+    store.fill = [&app, curl](const Text& feed) -> bq::PrepareFill {
+        const auto lottery = LotteryOfFeed(feed);
+        if (!lottery)
+            return {};
+        return [&app, curl, lottery = *lottery](QDate, QDate) -> bq::FillJob {
+            // Read on the main thread when the fill starts: the key and the service's address.
+            drawstore::FillOptions options;
+            options.lottery = lottery;
+            options.baseUrl = ToUtf8(app.deploy.drawServiceBaseUrl);
+            options.accessKey = ToUtf8(app.form.accessKey.empty() ? app.deploy.defaultAccessKey : app.form.accessKey);
+            return [options, curl](QDate from, QDate to, const bq::Progress& progress) mutable {
+                std::string error;
+                const auto opened = drawstore::DrawStore::Open(drawstore::DefaultStorePath(), error);
+                if (!opened)
+                    return QStringLiteral("开奖数据库无法打开: ") + QString::fromStdString(error);
+                platform::curl::CurlHttp http(curl);
+                std::atomic<bool> cancel{false};
+                options.from = DateOf(from);
+                options.to = DateOf(to);
+                options.now = Now();
+                options.cancel = &cancel;
+                drawstore::RequestPacer pacer(options.requestsPerSecond);
+                const drawstore::FillReport report =
+                    drawstore::FillFromService(*opened, http, options, pacer, [&](const drawstore::FillProgress& p) {
+                        if (!progress(static_cast<double>(p.done), static_cast<double>(p.total)))
+                            cancel = true;
+                    });
+                if (!report.error.empty())
+                    return QStringLiteral("开奖数据库写入失败: ") + QString::fromStdString(report.error);
+                if (!report.failed.empty())
+                    return QStringLiteral("已存 %1 期, %2 期未取到开奖号码")
+                        .arg(report.stored + report.skipped)
+                        .arg(report.failed.size());
+                return QString();
+            };
+        };
+    };
+    return store;
+}
+
+} // namespace tessaly::app

@@ -1,0 +1,198 @@
+// The draw store on disk: its schema, its transactions, and the CSV import through the
+// program's own command line.
+
+#include "drawstore/draw_store.h"
+#include "drawstore_support.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <sqlite3.h>
+
+namespace tessaly::drawstore {
+namespace {
+
+using testing::BacktestProcess;
+using testing::TempFolder;
+
+StoredDraw Draw(const std::string& issue, const std::string& digits)
+{
+    return StoredDraw{"/HN60.json", issue, "2026-12-20 00:01:00", digits, "https://127.0.0.1:1/"};
+}
+
+void SetUserVersion(const std::filesystem::path& file, int version)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, ("PRAGMA user_version = " + std::to_string(version)).c_str(), nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+}
+
+TEST(DrawStoreFile, KeepsDrawsAcrossOpeningsAndWritesAllOrNothing)
+{
+    TempFolder dir;
+    const auto file = dir.path / "sub" / "draws.sqlite";
+    std::string error;
+    {
+        auto store = DrawStore::Open(file, error);
+        ASSERT_TRUE(store) << error;
+        EXPECT_EQ(store->schemaVersion(), kSchemaVersion);
+        ASSERT_TRUE(store->put({Draw("20261220-0002", "22222"), Draw("20261220-0001", "11111")}, error))
+            << error;
+        // One bad draw (four digits) in a batch: the batch is refused whole.
+        EXPECT_FALSE(store->put({Draw("20261220-0003", "33333"), Draw("20261220-0004", "4444")}, error));
+        EXPECT_NE(error.find("20261220-0004"), std::string::npos) << error;
+    }
+    auto store = DrawStore::Open(file, error);
+    ASSERT_TRUE(store) << error;
+    const auto draws = store->range("/HN60.json", "20261220-0001", "20261220-9999");
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0], Draw("20261220-0001", "11111"));
+    EXPECT_EQ(draws[1].digits, "22222");
+    EXPECT_FALSE(store->find("/HN60.json", "20261220-0003"));
+    EXPECT_EQ(store->count("/HN300.json"), 0u);
+    // A value that looks like SQL is only a value.
+    ASSERT_TRUE(
+        store->put({StoredDraw{"x'); DROP TABLE draws; --", "20261220-0005", "t", "55555", "s"}}, error));
+    EXPECT_EQ(store->count("/HN60.json"), 2u);
+    EXPECT_EQ(store->issues("x'); DROP TABLE draws; --", "0", "9").size(), 1u);
+}
+
+TEST(DrawStoreFile, RefusesALaterSchemaAndAFileThatIsNoStore)
+{
+    TempFolder dir;
+    std::string error;
+    const auto later = dir.path / "later.sqlite";
+    ASSERT_TRUE(DrawStore::Open(later, error));
+    SetUserVersion(later, kSchemaVersion + 1);
+    EXPECT_FALSE(DrawStore::Open(later, error));
+    EXPECT_NE(error.find("later version"), std::string::npos) << error;
+
+    const auto text = dir.path / "notes.sqlite";
+    testing::WriteAll(text, std::string(4096, 'x'));
+    EXPECT_FALSE(DrawStore::Open(text, error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(DrawStoreFile, TheDefaultFileFollowsTheCacheFolders)
+{
+    auto env = [](std::map<std::string, std::string> vars) {
+        return [vars](const char* name) -> std::optional<std::string> {
+            const auto it = vars.find(name);
+            return it == vars.end() ? std::nullopt : std::optional<std::string>(it->second);
+        };
+    };
+    EXPECT_EQ(DefaultStorePath(false, env({{"XDG_CACHE_HOME", "/c"}, {"HOME", "/h"}})),
+              "/c/zephrin/draws.sqlite");
+    EXPECT_EQ(DefaultStorePath(false, env({{"HOME", "/h"}})), "/h/.cache/zephrin/draws.sqlite");
+    // A relative XDG folder is to be ignored.
+    EXPECT_EQ(DefaultStorePath(false, env({{"XDG_CACHE_HOME", "rel"}, {"HOME", "/h"}})),
+              "/h/.cache/zephrin/draws.sqlite");
+    EXPECT_EQ(DefaultStorePath(true, env({{"LOCALAPPDATA", "C:/Users/u/AppData/Local"}})),
+              std::filesystem::path("C:/Users/u/AppData/Local") / "Zephrin" / "draws.sqlite");
+    EXPECT_TRUE(DefaultStorePath(false, env({})).empty());
+}
+
+TEST(CsvImportCommand, ReportsBadLinesByNumberAndStoresTheGoodOnesInTheUsersCache)
+{
+    TempFolder home;
+    const auto csv = home.path / "draws.csv";
+    testing::WriteAll(csv, "issue,digits\n"
+                           "20261220-0001,30915\n"
+                           "20261220-0002,3091\n"
+                           "20261220-1441,30915\n"
+                           "20261220-0003,\"1,2,3,4,5\"\n");
+    BacktestProcess import(home.path, {"import", "--lottery", "HN60", csv.string()});
+    EXPECT_EQ(import.wait(), 2) << import.err();
+    const std::string err = import.err();
+    EXPECT_NE(err.find(csv.string() + ":3: "), std::string::npos) << err;
+    EXPECT_NE(err.find(csv.string() + ":4: "), std::string::npos) << err;
+    EXPECT_EQ(err.find(":2: "), std::string::npos) << err;
+    EXPECT_EQ(err.find(":5: "), std::string::npos) << err;
+    EXPECT_NE(import.out().find("imported 2 draws, skipped 2 bad rows"), std::string::npos) << import.out();
+
+    std::string error;
+    auto store = DrawStore::Open(home.path / "cache" / "zephrin" / "draws.sqlite", error);
+    ASSERT_TRUE(store) << error;
+    const auto draws = store->range("/HN60.json", "20261220-0000", "20261220-9999");
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].digits, "30915");
+    EXPECT_EQ(draws[1].digits, "12345");
+    EXPECT_EQ(draws[1].source, csv.string());
+}
+
+} // namespace
+} // namespace tessaly::drawstore
+
+namespace tessaly::drawstore {
+namespace {
+
+// Deterministic digits of an issue, standing in for a draw service's.
+std::string TestDigits(int day, int period)
+{
+    std::uint32_t h = static_cast<std::uint32_t>(day * 7919 + period * 104729);
+    std::string digits;
+    for (int i = 0; i < 5; ++i) {
+        h = h * 1103515245u + 12345u;
+        digits.push_back(static_cast<char>('0' + (h >> 16) % 10));
+    }
+    return digits;
+}
+
+TEST(BacktestRunCommand, ReplaysTheStoredDrawsInOrderAndWritesItsFiles)
+{
+    TempFolder home;
+    const auto csv = home.path / "draws.csv";
+    std::string rows = "issue,digits\n";
+    for (int day : {19, 20}) {
+        for (int period = 1; period <= 288; ++period) {
+            char issue[16];
+            std::snprintf(issue, sizeof issue, "202612%02d-%04d", day, period);
+            rows += std::string(issue) + "," + TestDigits(day, period) + "\n";
+        }
+    }
+    testing::WriteAll(csv, rows);
+    BacktestProcess import(home.path, {"import", "--lottery", "HN300", csv.string()});
+    ASSERT_EQ(import.wait(), 0) << import.err();
+
+    std::string settings;
+    for (int line = 1; line <= 19; ++line)
+        settings += (line == 14   ? "1,2,4,8,16,32,64,128,256,512"
+                     : line == 15 ? "5"
+                                  : "") +
+                    std::string("\r\n");
+    testing::WriteAll(home.path / "shezhi2.ini", settings);
+    const auto out = [&](const char* name) { return (home.path / name).string(); };
+    BacktestProcess run(home.path,
+                        {"--lottery", "HN300", "--from", "2026-12-20", "--to", "2026-12-20", "--settings",
+                         out("shezhi2.ini"), "--after-stop", "restart:3", "--seeds", "20", "--csv",
+                         out("seeds.csv"), "--json", out("run.json"), "--records", out("records.txt")},
+                        {"QT_QPA_PLATFORM=offscreen"});
+    ASSERT_EQ(run.wait(), 0) << run.err();
+    EXPECT_NE(run.out().find("288 draws, 20 seeds"), std::string::npos) << run.out();
+
+    // Every settled draw of the record lines shows the digits the file gave for its period.
+    std::ifstream records(out("records.txt"));
+    std::size_t settled = 0;
+    for (std::string line; std::getline(records, line);) {
+        if (line.size() < 19 || line[4] != ' ' || line[13] != ' ')
+            continue;
+        const int period = std::stoi(line.substr(0, 4));
+        ASSERT_EQ(line.substr(14, 5), TestDigits(20, period)) << line;
+        ++settled;
+    }
+    EXPECT_GT(settled, 100u);
+
+    std::ifstream seeds(out("seeds.csv"));
+    std::size_t lines = 0;
+    for (std::string line; std::getline(seeds, line);)
+        ++lines;
+    EXPECT_EQ(lines, 21u);
+    const std::string json = testing::ReadAll(out("run.json"));
+    EXPECT_NE(json.find("\"draws\":288"), std::string::npos);
+    EXPECT_NE(json.find("\"historyDraws\":288"), std::string::npos);
+}
+
+} // namespace
+} // namespace tessaly::drawstore
