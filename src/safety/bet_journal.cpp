@@ -151,15 +151,12 @@ Text JournalUnreadableReason(window::App& app)
 
 bool AppendSettled(window::App& app, TextView lottery, TextView issue)
 {
-    const Text name = JournalFileName(issue);
-    std::string bytes = ToUtf8(FormatDateTime(app.os.clock.now()) + u"\t" + Field(lottery) + u"\t" +
-                               Field(issue) + u"\tsettled\r\n");
-    const auto old = app.os.state.read(name, kMaxJournalBytes);
-    if (!old && app.os.state.exists(name))
-        return false;
-    if (old && !old->empty() && old->back() != '\n')
-        bytes = "\r\n" + bytes;
-    return app.os.state.appendDurably(name, bytes);
+    // Every settlement writes one: the day's file is not read for it. The line starts on a line
+    // of its own whatever the file ends with (a torn line of a crash); the blank line this
+    // leaves after a whole one is no line of the journal.
+    const Text line =
+        FormatDateTime(app.os.clock.now()) + u"\t" + Field(lottery) + u"\t" + Field(issue) + u"\tsettled\r\n";
+    return app.os.state.appendDurably(JournalFileName(issue), "\r\n" + ToUtf8(line));
 }
 
 std::vector<JournalEntry> UnsettledBets(window::App& app, TextView lottery, const std::vector<Text>& issues,

@@ -20,6 +20,7 @@
 #include "base/convert.h"
 #include "cycle/cycle_loop.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -204,7 +205,13 @@ private:
             const Text when = FormatDateTime(FromEpochMs(bet.atMs));
             const auto it = settled.find(drawMinute);
             if (it == settled.end() || it->second.empty()) {
-                if (drawMinute * kMinuteMs + 11'000 < startMs + lengthMs_)
+                // Not due before the end of the run, or held by a box still open at its end.
+                const std::int64_t dueMs = drawMinute * kMinuteMs + 11'000;
+                const std::int64_t endMs = startMs + lengthMs_;
+                const bool heldToTheEnd = std::any_of(spans.begin(), spans.end(), [&](const auto& span) {
+                    return span.first < dueMs && span.second >= endMs;
+                });
+                if (dueMs < endMs && !heldToTheEnd)
                     ADD_FAILURE() << "the bet of " << ToUtf8(when) << " was never booked" << around(bet.atMs);
                 continue;
             }
