@@ -149,14 +149,20 @@ Text JournalUnreadableReason(window::App& app)
     return u" 投注日志无法读取" + (where.empty() ? Text() : u"(" + where + u")") + u",未投注,已停止自动投注 ";
 }
 
+Text SettledFileName(TextView issue)
+{
+    return u"settled-" + JournalFileName(issue).substr(5);
+}
+
 bool AppendSettled(window::App& app, TextView lottery, TextView issue)
 {
-    // Every settlement writes one: the day's file is not read for it. The line starts on a line
-    // of its own whatever the file ends with (a torn line of a crash); the blank line this
-    // leaves after a whole one is no line of the journal.
+    // A file of its own: the bet entry reads the day's bets before every bet, and the settled
+    // lines would double what it reads. Nothing reads this one but a start-up, so it is not
+    // read for the append either; the line starts on a line of its own whatever the file ends
+    // with (a torn line of a crash), and the blank line this leaves after a whole one is none.
     const Text line =
         FormatDateTime(app.os.clock.now()) + u"\t" + Field(lottery) + u"\t" + Field(issue) + u"\tsettled\r\n";
-    return app.os.state.appendDurably(JournalFileName(issue), "\r\n" + ToUtf8(line));
+    return app.os.state.appendDurably(SettledFileName(issue), "\r\n" + ToUtf8(line));
 }
 
 std::vector<JournalEntry> UnsettledBets(window::App& app, TextView lottery, const std::vector<Text>& issues,
@@ -172,7 +178,9 @@ std::vector<JournalEntry> UnsettledBets(window::App& app, TextView lottery, cons
         const auto bytes = app.os.state.read(name, kMaxJournalBytes);
         if (!bytes)
             continue;
-        const Text text = FromUtf8(*bytes);
+        // The day's bets, then the day's settled lines.
+        const Text text = FromUtf8(*bytes) + u"\r\n" +
+                          FromUtf8(app.os.state.read(SettledFileName(issue), kMaxJournalBytes).value_or(""));
         for (std::size_t start = 0; start < text.size();) {
             const std::size_t end = text.find(u"\r\n", start);
             if (end == Text::npos)

@@ -12,8 +12,9 @@
 // the further terms.
 //
 // When the settlement of a bet is done (booked, or given up at a lottery switch) a line of four
-// fields follows: the date and time, the feed, the issue and "settled". A restarted program
-// opens again the settlement of every bet with its terms and no such line.
+// fields goes into the day's file of settlements ("settled-20240315.txt"): the date and time,
+// the feed, the issue and "settled". A restarted program opens again the settlement of every
+// bet with its terms and no such line.
 
 #include "base/text.h"
 
@@ -67,6 +68,8 @@ Text JournalFailureReason(window::App& app);
 /// The reason told when the journal cannot be read: no bet is entered for the issue.
 Text JournalUnreadableReason(window::App& app);
 
+/// The file of the settled lines of an issue's day.
+Text SettledFileName(TextView issue);
 /// Appends the line that says the settlement of the lottery's bet on `issue` is done.
 bool AppendSettled(window::App& app, TextView lottery, TextView issue);
 /// The bets of the lottery on the days of `issues` whose settlement is not done: every bet
