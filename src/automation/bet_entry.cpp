@@ -10,6 +10,8 @@
 #include "safety/window_guard.h"
 #include "window/app.h"
 
+#include <cstdint>
+
 namespace tessaly::automation {
 namespace {
 
@@ -38,7 +40,7 @@ void NumberButton(window::App& app, int index)
 void AnyPoint(window::App& app)
 {
     app.os.windowing.makeTopmost();
-    detail::ClickAt(app, ParseScreenPoint(app.form.Tww[10].text()));
+    detail::ClickAt(app, detail::OwnClickPoint(ParseScreenPoint(app.form.Tww[10].text())));
 }
 
 void BetButton(window::App& app)
@@ -54,6 +56,17 @@ void ByCode(window::App& app, char16_t code)
         AnyPoint(app);
     else if (code == u'B')
         NumberButton(app, 11);
+}
+
+/// The digits of the bet text: the numbers the entry clicks, and the count its cost is of.
+std::int16_t DigitCount(TextView text)
+{
+    std::int16_t count = 0;
+    for (char16_t c : text) {
+        if (IsAsciiDigit(c) && count < INT16_MAX)
+            ++count;
+    }
+    return count;
 }
 
 /// Marks the entry as running for its whole length, however it ends.
@@ -252,9 +265,9 @@ EntryEnd EnterBet(window::App& app, const std::function<Text()>& issueNow)
     // part of a bet selected there, which the next bet button would send along.
     auto stopped = [&steps, &f] {
         if (!steps.touched())
-            return EntryEnd{false, steps.reason()};
+            return EntryEnd{false, steps.reason(), std::nullopt};
         f.pagePartlyEntered = true;
-        return EntryEnd{false, steps.reason() + Text(kPartlyEnteredNote)};
+        return EntryEnd{false, steps.reason() + Text(kPartlyEnteredNote), std::nullopt};
     };
     // A press of the hot key not yet handled when the entry begins stops it before its first
     // step: the user asked for the stop before this entry could start.
@@ -274,7 +287,7 @@ EntryEnd EnterBet(window::App& app, const std::function<Text()>& issueNow)
     // The first click goes only into the window calibrated with the settings.
     const std::optional<window::ScreenPoint> betButton = ParseScreenPoint(f.Tok.text());
     if (Text reason = safety::CheckWindowGuard(app, betButton); !reason.empty())
-        return EntryEnd{false, std::move(reason)};
+        return EntryEnd{false, std::move(reason), std::nullopt};
 
     for (char16_t code : codes) {
         SafeByCode(app, steps, code);
@@ -312,16 +325,31 @@ EntryEnd EnterBet(window::App& app, const std::function<Text()>& issueNow)
                                      Trim(f.Text1.text()),
                                      multiplier,
                                      steps.dry(),
-                                     Trim(f.Text4.text())};
+                                     Trim(f.Text4.text()),
+                                     Trim(f.Text5.text()),
+                                     f.unitDivisor,
+                                     Left(f.Combo1.text(), 1),
+                                     true};
     if (!safety::AppendJournal(app, entry))
-        return EntryEnd{false, safety::JournalFailureReason(app)};
+        return EntryEnd{false, safety::JournalFailureReason(app), std::nullopt};
     steps.clickCommitted(betButton);
     f.betPlaced = true;
     f.betIssue = issue;
     f.betDry = steps.dry();
+    // The terms of the bet as clicked: what its settlement books, whatever the boxes say then.
+    window::Form1::ClickedBet bet;
+    bet.digits = entry.digits;
+    bet.position = entry.position;
+    bet.row = Left(f.Combo1.text(), 1);
+    bet.stake = entry.stake;
+    bet.unit = Trim(f.Text5.text());
+    bet.digitCount = DigitCount(f.Text1.text());
+    bet.unitDivisor = f.unitDivisor;
+    bet.unitCaption = f.Label19.caption();
+    bet.dry = steps.dry();
     if (steps.dry())
         steps.wait(kDryLastMarkMs); // the bet button's mark stays a moment before it goes
-    return EntryEnd{true, {}};
+    return EntryEnd{true, {}, std::move(bet)};
 }
 
 void WireAutomation(window::App& app)

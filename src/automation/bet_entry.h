@@ -6,8 +6,10 @@
 // of this subsystem that would move the pointer does nothing (see Form1::betEntryRunning).
 
 #include "base/text.h"
+#include "window/form1.h"
 
 #include <functional>
+#include <optional>
 
 namespace tessaly::window {
 struct App;
@@ -32,6 +34,8 @@ struct EntryEnd
 {
     bool betEntered = false;
     Text stopReason;
+    /// The bet as the page got it, once the bet button was clicked; its settlement books it.
+    std::optional<window::Form1::ClickedBet> bet;
 };
 
 /// The whole bet entry for `issue` (the issue being bet, kept in the bet journal); sets

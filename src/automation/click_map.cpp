@@ -2,6 +2,7 @@
 
 #include "automation/pointer_actions.h"
 #include "base/convert.h"
+#include "safety/operator_stop.h"
 #include "window/app.h"
 
 namespace tessaly::automation {
@@ -67,6 +68,13 @@ std::optional<window::ScreenPoint> ResolveNumberPoint(const window::Form1& form,
 }
 
 namespace detail {
+
+std::optional<window::ScreenPoint> OwnClickPoint(const std::optional<window::ScreenPoint>& point)
+{
+    if (point && safety::InStopCorner(platform::PointerPosition{point->x, point->y}))
+        return std::nullopt;
+    return point;
+}
 
 void ClickAt(window::App& app, const std::optional<window::ScreenPoint>& point, int clicks)
 {

@@ -12,7 +12,7 @@ constexpr int kPlanToolMs = 300;
 
 void CopyPlan(window::App& app)
 {
-    const auto point = ParseScreenPoint(app.form.Twj.text());
+    const auto point = detail::OwnClickPoint(ParseScreenPoint(app.form.Twj.text()));
     if (!point)
         return;
     detail::ClickAt(app, point, 2);
@@ -37,7 +37,7 @@ void CopyExternalPlan(window::App& app)
 void ClickExternalFront(window::App& app)
 {
     if (!app.form.pointerTaken())
-        detail::ClickAt(app, ParseScreenPoint(app.form.Twj1.text()), 2);
+        detail::ClickAt(app, detail::OwnClickPoint(ParseScreenPoint(app.form.Twj1.text())), 2);
 }
 
 void TimedPlanCopy(window::App& app)

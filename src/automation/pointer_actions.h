@@ -16,4 +16,11 @@ namespace tessaly::automation::detail {
 /// make a double click). No point: nothing moves, nothing is pressed, cursorPos keeps its value.
 void ClickAt(window::App& app, const std::optional<window::ScreenPoint>& point, int clicks = 1);
 
+/// A point of the program's own clicks beside the bet (the free point, the plan tool and its
+/// front point): none when it lies in the fail-safe corner. Such a point was never calibrated
+/// (the boxes start at "0,0"), and a click there would park the pointer where the next entry
+/// takes it for the user's emergency stop.
+[[nodiscard]] std::optional<window::ScreenPoint>
+OwnClickPoint(const std::optional<window::ScreenPoint>& point);
+
 } // namespace tessaly::automation::detail

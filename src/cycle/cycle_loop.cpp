@@ -170,7 +170,7 @@ void PrepareNextBet(window::App& app)
     f.Label3.setCaption(drawdata::RunningIssueId(app) + u"预测号码：");
     // An open settlement leaves the bet as it was entered: its digits are still to be settled,
     // and the next stage is not known until it books.
-    if (!f.openSettlements.empty())
+    if (SettlementDue(f, ToEpochMs(app.os.clock.now())))
         return;
     f.Text4.setText(FormatInt(f.stakeMultiple));
     if (f.Check1.ticked())

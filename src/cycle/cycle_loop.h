@@ -2,8 +2,12 @@
 // The cycle loop (the tick of Timer1), the settlement, the stop rules and run control.
 
 #include "base/text.h"
+#include "window/form1.h"
 
+#include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace tessaly::window {
 struct App;
@@ -19,6 +23,15 @@ void Timer1_Timer(window::App& app);
 /// yet, the failure text stands in the records box, nothing is booked, and the settlement stays
 /// open until its document arrives.
 bool SettleDraw(window::App& app);
+
+/// Opens the settlement of the bet just entered on `issue`, with the bet as it was clicked; it
+/// falls due at the settlement mark after the issue's draw and books those terms, once.
+void OpenBetSettlement(window::App& app, const Text& issue, const window::Form1::ClickedBet& bet);
+/// At start-up: opens again the settlements of bets entered before the restart and not settled
+/// (from the bet journal), each on its own issue; one already drawn falls due at once.
+void ReopenSettlements(window::App& app, const std::vector<std::pair<Text, window::Form1::ClickedBet>>& bets);
+/// True when an open settlement has fallen due and is not booked: the next stage is not known.
+[[nodiscard]] bool SettlementDue(const window::Form1& f, std::int64_t nowMs);
 
 /// The stop procedure (the Click of Cmdstop), also run by the stop rules.
 void Cmdstop_Click(window::App& app);
@@ -40,6 +53,8 @@ inline constexpr TextView kSettlementFailureText = u"网络有问题或配置未
 inline constexpr TextView kSettlementFailureTitle = u"提示";
 /// The stop line of automatic mode ended by a failed settlement.
 inline constexpr TextView kStopSettlementFailed = u" 结算失败已停止自动投注,请检查设置后重新开始. ";
+/// The stop line of a stake-sequence entry that is no number ("1,2,,4"), after its number.
+inline constexpr TextView kStageWithoutNumber = u"项不是数字,本期已记账,已停止自动投注,请检查倍投数列. ";
 /// The line of a miss streak past the last entry of the stake sequence.
 inline constexpr TextView kSequenceRunOut = u" 倍投数列已用完,按最后倍数继续投注. ";
 

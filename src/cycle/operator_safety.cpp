@@ -71,6 +71,8 @@ void EnterBetOnce(window::App& app)
     }
     const automation::EntryEnd end =
         automation::EnterBet(app, [&app] { return drawdata::RunningIssueId(app); });
+    if (end.bet)
+        OpenBetSettlement(app, app.form.betIssue, *end.bet);
     if (!end.stopReason.empty())
         SafetyStop(app, end.stopReason);
 }
@@ -84,6 +86,8 @@ void EnterBetByHand(window::App& app)
     }
     const automation::EntryEnd end =
         automation::EnterBet(app, [&app] { return drawdata::RunningIssueId(app); });
+    if (end.bet)
+        OpenBetSettlement(app, app.form.betIssue, *end.bet);
     if (!end.stopReason.empty())
         SafetyStop(app, end.stopReason);
 }

@@ -2,6 +2,7 @@
 // manual bet entry. Automatic mode is on exactly while Cmdzidong is disabled; Cmdstop and
 // Timer3 always change with it.
 #include "automation/bet_entry.h"
+#include "automation/click_map.h"
 #include "automation/point_capture.h"
 #include "chrome/chrome.h"
 #include "cycle/actions.h"
@@ -9,6 +10,7 @@
 #include "cycle/operator_safety.h"
 #include "cycle/stop_rules.h"
 #include "drawdata/issue_clock.h"
+#include "safety/operator_stop.h"
 #include "window/app.h"
 
 namespace tessaly::cycle {
@@ -24,6 +26,11 @@ void Cmdzidong_Click(window::App& app)
     f.Cmdstop.setEnabled(true);
     f.Cmdzidong.setEnabled(false);
     f.winCountAtStart = f.winCount;
+    // The plan tool's front point still at its "0,0" lies in the fail-safe corner: its click is
+    // left out (it would stop the next entry), and the user is told which box to calibrate.
+    if (const auto front = automation::ParseScreenPoint(f.Twj1.text());
+        f.Check1.ticked() && front && safety::InStopCorner(platform::PointerPosition{front->x, front->y}))
+        WriteStopLine(app, kFrontPointNotSet, false);
 }
 
 void Cmdstop_Click(window::App& app)
@@ -88,7 +95,7 @@ void Timer3_Timer(window::App& app)
     // While a settlement is open the stake stage is not known: no bet this period, and the
     // records box says which draw it waits for. A trigger run nested inside a settlement (at
     // its pump after a hit) waits too: the settlement may still prepare the bet again.
-    if (!f.openSettlements.empty() || f.settling) {
+    if (SettlementDue(f, ToEpochMs(app.os.clock.now())) || f.settling) {
         SkipBetOf(f, drawdata::RunningIssueId(app));
         const Text waitingFor = f.openSettlements.empty() ? drawdata::LatestIssueId(app, 0).value_or(Text())
                                                           : f.openSettlements.front().issue;

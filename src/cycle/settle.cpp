@@ -4,9 +4,20 @@
 // stay done, the message tells the user, and the next settlement runs normally.
 //
 // Design notes:
-// - The settlement is keyed by issue. At settleMark the draw just drawn (its feed and issue)
-//   joins the open settlements; an open settlement books only against the digits of its own
-//   issue's document, once, oldest first.
+// - The settlement is keyed by issue. The bet entry opens the settlement of its issue when it
+//   clicks the bet button, with the bet as clicked (digits, row, stake, unit multiplier, digit
+//   count, money unit); at settleMark the draw just drawn joins the open settlements when no bet
+//   opened it. An open settlement falls due at its draw's settleMark and books only against the
+//   digits of its own issue's document, once, in issue order: at the mark, or at any later tick
+//   (a box open past the period's end, a restart), whatever period that is. No issue is booked
+//   twice, nor one older than the last booked.
+// - A bet books the terms it was clicked with, never what the boxes hold by then (a plan copied
+//   since, another row, a new multiplier or unit). A draw without a bet is judged by the window.
+// - The bet journal marks each bet's settlement done; a restart opens again the settlement of
+//   every bet the journal holds without that mark, so it books against its own issue's draw.
+// - The money and the record line come before the stake stage: an entry of the sequence that
+//   is no number ("1,2,,4") stops automatic mode with a line that names the entry, after the
+//   bet the page got was booked.
 // - When the digits are not known at settleMark (the fetch failed, or brought another issue),
 //   the record line is the client's failure text and nothing is booked: no counter, no stage,
 //   no money, no stop rule. The settlement stays open; every tick of the cycle asks for its
@@ -44,6 +55,7 @@
 #include "cycle/stop_rules.h"
 #include "drawdata/draw_client.h"
 #include "drawdata/issue_clock.h"
+#include "safety/bet_journal.h"
 #include "stake/ledger.h"
 #include "stake/ledger_file.h"
 #include "stake/stake_sequence.h"
@@ -75,39 +87,90 @@ void ShowSettlementFailure(window::App& app)
     app.os.dialogs.messageBox(prompt, Text(kSettlementFailureTitle), platform::MessageIcon::Information);
 }
 
-/// The booking of one settlement after the counters: the stake stage, the amount, the profit
-/// label, the record line and, while bets are entered, the stop rules. False at the failing step.
+/// What a settlement books: the bet text, its row, its digit count, its figures and its money
+/// unit. A bet that reached the page is booked at the terms it was clicked with; a draw without
+/// such a record at those the window holds.
+struct Terms
+{
+    Text digits;
+    Text row;
+    std::int16_t digitCount = 0;
+    std::optional<stake::StakeFigures> figures;
+    std::int16_t unitDivisor = 0;
+    Text unitCaption;
+};
+
+Terms WindowTerms(const window::Form1& f)
+{
+    return Terms{f.Text1.text(), Left(f.Combo1.text(), 1), f.betDigitCount, stake::CurrentStakeFigures(f),
+                 f.unitDivisor,  f.Label19.caption()};
+}
+
+Terms ClickedTerms(const window::Form1::ClickedBet& bet)
+{
+    return Terms{bet.digits,      bet.row,
+                 bet.digitCount,  stake::StakeFiguresOf(bet.stake, bet.unit, true),
+                 bet.unitDivisor, bet.unitCaption};
+}
+
+Text DigitsOf(TextView text)
+{
+    Text digits;
+    for (char16_t c : text) {
+        if (IsAsciiDigit(c))
+            digits += c;
+    }
+    return digits;
+}
+
+/// The booking of one settlement after the counters: the amount, the profit label, the record
+/// line, the stake stage and, while bets are entered, the stop rules. False at the failing step.
+/// The money and the line come before the stage: a stage without a number stops the run, but
+/// the bet the page got is booked first.
 bool BookAndRecord(window::App& app, const drawdata::DrawDocument& draw, const Text& drawnDigit, bool hit,
-                   std::int16_t digits)
+                   const Terms& terms)
 {
     window::Form1& f = app.form;
+    const std::int16_t digits = terms.digitCount;
     const bool runOut = stake::StagePastTheEnd(f);
-    if (!runOut && !stake::ApplyStageRule(f))
+    if (!terms.figures)
         return false;
-    const std::optional<stake::StakeFigures> figures = stake::CurrentStakeFigures(f);
-    if (!figures)
-        return false;
-    const std::optional<Decimal> amount =
-        hit ? stake::ExactNetWinOfHit(f, digits) : stake::ExactCostOfBet(f, digits);
+    const stake::StakeFigures figures = *terms.figures;
+    const std::optional<Decimal> amount = hit ? stake::ExactNetWinOf(f, terms.unitDivisor, digits, figures)
+                                              : stake::ExactCostOf(terms.unitDivisor, digits, figures);
     if (!amount)
         return false;
     const std::optional<Decimal> profit = hit ? f.profit.plus(*amount) : f.profit.minus(*amount);
     if (!profit)
         return false;
     f.profit = *profit;
-    if (!stake::RefreshProfitLabel(app, digits))
-        return false;
+    // The label's figure is only shown: one that cannot be computed leaves the booking whole.
+    const bool labelled = stake::RefreshProfitLabel(app, digits);
 
     // The line names the draw it booked, also when it books late.
     const Text summary = drawdata::DisplayLine(draw);
-    Text line = stake::BuildRecordLine(f, summary, hit, *figures, amount->toDouble());
+    Text line = stake::BuildRecordLine(f, summary, hit, figures, amount->toDouble(), terms.digits, terms.row);
     // A dry run's bet is booked as usual, and its line says that it was never entered.
     if (f.betPlaced && f.betDry)
         line = Text(kDryRecordMark) + line;
     stake::WriteRecordLine(f, line);
     // The same draw as a row of the day's ledger file; a file that cannot be written costs the
     // row, not the settlement.
-    stake::AppendLedgerRow(app, stake::BuildLedgerRow(f, summary, hit, *figures, amount->toDouble(), digits));
+    stake::LedgerRow row = stake::BuildLedgerRow(f, summary, hit, figures, amount->toDouble(), digits);
+    row.position = terms.row;
+    row.digitsBet = DigitsOf(terms.digits);
+    row.unit = terms.unitCaption;
+    while (!row.unit.empty() &&
+           (row.unit.back() == u'：' || row.unit.back() == u':' || row.unit.back() == u' '))
+        row.unit.pop_back();
+    stake::AppendLedgerRow(app, row);
+    if (!labelled)
+        return false;
+    // The stage of the next bet. An entry without a number stops here, after the booking.
+    if (!runOut && !stake::ApplyStageRule(f)) {
+        WriteStopLine(app, u" 倍投数列第" + FormatInt(f.missStreak + 1) + Text(kStageWithoutNumber), true);
+        return false;
+    }
     // Once per run-out: at the miss that takes the stage past the end (with no entry at all, at
     // the first miss), never at a hit.
     if (runOut && !hit &&
@@ -131,17 +194,19 @@ bool BookAndRecord(window::App& app, const drawdata::DrawDocument& draw, const T
 bool Book(window::App& app, const OpenSettlement& open, const drawdata::DrawDocument& draw)
 {
     window::Form1& f = app.form;
-    const std::int16_t digits = f.betDigitCount;
     // A bet put back from the journal is judged where the page holds it; no newer entry since.
     const bool restored = f.restoredBet && f.betPlaced && f.betIssue == f.restoredBet->issue;
     const bool restoredHere = restored && f.restoredBet->issue == open.issue;
-    const int position = restoredHere ? f.restoredBet->position : f.Combo1.listIndex();
+    Terms terms = open.bet ? ClickedTerms(*open.bet) : WindowTerms(f);
+    const int position = open.bet       ? open.bet->position
+                         : restoredHere ? f.restoredBet->position
+                                        : f.Combo1.listIndex();
     if (position < 0 || position > 4) {
         ShowSettlementFailure(app);
         return false;
     }
     const Text drawnDigit(1, *draw.digits[static_cast<std::size_t>(position)]);
-    const bool hit = stake::CheckHit(f.Text1.text(), drawnDigit);
+    const bool hit = stake::CheckHit(terms.digits, drawnDigit);
     f.Shape1.setFillStyle(window::FillStyle::Solid);
     f.Shape1.setFillColor(hit ? window::kGreen : window::kBlack);
     if (hit)
@@ -150,22 +215,32 @@ bool Book(window::App& app, const OpenSettlement& open, const drawdata::DrawDocu
         stake::BookMiss(f);
     // A period whose bet was skipped books no money and runs no stop rule; a bet that was on the
     // page when automatic mode stopped for this very draw books its money. A stop clicked while
-    // it books stays a stop.
+    // it books stays a stop. A bet the page got books its money whatever happened since.
     // A draw of another issue than a restored bet's got no bet from this program either.
     const bool placed = f.betPlaced;
+    const bool dry = f.betDry;
     const bool automatic = f.automaticMode();
     // The bet entered on this draw before automatic mode stopped for it (the bet issue is only
     // ever set by a bet that reached the page).
     const bool kept =
-        !open.betSkipped && f.pendingStopIssue == open.feed + open.issue && f.betIssue == open.issue;
-    const bool notPlaced = open.betSkipped || (restored && !restoredHere);
+        open.bet.has_value() ||
+        (!open.betSkipped && f.pendingStopIssue == open.feed + open.issue && f.betIssue == open.issue);
+    const bool notPlaced = !open.bet && (open.betSkipped || (restored && !restoredHere));
     if (kept)
         f.betPlaced = true;
+    if (open.bet)
+        f.betDry = open.bet->dry;
     if (notPlaced)
         f.betPlaced = false;
-    const bool booked = BookAndRecord(app, draw, drawnDigit, hit, digits);
+    // A draw without a bet of its own is priced as the window says, once betPlaced tells
+    // whether a bet stood on it.
+    if (!open.bet)
+        terms.figures = stake::CurrentStakeFigures(f);
+    const bool booked = BookAndRecord(app, draw, drawnDigit, hit, terms);
     if ((notPlaced || kept) && f.automaticMode() == automatic)
         f.betPlaced = placed;
+    if (open.bet && f.betDry == open.bet->dry)
+        f.betDry = dry;
     // The restored bet is settled once: betPlaced goes with it, unless a new entry took over.
     if (restoredHere) {
         f.restoredBet.reset();
@@ -225,6 +300,34 @@ void StopWhenOpenTooLong(window::App& app)
     NotifyRunEnded(app, Right(oldest.issue, 4) + Text(kStopOpenDraw));
 }
 
+/// The issue was booked already, or an older one than it: a settlement books each once, in order.
+bool AlreadySettled(const window::Form1& f, const OpenSettlement& open)
+{
+    const Text prefix = open.feed + u"|";
+    return f.lastSettledKey.starts_with(prefix) &&
+           TextView(f.lastSettledKey).substr(prefix.size()) >= open.issue;
+}
+
+/// In issue order, the way the draws come.
+void Insert(window::Form1& f, OpenSettlement open)
+{
+    const auto at =
+        std::find_if(f.openSettlements.begin(), f.openSettlements.end(),
+                     [&](const OpenSettlement& o) { return o.feed == open.feed && o.issue > open.issue; });
+    f.openSettlements.insert(at, std::move(open));
+}
+
+/// Takes the oldest open settlement off; a bet's is marked done in the journal, so a restart
+/// does not open it again.
+void DropFront(window::App& app)
+{
+    window::Form1& f = app.form;
+    const OpenSettlement open = f.openSettlements.front();
+    f.openSettlements.erase(f.openSettlements.begin());
+    if (open.bet)
+        safety::AppendSettled(app, open.feed, open.issue);
+}
+
 } // namespace
 
 void SkipBetOf(window::Form1& f, const Text& issue)
@@ -247,6 +350,12 @@ bool SettleOpenDraws(window::App& app, bool atSettleMark)
     // settlement goes on with the next open draw.
     if (f.settling || f.openSettlements.empty())
         return true;
+    const std::int64_t nowMs = ToEpochMs(app.os.clock.now());
+    // A tick books a settlement once its mark's second has passed; the mark books its own.
+    // Most ticks find only the settlement a bet opened, not yet due: nothing to do.
+    const std::int64_t dueBy = atSettleMark ? nowMs : nowMs - 1000;
+    if (f.openSettlements.front().dueAtMs > dueBy)
+        return true;
     f.settling = true;
     const Text periodNow = PeriodKey(f, app.os.clock.now());
     bool bookedLate = false;
@@ -254,23 +363,39 @@ bool SettleOpenDraws(window::App& app, bool atSettleMark)
     while (!f.openSettlements.empty()) {
         const OpenSettlement open = f.openSettlements.front();
         if (open.feed != f.feedName) {
-            f.openSettlements.erase(f.openSettlements.begin());
+            DropFront(app);
             WriteStopLine(app, u" 第" + Right(open.issue, 4) + u" 期未结算(已切换彩种)", false);
+            continue;
+        }
+        // A bet's settlement opened at the entry waits for its draw's mark.
+        if (open.dueAtMs > dueBy)
+            break;
+        if (AlreadySettled(f, open)) {
+            DropFront(app);
             continue;
         }
         const std::optional<drawdata::DrawDocument> draw = DrawOf(app, open);
         if (!draw) {
             // Not known: the failure text once, in place of the record line, and nothing booked.
             // One line per settlement that fell due, as a failed fetch writes it.
-            if (!f.openSettlements.back().failureShown) {
-                for (OpenSettlement& waiting : f.openSettlements)
-                    waiting.failureShown = true;
+            auto due = f.openSettlements.begin();
+            while (due != f.openSettlements.end() && due->dueAtMs <= dueBy)
+                ++due;
+            if (!std::prev(due)->failureShown) {
+                for (auto it = f.openSettlements.begin(); it != due; ++it)
+                    it->failureShown = true;
                 stake::WriteRecordLine(f, drawdata::kFetchErrorText);
             }
             break;
         }
-        f.openSettlements.erase(f.openSettlements.begin());
-        const bool late = !atSettleMark || open.failureShown;
+        DropFront(app);
+        f.lastSettledKey = open.feed + u"|" + open.issue;
+        // Late: its draw was asked for and not known, or it books after its mark in the period
+        // (a tick held by a slow fetch that books it just before the mark is not late).
+        const bool late =
+            open.failureShown ||
+            (!atSettleMark && (f.cycleActionPeriods[static_cast<std::size_t>(Action::Settle)] == periodNow ||
+                               PeriodKey(f, FromEpochMs(open.dueAtMs)) != periodNow));
         f.bookingLate = late;
         const bool booked = Book(app, open, *draw);
         f.bookingLate = false;
@@ -283,7 +408,7 @@ bool SettleOpenDraws(window::App& app, bool atSettleMark)
     StopWhenOpenTooLong(app);
     f.settling = false;
     // The period's bet was prepared while the stage was not known: prepare it again.
-    if (bookedLate && f.openSettlements.empty() &&
+    if (bookedLate && !SettlementDue(f, nowMs) &&
         f.cycleActionPeriods[static_cast<std::size_t>(Action::Prepare)] == periodNow)
         PrepareNextBet(app);
     return allBooked;
@@ -293,13 +418,81 @@ bool SettleDraw(window::App& app)
 {
     window::Form1& f = app.form;
     const Text issue = drawdata::LatestIssueId(app, 0).value_or(Text());
+    const std::int64_t nowMs = ToEpochMs(app.os.clock.now());
     OpenSettlement open;
     open.feed = f.feedName;
     open.issue = issue;
     open.betSkipped = TakeSkippedBet(f, issue);
-    open.dueAtMs = ToEpochMs(app.os.clock.now());
-    f.openSettlements.push_back(open);
+    open.dueAtMs = nowMs;
+    // The settlement the bet on this issue opened is the one of its mark; an issue settled
+    // already (a bet's settlement booked before the mark, after a restart) is not again.
+    const auto bet =
+        std::find_if(f.openSettlements.begin(), f.openSettlements.end(),
+                     [&](const OpenSettlement& o) { return o.feed == open.feed && o.issue == issue; });
+    if (bet != f.openSettlements.end())
+        bet->dueAtMs = std::min(bet->dueAtMs, nowMs);
+    else if (!AlreadySettled(f, open))
+        Insert(f, std::move(open));
     return SettleOpenDraws(app, true);
+}
+
+void OpenBetSettlement(window::App& app, const Text& issue, const window::Form1::ClickedBet& bet)
+{
+    window::Form1& f = app.form;
+    // Due at the settlement mark after the issue's draw, which ends the period the bet went in.
+    const drawdata::PeriodLength length = drawdata::PeriodLengthOf(f);
+    const LocalDateTime now = app.os.clock.now();
+    const std::int64_t nowMs = ToEpochMs(now);
+    const std::int64_t periodMs = std::int64_t{length.periodMinutes} * 60'000;
+    const int intoPeriod = (now.minute % length.periodMinutes) * 60 + now.second;
+    const std::int64_t drawnAtMs = nowMs - (intoPeriod * 1000LL + now.millisecond) + periodMs;
+    OpenSettlement open;
+    open.feed = f.feedName;
+    open.issue = issue;
+    open.dueAtMs = drawnAtMs + MarkSeconds(f.settleMark).value_or(0) * 1000LL;
+    open.bet = bet;
+    // One settlement per issue: a second entry on it (by hand) books as the page now holds it.
+    const auto same =
+        std::find_if(f.openSettlements.begin(), f.openSettlements.end(),
+                     [&](const OpenSettlement& o) { return o.feed == open.feed && o.issue == issue; });
+    if (same != f.openSettlements.end()) {
+        same->bet = bet;
+        return;
+    }
+    Insert(f, std::move(open));
+}
+
+void ReopenSettlements(window::App& app, const std::vector<std::pair<Text, window::Form1::ClickedBet>>& bets)
+{
+    window::Form1& f = app.form;
+    const Text running = drawdata::RunningIssueId(app);
+    const Text drawn = drawdata::LatestIssueId(app, 0).value_or(Text());
+    for (const auto& [issue, bet] : bets) {
+        if (issue == running) {
+            OpenBetSettlement(app, issue, bet);
+            continue;
+        }
+        if (issue > running)
+            continue;
+        OpenSettlement open;
+        open.feed = f.feedName;
+        open.issue = issue;
+        open.bet = bet;
+        // The draw just made falls due at its own mark; an older one at once.
+        if (issue == drawn) {
+            const LocalDateTime now = app.os.clock.now();
+            const int periodMinutes = drawdata::PeriodLengthOf(f).periodMinutes;
+            const int intoPeriod = (now.minute % periodMinutes) * 60 + now.second;
+            open.dueAtMs = ToEpochMs(now) - (intoPeriod * 1000LL + now.millisecond) +
+                           MarkSeconds(f.settleMark).value_or(0) * 1000LL;
+        }
+        Insert(f, std::move(open));
+    }
+}
+
+bool SettlementDue(const window::Form1& f, std::int64_t nowMs)
+{
+    return !f.openSettlements.empty() && f.openSettlements.front().dueAtMs <= nowMs;
 }
 
 } // namespace tessaly::cycle

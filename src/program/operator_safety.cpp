@@ -1,6 +1,7 @@
 #include "program/operator_safety.h"
 
 #include "automation/click_map.h"
+#include "cycle/cycle_loop.h"
 #include "cycle/operator_safety.h"
 #include "cycle/stop_rules.h"
 #include "drawdata/issue_clock.h"
@@ -11,6 +12,28 @@
 #include <vector>
 
 namespace tessaly::program {
+namespace {
+
+/// Periods back whose day's journal a restart reads as well.
+constexpr int kReopenPeriodsBack = 12;
+
+Text UnitCaptionOf(std::int16_t divisor)
+{
+    switch (divisor) {
+    case 1:
+        return u"元：";
+    case 10:
+        return u"角：";
+    case 100:
+        return u"分：";
+    case 1000:
+        return u"厘：";
+    default:
+        return {};
+    }
+}
+
+} // namespace
 
 void WireSafety(window::App& app)
 {
@@ -40,6 +63,29 @@ void RestoreSafetyState(window::App& app)
         unsettled.push_back(*drawn);
     unsettled.push_back(drawdata::RunningIssueId(app));
     safety::RestoreFromJournal(app, unsettled);
+
+    // Every bet the journal holds with its terms and no settlement is booked against its own
+    // issue's draw, also one whose draw stayed unavailable across the restart. The days read
+    // reach back over the periods a settlement may wait (a restart just after midnight).
+    std::vector<Text> days = unsettled;
+    if (const auto older = drawdata::LatestIssueId(app, kReopenPeriodsBack))
+        days.insert(days.begin(), *older);
+    std::vector<std::pair<Text, window::Form1::ClickedBet>> bets;
+    for (const safety::JournalEntry& e : safety::UnsettledBets(app, f.feedName, days, {})) {
+        window::Form1::ClickedBet bet;
+        bet.digits = e.digits;
+        bet.position = e.position;
+        bet.row = e.row;
+        bet.stake = e.stake;
+        bet.unit = e.unit;
+        for (char16_t c : e.digits)
+            bet.digitCount = static_cast<std::int16_t>(bet.digitCount + (IsAsciiDigit(c) ? 1 : 0));
+        bet.unitDivisor = e.unitDivisor;
+        bet.unitCaption = UnitCaptionOf(e.unitDivisor);
+        bet.dry = e.dry;
+        bets.emplace_back(e.issue, std::move(bet));
+    }
+    cycle::ReopenSettlements(app, bets);
 }
 
 void TellSafetyUnavailable(window::App& app, TextView reason)

@@ -37,7 +37,8 @@ Text FormatJournalLine(const JournalEntry& e)
 {
     return Field(e.time) + u"\t" + Field(e.lottery) + u"\t" + Field(e.issue) + u"\t" + FormatInt(e.position) +
            u"\t" + Field(e.digits) + u"\t" + Field(e.multiplier) + u"\t" + (e.dry ? u"dry" : u"bet") + u"\t" +
-           Field(e.stake) + u"\r\n";
+           Field(e.stake) + u"\t" + Field(e.unit) + u"\t" + FormatInt(e.unitDivisor) + u"\t" + Field(e.row) +
+           u"\r\n";
 }
 
 std::optional<JournalEntry> ParseJournalLine(TextView line)
@@ -51,14 +52,31 @@ std::optional<JournalEntry> ParseJournalLine(TextView line)
             break;
         start = tab + 1;
     }
-    if ((fields.size() != 7 && fields.size() != 8) || fields[2].empty() ||
+    if ((fields.size() != 7 && fields.size() != 8 && fields.size() != 11) || fields[2].empty() ||
         (fields[6] != u"bet" && fields[6] != u"dry"))
         return std::nullopt;
     const auto position = ToInt16(fields[3]);
     if (!position || *position < 0 || *position > 4 || fields[3].size() != 1)
         return std::nullopt;
-    return JournalEntry{fields[0], fields[1], fields[2],           *position,
-                        fields[4], fields[5], fields[6] == u"dry", fields.size() == 8 ? fields[7] : Text()};
+    JournalEntry entry;
+    entry.time = fields[0];
+    entry.lottery = fields[1];
+    entry.issue = fields[2];
+    entry.position = *position;
+    entry.digits = fields[4];
+    entry.multiplier = fields[5];
+    entry.dry = fields[6] == u"dry";
+    entry.stake = fields.size() >= 8 ? fields[7] : Text();
+    if (fields.size() == 11) {
+        const auto divisor = ToInt16(fields[9]);
+        if (!divisor)
+            return std::nullopt;
+        entry.unit = fields[8];
+        entry.unitDivisor = *divisor;
+        entry.row = fields[10];
+        entry.withTerms = true;
+    }
+    return entry;
 }
 
 std::vector<JournalEntry> ReadJournal(window::App& app, TextView issue)
@@ -129,6 +147,70 @@ Text JournalUnreadableReason(window::App& app)
 {
     const Text where = app.os.state.location();
     return u" 投注日志无法读取" + (where.empty() ? Text() : u"(" + where + u")") + u",未投注,已停止自动投注 ";
+}
+
+Text SettledFileName(TextView issue)
+{
+    return u"settled-" + JournalFileName(issue).substr(5);
+}
+
+bool AppendSettled(window::App& app, TextView lottery, TextView issue)
+{
+    // A file of its own: the bet entry reads the day's bets before every bet, and the settled
+    // lines would double what it reads. Nothing reads this one but a start-up, so it is not
+    // read for the append either; the line starts on a line of its own whatever the file ends
+    // with (a torn line of a crash), and the blank line this leaves after a whole one is none.
+    const Text line =
+        FormatDateTime(app.os.clock.now()) + u"\t" + Field(lottery) + u"\t" + Field(issue) + u"\tsettled\r\n";
+    return app.os.state.appendDurably(SettledFileName(issue), "\r\n" + ToUtf8(line));
+}
+
+std::vector<JournalEntry> UnsettledBets(window::App& app, TextView lottery, const std::vector<Text>& issues,
+                                        const std::vector<Text>& olderLinesOf)
+{
+    std::vector<JournalEntry> open;
+    std::vector<Text> days;
+    for (const Text& issue : issues) {
+        const Text name = JournalFileName(issue);
+        if (std::find(days.begin(), days.end(), name) != days.end())
+            continue;
+        days.push_back(name);
+        const auto bytes = app.os.state.read(name, kMaxJournalBytes);
+        if (!bytes)
+            continue;
+        // The day's bets, then the day's settled lines.
+        const Text text = FromUtf8(*bytes) + u"\r\n" +
+                          FromUtf8(app.os.state.read(SettledFileName(issue), kMaxJournalBytes).value_or(""));
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t end = text.find(u"\r\n", start);
+            if (end == Text::npos)
+                break;
+            const TextView line = TextView(text).substr(start, end - start);
+            start = end + 2;
+            if (auto entry = ParseJournalLine(line)) {
+                const bool older =
+                    std::find(olderLinesOf.begin(), olderLinesOf.end(), entry->issue) != olderLinesOf.end();
+                if (entry->lottery == lottery && (entry->withTerms || older))
+                    open.push_back(std::move(*entry));
+                continue;
+            }
+            // A settled line takes its issue's bets off the list.
+            const std::vector<Text> fields = Split(line, u"\t");
+            if (fields.size() == 4 && fields[3] == u"settled" && fields[1] == lottery)
+                std::erase_if(open, [&](const JournalEntry& e) { return e.issue == fields[2]; });
+        }
+    }
+    std::stable_sort(open.begin(), open.end(),
+                     [](const JournalEntry& a, const JournalEntry& b) { return a.issue < b.issue; });
+    // One settlement per issue, of the newest line on it (a real bet after a dry one).
+    std::vector<JournalEntry> once;
+    for (JournalEntry& e : open) {
+        if (!once.empty() && once.back().issue == e.issue)
+            once.back() = std::move(e);
+        else
+            once.push_back(std::move(e));
+    }
+    return once;
 }
 
 bool RestoreFromJournal(window::App& app, const std::vector<Text>& unsettledIssues)

@@ -6,11 +6,19 @@
 // One file per issue date ("bets-20240315.txt"), so a check reads one day's lines only. A line:
 // the date and time, the lottery's feed, the issue, the position (0 .. 4), the digits, the
 // multiplier typed, "bet" or "dry", and the stake multiple of Text4 the multiplier came from,
-// separated by tabs, ended by CR LF. A line of seven fields (written before the stake was kept)
-// reads with an empty stake.
+// separated by tabs, ended by CR LF; then the unit multiplier (Text5), the money unit's divisor
+// and the row's name, the rest of the terms the settlement books the bet at. A line of seven
+// fields (written before the stake was kept) reads with an empty stake, one of eight without
+// the further terms.
+//
+// When the settlement of a bet is done (booked, or given up at a lottery switch) a line of four
+// fields goes into the day's file of settlements ("settled-20240315.txt"): the date and time,
+// the feed, the issue and "settled". A restarted program opens again the settlement of every
+// bet with its terms and no such line.
 
 #include "base/text.h"
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -30,6 +38,11 @@ struct JournalEntry
     Text multiplier;
     bool dry = false;
     Text stake;
+    Text unit;
+    std::int16_t unitDivisor = 0;
+    Text row;
+    /// The line held the further terms (unit, divisor, row): its program marks each settlement.
+    bool withTerms = false;
     friend bool operator==(const JournalEntry&, const JournalEntry&) = default;
 };
 
@@ -54,6 +67,16 @@ bool AppendJournal(window::App& app, const JournalEntry& entry);
 Text JournalFailureReason(window::App& app);
 /// The reason told when the journal cannot be read: no bet is entered for the issue.
 Text JournalUnreadableReason(window::App& app);
+
+/// The file of the settled lines of an issue's day.
+Text SettledFileName(TextView issue);
+/// Appends the line that says the settlement of the lottery's bet on `issue` is done.
+bool AppendSettled(window::App& app, TextView lottery, TextView issue);
+/// The bets of the lottery on the days of `issues` whose settlement is not done: every bet
+/// with its terms and no settled line, oldest first; a line without terms (an older program's,
+/// which marked no settlement) only when its issue is one of `olderLinesOf`.
+std::vector<JournalEntry> UnsettledBets(window::App& app, TextView lottery, const std::vector<Text>& issues,
+                                        const std::vector<Text>& olderLinesOf);
 
 /// At start-up: when the newest bet of this lottery in the journal is of an issue still to be
 /// settled (`unsettledIssues`, the running one and the one just drawn), puts back betPlaced,

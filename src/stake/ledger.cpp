@@ -86,6 +86,13 @@ void BookMiss(window::Form1& form)
 Text BuildRecordLine(const window::Form1& form, const Text& summary, bool hit, const StakeFigures& figures,
                      double amount)
 {
+    return BuildRecordLine(form, summary, hit, figures, amount, form.Text1.text(),
+                           Left(form.Combo1.text(), 1));
+}
+
+Text BuildRecordLine(const window::Form1& form, const Text& summary, bool hit, const StakeFigures& figures,
+                     double amount, TextView betText, TextView row)
+{
     // Dropping "20", the six date digits and "-" of the issue leaves its four-digit period index.
     Text line = Mid(summary, 9);
     if (hit)
@@ -93,8 +100,8 @@ Text BuildRecordLine(const window::Form1& form, const Text& summary, bool hit, c
     else
         line += u" " + Text(kMissWord) + FormatTwoDigits(form.missStreak);
     // The bet text on one line: a line break (a plan copied with one) would split the record.
-    line += u" " + ReplaceAll(ReplaceAll(ReplaceAll(form.Text1.text(), u" ", u""), u"\r", u""), u"\n", u"");
-    line += u" " + Left(form.Combo1.text(), 1);
+    line += u" " + ReplaceAll(ReplaceAll(ReplaceAll(betText, u" ", u""), u"\r", u""), u"\n", u"");
+    line += u" " + Text(row);
     line += u" " + FormatInt(figures.flag);
     line += u" " + FormatFourDigits(figures.multiple);
     line += u" " + FormatFixed(amount, 4);

@@ -34,6 +34,10 @@ void BookMiss(window::Form1& form);
 /// miss just booked, the stake figures and the amount.
 [[nodiscard]] Text BuildRecordLine(const window::Form1& form, const Text& summary, bool hit,
                                    const StakeFigures& figures, double amount);
+/// The same for a bet entered with `betText` in the row named `row` ("万").
+[[nodiscard]] Text BuildRecordLine(const window::Form1& form, const Text& summary, bool hit,
+                                   const StakeFigures& figures, double amount, TextView betText,
+                                   TextView row);
 /// The record line of a settled draw in either form: after a failed fetch (fetchFailed set
 /// before the settlement asked for the summary again) the new summary as it came, unchanged;
 /// otherwise the line BuildRecordLine makes.

@@ -30,10 +30,10 @@ std::optional<double> NumberPrice(const window::Form1& form)
 }
 
 /// The price of one number in yuan, exact: 2 at 元, 0.2 at 角, 0.02 at 分, 0.002 at 厘.
-std::optional<Decimal> ExactNumberPrice(const window::Form1& form)
+std::optional<Decimal> ExactNumberPrice(std::int16_t unitDivisor)
 {
     TextView price;
-    switch (form.unitDivisor) {
+    switch (unitDivisor) {
     case 1:
         price = u"2";
         break;
@@ -165,10 +165,10 @@ void Label19_DblClick(window::App& app)
     Tbts_Change(app);
 }
 
-std::optional<StakeFigures> CurrentStakeFigures(const window::Form1& form)
+std::optional<StakeFigures> StakeFiguresOf(TextView stake, TextView unit, bool placed)
 {
-    auto text4 = Decimal::Parse(form.Text4.text());
-    auto text5 = Decimal::Parse(form.Text5.text());
+    auto text4 = Decimal::Parse(stake);
+    auto text5 = Decimal::Parse(unit);
     if (!text4 || !text5)
         return std::nullopt;
     auto product = text4->times(*text5);
@@ -178,30 +178,34 @@ std::optional<StakeFigures> CurrentStakeFigures(const window::Form1& form)
     if (!multiple)
         return std::nullopt;
     StakeFigures figures;
-    figures.flag = form.betPlaced && !product->isZero() ? 1 : 0;
+    figures.flag = placed && !product->isZero() ? 1 : 0;
     figures.multiple = *multiple;
     return figures;
 }
 
-std::optional<Decimal> ExactCostOfBet(const window::Form1& form, std::int16_t digits)
+std::optional<StakeFigures> CurrentStakeFigures(const window::Form1& form)
 {
-    auto figures = CurrentStakeFigures(form);
-    auto price = ExactNumberPrice(form);
-    if (!figures || !price)
+    return StakeFiguresOf(form.Text4.text(), form.Text5.text(), form.betPlaced);
+}
+
+std::optional<Decimal> ExactCostOf(std::int16_t unitDivisor, std::int16_t digits, const StakeFigures& figures)
+{
+    auto price = ExactNumberPrice(unitDivisor);
+    if (!price)
         return std::nullopt;
     auto all = price->times(Decimal::FromInt(digits));
     if (!all)
         return std::nullopt;
-    return all->times(Decimal::FromInt(static_cast<std::int64_t>(figures->flag) * figures->multiple));
+    return all->times(Decimal::FromInt(static_cast<std::int64_t>(figures.flag) * figures.multiple));
 }
 
-std::optional<Decimal> ExactNetWinOfHit(const window::Form1& form, std::int16_t digits)
+std::optional<Decimal> ExactNetWinOf(const window::Form1& form, std::int16_t unitDivisor, std::int16_t digits,
+                                     const StakeFigures& figures)
 {
     // A hit pays the prize of the one winning number and loses the price of all the numbers bet.
-    auto figures = CurrentStakeFigures(form);
-    auto price = ExactNumberPrice(form);
+    auto price = ExactNumberPrice(unitDivisor);
     auto prize = PrizeOf(form);
-    if (!figures || !price || !prize)
+    if (!price || !prize)
         return std::nullopt;
     // The prize at the unit, P / u, is P times half the price of one number.
     auto half = Decimal::Parse(u"0.5");
@@ -215,7 +219,23 @@ std::optional<Decimal> ExactNetWinOfHit(const window::Form1& form, std::int16_t 
     auto net = paid->minus(*all);
     if (!net)
         return std::nullopt;
-    return net->times(Decimal::FromInt(static_cast<std::int64_t>(figures->flag) * figures->multiple));
+    return net->times(Decimal::FromInt(static_cast<std::int64_t>(figures.flag) * figures.multiple));
+}
+
+std::optional<Decimal> ExactCostOfBet(const window::Form1& form, std::int16_t digits)
+{
+    auto figures = CurrentStakeFigures(form);
+    if (!figures)
+        return std::nullopt;
+    return ExactCostOf(form.unitDivisor, digits, *figures);
+}
+
+std::optional<Decimal> ExactNetWinOfHit(const window::Form1& form, std::int16_t digits)
+{
+    auto figures = CurrentStakeFigures(form);
+    if (!figures)
+        return std::nullopt;
+    return ExactNetWinOf(form, form.unitDivisor, digits, *figures);
 }
 
 std::optional<double> CostOfBet(const window::Form1& form, std::int16_t digits)

@@ -67,6 +67,14 @@ struct StakeFigures
 /// The net win in yuan of a hit with `digits` numbers, exact (Tjiangjin read as a decimal);
 /// empty when it cannot be computed.
 [[nodiscard]] std::optional<Decimal> ExactNetWinOfHit(const window::Form1& form, std::int16_t digits);
+/// The figures of a bet entered at the stake `stake` (Text4) and the unit multiplier `unit`
+/// (Text5); `placed` false gives flag 0. Empty as CurrentStakeFigures.
+[[nodiscard]] std::optional<StakeFigures> StakeFiguresOf(TextView stake, TextView unit, bool placed);
+/// The cost and the net win of a bet at the money unit of `unitDivisor` with these figures.
+[[nodiscard]] std::optional<Decimal> ExactCostOf(std::int16_t unitDivisor, std::int16_t digits,
+                                                 const StakeFigures& figures);
+[[nodiscard]] std::optional<Decimal> ExactNetWinOf(const window::Form1& form, std::int16_t unitDivisor,
+                                                   std::int16_t digits, const StakeFigures& figures);
 /// The same two as floats, for figures that are only shown.
 [[nodiscard]] std::optional<double> CostOfBet(const window::Form1& form, std::int16_t digits);
 [[nodiscard]] std::optional<double> NetWinOfHit(const window::Form1& form, std::int16_t digits);

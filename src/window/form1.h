@@ -259,15 +259,36 @@ public:
     std::array<Text, 10> cycleActionPeriods;
     /// The draws waiting for their settlement, oldest first: the issue (and feed) each is on,
     /// whether automatic mode skipped its bet, and when its settlement fell due.
+    /// A bet as the page got it: the settlement of its issue books these terms, whatever the
+    /// boxes hold by then (a plan copied since, another row, a new multiplier or unit).
+    struct ClickedBet
+    {
+        Text digits;      // the bet text entered (Text1, trimmed)
+        int position = 0; // the row: 0 is 万位, 4 is 个位
+        Text row;         // the row's name in the record line ("万")
+        Text stake;       // Text4 at the bet
+        Text unit;        // Text5 at the bet
+        std::int16_t digitCount = 0;
+        std::int16_t unitDivisor = 0; // the money unit at the bet
+        Text unitCaption;             // its label ("元：")
+        bool dry = false;
+    };
     struct OpenSettlement
     {
         Text feed;
         Text issue;
         bool betSkipped = false;
+        /// When the settlement falls due (its draw's settleMark); a bet opens its settlement
+        /// before that, and no tick books it earlier.
         std::int64_t dueAtMs = 0;
         bool failureShown = false;
+        /// The bet entered on the issue, when one was.
+        std::optional<ClickedBet> bet;
     };
     std::vector<OpenSettlement> openSettlements;
+    /// The feed and issue ("HN60|20240315-0756") of the newest settlement booked: no issue is
+    /// settled twice, nor one older than it.
+    Text lastSettledKey;
     /// True while a settlement books: a handler run nested at its pump settles nothing.
     bool settling = false;
     /// True while the settlement that books is one that stayed open past its mark (its failure

@@ -111,9 +111,17 @@ TEST_F(PlanCopy, TimedCopySelectsAndFocusesText1AndLeavesThePointer)
 
 TEST_F(PlanCopy, FrontClickDoubleClicksItsPointOrNothing)
 {
-    ClickExternalFront(t.app); // the default "0,0" is the top left corner
-    EXPECT_THAT(t.sim.input.script(), ElementsAre("move 0,0", "click 0,0", "click 0,0"));
+    f.Twj1.setText(u"300,40");
+    ClickExternalFront(t.app);
+    EXPECT_THAT(t.sim.input.script(), ElementsAre("move 300,40", "click 300,40", "click 300,40"));
     t.sim.input.clear();
+    // The default "0,0" was never calibrated: it lies in the fail-safe corner, where a parked
+    // pointer would stop the next bet entry.
+    for (TextView corner : {u"0,0", u"3,3"}) {
+        f.Twj1.setText(corner);
+        ClickExternalFront(t.app);
+        EXPECT_THAT(t.sim.input.events(), IsEmpty()) << ToUtf8(Text(corner));
+    }
     f.Twj1.setText(u"abc");
     ClickExternalFront(t.app);
     EXPECT_THAT(t.sim.input.events(), IsEmpty());

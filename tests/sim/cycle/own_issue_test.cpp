@@ -153,9 +153,10 @@ TEST_F(OwnIssue, AnOutagePastTheMarkBooksNothingSkipsTheBetsAndSettlesInOrderLat
     EXPECT_EQ(f.Text4.text(), u"1");
 }
 
-// A failing settlement ends the run of open settlements: after an outage three draws are open,
-// the bet position is gone, and each settlement's box shows at its own tick, never three boxes
-// behind one another in a single run.
+// A failing settlement ends the run of open settlements: after an outage three draws are open
+// and the bet position is gone. 0755 books at the row its bet was clicked in; 0756 and 0757 got
+// no bet and have no position: each one's box shows at its own tick, never two boxes behind one
+// another in a single run.
 TEST_F(OwnIssue, AFailingSettlementEndsTheRunAndTheLaterOnesWaitForTheNextTick)
 {
     f.Text1.setText(u"1 ");
@@ -172,10 +173,11 @@ TEST_F(OwnIssue, AFailingSettlementEndsTheRunAndTheLaterOnesWaitForTheNextTick)
     std::vector<std::int64_t> boxAt;
     w.t.sim.dialogs.onMessage = [&](const auto&) { boxAt.push_back(w.t.sim.clock.nowMs()); };
     runUntil(37, 40);
-    ASSERT_FALSE(boxAt.empty()) << "the failure shows its box";
+    ASSERT_GE(boxAt.size(), 2u) << "each failure shows its box";
     for (std::size_t i = 1; i < boxAt.size(); ++i)
         EXPECT_LT(boxAt[i - 1], boxAt[i]) << "one failing settlement per run";
-    EXPECT_TRUE(linesOf(u"0755 ").empty()) << "a settlement without a position books nothing";
+    EXPECT_EQ(linesOf(u"0755 ").size(), 1u) << "the bet on 0755 books at its own row";
+    EXPECT_TRUE(linesOf(u"0756 ").empty()) << "a settlement without a position books nothing";
 }
 
 // The late booking after "0:15" prepares the bet again: 0755 misses, so 12:35:35 bets stage 2.

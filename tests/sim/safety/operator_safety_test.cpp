@@ -275,8 +275,18 @@ TEST_F(Safety, ARestartInsideThePeriodEntersNoSecondBetAndSettlesTheFirst)
 
 TEST(JournalLines, ReadBackAndTornLinesAreLeftOut)
 {
-    const safety::JournalEntry e{
-        u"2024/3/15 12:34:39", u"/hn60", u"20240315-0755", 2, u"1 3 5", u"6", true, {}};
+    const safety::JournalEntry e{u"2024/3/15 12:34:39",
+                                 u"/hn60",
+                                 u"20240315-0755",
+                                 2,
+                                 u"1 3 5",
+                                 u"6",
+                                 true,
+                                 {},
+                                 u"1",
+                                 1000,
+                                 u"百",
+                                 true};
     EXPECT_EQ(safety::ParseJournalLine(
                   safety::FormatJournalLine(e).substr(0, safety::FormatJournalLine(e).size() - 2)),
               e);
@@ -287,6 +297,11 @@ TEST(JournalLines, ReadBackAndTornLinesAreLeftOut)
     const auto old = safety::ParseJournalLine(u"t\tl\t20240315-0755\t2\td\t1\tbet");
     ASSERT_TRUE(old);
     EXPECT_TRUE(old->stake.empty());
+    // A line of eight fields (before the bet's further terms were kept) reads without them.
+    const auto eight = safety::ParseJournalLine(u"t\tl\t20240315-0755\t2\td\t1\tbet\t4");
+    ASSERT_TRUE(eight);
+    EXPECT_EQ(eight->stake, u"4");
+    EXPECT_FALSE(eight->withTerms);
     safety::JournalEntry staked = e;
     staked.stake = u"4";
     const Text line = safety::FormatJournalLine(staked);

@@ -2,9 +2,9 @@
 // that stay open as the toolkit's do (their own loop runs the timers meanwhile). Now and then a
 // setting is broken before a settlement (the stop-loss box emptied), so that settlement fails
 // and its box stays open for seconds to minutes until the user mends the setting; now and then
-// the user opens an input box (across a bet mark, a fetch or a settlement, closed within the
-// period of that settlement, whose catch-up then books the draw). The user starts automatic
-// mode again after every stop.
+// the user opens an input box (across a bet mark, a fetch or a settlement, open for up to three
+// minutes, past the end of the period; the settlement a bet opened books once the box closes).
+// The user starts automatic mode again after every stop.
 //
 // It checks, against what the outside world saw (the bets the sim input recorded and the digits
 // the sim draw service published), never against the program's counters:
@@ -20,6 +20,7 @@
 #include "base/convert.h"
 #include "cycle/cycle_loop.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -122,11 +123,9 @@ public:
             // A failed settlement has stopped automatic mode: its box may stay open for minutes.
             if (prompt.starts_with(cycle::kSettlementFailureText))
                 return std::uniform_int_distribution<int>(2'000, 480'000)(rng_);
-            // An input box closes within the period of the next settlement, which the cycle then
-            // catches up; a box held past that period would leave the settlement to the next draw.
-            const int second = static_cast<int>(w.t.sim.clock.nowMs() % kMinuteMs / 1000);
-            const int latest = second <= 11 ? 58 - second : 60 - second + 58;
-            return std::uniform_int_distribution<int>(1'000, std::max(1'000, latest * 1000))(rng_);
+            // An input box may stay open for minutes, past the end of the period whose bet it
+            // followed: that bet's settlement books once the box closes, whatever the period.
+            return std::uniform_int_distribution<int>(1'000, 180'000)(rng_);
         };
         dialogs.onClosed = [this, &w, &f](const Text& prompt) {
             const auto& events = w.t.sim.input.events();
@@ -181,13 +180,21 @@ private:
             figures.failureBoxes += m.prompt.starts_with(cycle::kSettlementFailureText) ? 1 : 0;
         figures.inputBoxes += static_cast<int>(w.t.sim.dialogs.inputs.size());
 
-        // The settled lines by the minute they were written in: the draw of that minute.
+        // The settled lines by the minute of the draw they name (its draw time; a line written
+        // after midnight may name a draw of the day before): a settlement whose mark fell inside
+        // a box books when the box closes, minutes later.
         std::map<std::int64_t, std::vector<std::vector<Text>>> settled;
         for (const auto& line : watcher_->lines) {
             std::vector<Text> fields = Split(line.text, u" ");
             if (fields.size() != 9 || Contains(fields[0], u":"))
                 continue; // a stop line or a bare summary
-            settled[line.atMs / kMinuteMs].push_back(fields);
+            const std::int64_t writtenMinute = line.atMs / kMinuteMs;
+            const std::int64_t dayStart = writtenMinute - writtenMinute % 1440;
+            std::int64_t drawMinute = dayStart + ToInt16(fields[1].substr(0, 2)).value_or(0) * 60 +
+                                      ToInt16(fields[1].substr(3, 2)).value_or(0);
+            if (drawMinute > writtenMinute)
+                drawMinute -= 1440;
+            settled[drawMinute].push_back(fields);
         }
         const Text feed = w.t.form.feedName;
         for (const EnteredBet& bet : BetsOf(events)) {
@@ -198,7 +205,13 @@ private:
             const Text when = FormatDateTime(FromEpochMs(bet.atMs));
             const auto it = settled.find(drawMinute);
             if (it == settled.end() || it->second.empty()) {
-                if (drawMinute * kMinuteMs + 11'000 < startMs + lengthMs_)
+                // Not due before the end of the run, or held by a box still open at its end.
+                const std::int64_t dueMs = drawMinute * kMinuteMs + 11'000;
+                const std::int64_t endMs = startMs + lengthMs_;
+                const bool heldToTheEnd = std::any_of(spans.begin(), spans.end(), [&](const auto& span) {
+                    return span.first < dueMs && span.second >= endMs;
+                });
+                if (dueMs < endMs && !heldToTheEnd)
                     ADD_FAILURE() << "the bet of " << ToUtf8(when) << " was never booked" << around(bet.atMs);
                 continue;
             }
