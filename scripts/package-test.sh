@@ -6,6 +6,8 @@
 # $XDG_CONFIG_HOME/zephrin) against the sandbox for one period, 自动 pressed by a pointer click,
 # until the sandbox's betting page has recorded a bet and the period is settled, then purges the
 # package and checks that nothing of it is left under /usr or /etc.
+#   bash scripts/package-test.sh
+#   bash scripts/package-test.sh --build-only   the release build alone (scripts/test.sh tests later)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -23,9 +25,14 @@ if [ -n "$known" ] && [ "${known:0:2}" != "un" ] && [ "${FORCE:-}" != 1 ] && [ "
 fi
 
 bash scripts/deps.sh
-cmake --preset release >/dev/null
-# Everything: cpack's install step builds whatever is not yet built, one job at a time.
-cmake --build --preset release -j"${JOBS:-4}"
+# Only what the package holds and the sandbox the test runs it against: cpack's install step
+# builds nothing more (CMAKE_SKIP_INSTALL_ALL_DEPENDENCY), so the release tests and benchmarks
+# are left for the scripts that run them.
+jobs=${JOBS:-$(nproc)}
+[ "$jobs" -gt 8 ] && jobs=8
+cmake --preset release -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+cmake --build --preset release -j"$jobs" --target zephrin tessaly_package_files tessaly-sandbox
+[ "${1:-}" = --build-only ] && exit 0
 build=build/release
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 [ -n "$version" ] || fail "no package version in $build/CPackConfig.cmake"
