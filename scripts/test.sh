@@ -19,9 +19,6 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
-# Each background phase gets a process group of its own, so that an interrupted run can stop it
-# whole.
-set -m
 
 bash scripts/deps.sh
 
@@ -56,10 +53,13 @@ run_phase() {
     echo "$(stamp) $name: $([ "$rc" = 0 ] && echo ok || echo "FAILED ($rc)") in $((SECONDS - start)) s"
     return "$rc"
 }
-# background NAME COMMAND...: the phase beside the rest.
+# background NAME COMMAND...: the phase beside the rest, in a process group of its own (job
+# control on for the start alone), so that an interrupted run can stop it whole.
 background() {
+    set -m
     run_phase "$@" &
     running+=($!)
+    set +m
 }
 # A phase that could not run because the build it needs failed.
 skip_phase() { # NAME WHY
