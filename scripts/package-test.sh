@@ -17,6 +17,16 @@ fail() {
     exit 1
 }
 [ "$(id -u)" -eq 0 ] || fail "run as root: the test installs and purges the package"
+# One package test at a time on this machine: another one's install or purge would move the same
+# package and the same snapshot of /usr and /etc under this one. The lock is held by flock itself
+# (-o), so no program the test starts keeps it.
+lock=/run/lock/tessaly-package-test.lock
+if [ "${1:-}" != --build-only ] && [ "${TESSALY_PACKAGE_LOCK:-}" != "$lock" ]; then
+    flock -n "$lock" true || say "waiting for the package test of another tree to end"
+    TESSALY_PACKAGE_LOCK=$lock flock -o -w 1800 -E 75 "$lock" bash "$top/scripts/package-test.sh" "$@" && exit 0 || rc=$?
+    [ "$rc" = 75 ] && say "FAILED: another package test held $lock for 30 minutes"
+    exit "$rc"
+fi
 # The purge takes an administrator's edits of /etc/zephrin/zephrin.ini with it: a tessaly that
 # dpkg already knows is left alone unless the machine is a throwaway (CI) or FORCE=1 says so.
 known=$(dpkg-query -W -f='${db:Status-Abbrev}' tessaly 2>/dev/null || true)
