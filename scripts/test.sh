@@ -6,7 +6,7 @@
 #   bash scripts/test.sh
 #
 # The phases overlap. One lane builds the trees one after another, each with only the targets
-# its tests need (dev first, then the Windows trees, release, asan, fuzz), and each tree's tests
+# its tests need (dev first, then the Windows trees, asan, release, fuzz), and each tree's tests
 # start as soon as its build is done, beside the next build. The dev tree's end-to-end tests
 # wait real minutes: they run in ctests of their own, each with a display and a keyring of its
 # own, beside the rest of the dev tests. The builds run at a lower priority than the tests.
@@ -103,16 +103,23 @@ for ((s = 0; s < shards; s++)); do
 done
 
 # --- The Windows trees, then Wine: the mingw core, the windows adapters, the i686 installer -----
-build_windows() { build_preset mingw && build_preset windows && build_preset installer; }
-if run_phase build-windows build_windows; then
+if run_phase build-mingw build_preset mingw && run_phase build-windows build_preset windows &&
+    run_phase build-installer build_preset installer; then
     background wine bash scripts/wine-tests.sh
 else
-    skip_phase wine "build-windows failed"
+    skip_phase wine "a Windows build failed"
+fi
+
+# --- The sanitizers: the unit and sim tests -------------------------------------------------
+if run_phase build-asan nice -n 10 bash scripts/asan-tests.sh --build-only; then
+    background asan bash scripts/asan-tests.sh
+else
+    skip_phase asan "build-asan failed"
 fi
 
 # --- The release tree, for the package: only what the package installs ------------------------
 if [ "$(id -u)" -eq 0 ]; then
-    if run_phase build-release bash scripts/package-test.sh --build-only; then
+    if run_phase build-release nice -n 10 bash scripts/package-test.sh --build-only; then
         background package bash scripts/package-test.sh
     else
         skip_phase package "build-release failed"
@@ -122,13 +129,8 @@ else
         "(sudo bash scripts/package-test.sh)"
 fi
 
-# --- The sanitizers and the fuzzers ----------------------------------------------------------
-if run_phase build-asan bash scripts/asan-tests.sh --build-only; then
-    background asan bash scripts/asan-tests.sh
-else
-    skip_phase asan "build-asan failed"
-fi
-if run_phase build-fuzz bash scripts/fuzz.sh --build-only; then
+# --- The fuzzers, last: their run is short and of a fixed length ------------------------------
+if run_phase build-fuzz nice -n 10 bash scripts/fuzz.sh --build-only; then
     background fuzz bash scripts/fuzz.sh
 else
     skip_phase fuzz "build-fuzz failed"
