@@ -9,7 +9,8 @@
 # its tests need (dev first, then the Windows trees, asan, release, fuzz), and each tree's tests
 # start as soon as its build is done, beside the next build. The dev tree's end-to-end tests
 # wait real minutes: they run in ctests of their own, each with a display and a keyring of its
-# own, beside the rest of the dev tests. The builds run at a lower priority than the tests.
+# own, beside the rest of the dev tests. The builds, and the tests that watch no clock (unit,
+# sim, the sanitizers' run, the fuzzers), run at a lower priority than the tests that do.
 #
 # Every phase writes its output to build/ci-logs/<phase>.log; this prints one line when a phase
 # starts and one when it ends, and at the end a table of the phases (build/ci-logs/summary.txt)
@@ -71,7 +72,7 @@ build_preset() { # PRESET [TARGET...]
     local preset=$1 targets=()
     shift
     [ $# -gt 0 ] && targets=(--target "$@")
-    cmake --preset "$preset" && nice -n 10 cmake --build --preset "$preset" -j"$jobs" "${targets[@]}"
+    cmake --preset "$preset" && nice -n 19 cmake --build --preset "$preset" -j"$jobs" "${targets[@]}"
 }
 
 # --- The dev tree: everything its ctest runs -------------------------------------------------
@@ -92,7 +93,11 @@ dev_ctest() { # NAME ARGS...: the dev ctest under its own services, its results 
     shift
     bash scripts/with-services.sh ctest --preset dev --timeout 300 --output-junit "$logs/$name.xml" "$@"
 }
-background dev-tests dev_ctest dev-tests -LE '^e2e$' -j"$jobs"
+# The unit and sim tests need no service and watch no clock (the sim's is its own): niced, they
+# leave the CPU to the tests that do.
+background dev-unit-sim nice -n 10 ctest --preset dev --timeout 300 --output-junit "$logs/dev-unit-sim.xml" \
+    -L '^(unit|sim)$' -j"$jobs"
+background dev-tests dev_ctest dev-tests -LE '^(unit|sim|e2e)$' -j"$jobs"
 for ((s = 0; s < shards; s++)); do
     names=()
     for ((i = s; i < ${#e2e_tests[@]}; i += shards)); do
@@ -111,15 +116,16 @@ else
 fi
 
 # --- The sanitizers: the unit and sim tests -------------------------------------------------
-if run_phase build-asan nice -n 10 bash scripts/asan-tests.sh --build-only; then
-    background asan bash scripts/asan-tests.sh
+if run_phase build-asan nice -n 19 bash scripts/asan-tests.sh --build-only; then
+    # Sanitizer reports, not timings: niced like the unit and sim tests of the dev tree.
+    background asan nice -n 10 bash scripts/asan-tests.sh
 else
     skip_phase asan "build-asan failed"
 fi
 
 # --- The release tree, for the package: only what the package installs ------------------------
 if [ "$(id -u)" -eq 0 ]; then
-    if run_phase build-release nice -n 10 bash scripts/package-test.sh --build-only; then
+    if run_phase build-release nice -n 19 bash scripts/package-test.sh --build-only; then
         background package bash scripts/package-test.sh
     else
         skip_phase package "build-release failed"
@@ -130,7 +136,7 @@ else
 fi
 
 # --- The fuzzers, last: their run is short and of a fixed length ------------------------------
-if run_phase build-fuzz nice -n 10 bash scripts/fuzz.sh --build-only; then
+if run_phase build-fuzz nice -n 19 bash scripts/fuzz.sh --build-only; then
     background fuzz bash scripts/fuzz.sh
 else
     skip_phase fuzz "build-fuzz failed"
