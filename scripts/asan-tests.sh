@@ -17,4 +17,6 @@ cmake --build --preset asan -j"$jobs" --target tessaly_unit_tests tessaly_sim_te
 
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --preset asan -j"$jobs" --timeout 300 --no-tests=error
+# The simulated days take minutes under the sanitizers (2.5 on two free cores), and longer beside
+# the other phases of scripts/test.sh: the time-out is a budget, not the test.
+ctest --preset asan -j"$jobs" --timeout 900 --no-tests=error
