@@ -22,6 +22,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
 bash scripts/deps.sh
+export TESSALY_DEPS_CHECKED=1
 
 cores=$(nproc)
 jobs=${TESSALY_JOBS:-$((cores > 8 ? 8 : cores))}
