@@ -42,29 +42,17 @@ trap cleanup EXIT
 say() { echo "demo: $*"; }
 
 # --- The sandbox --------------------------------------------------------------------------------
+. scripts/lib/zephrin.sh
 ini="$bin/zephrin.ini"
 if [ -x "$sandbox_bin" ]; then
-    "$sandbox_bin" --exit-with-parent --state-dir "$state/sandbox" >"$state/sandbox.out" 2>"$out/sandbox.log" &
-    pids+=($!)
-    for _ in $(seq 200); do grep -qx ready "$state/sandbox.out" 2>/dev/null && break; sleep 0.05; done
-    grep -qx ready "$state/sandbox.out" || { say "the sandbox did not start, see $out/sandbox.log"; exit 1; }
-    port=$(sed -n 's/^port=//p' "$state/sandbox.out")
-    page_port=$(sed -n 's/^page_port=//p' "$state/sandbox.out")
-    ca=$(sed -n 's/^ca=//p' "$state/sandbox.out")
-    cp "$ca" "$out/sandbox-ca.pem"
-    pages="http://127.0.0.1:$page_port"
-    cat >"$ini" <<INI
-# Written by scripts/demo.sh: Zephrin against the sandbox on loopback.
-drawServiceBaseUrl=https://127.0.0.1:$port/
-drawServiceWebUrl=https://127.0.0.1:$port
-caFile=$out/sandbox-ca.pem
-defaultAccessKey=K0c4f1b7e3a5b9f
-platformBaseUrl=$pages
-platformHomeUrl=$pages/
-infoPageUrl=$pages/desk
-signUpUrl=$pages/desk
-planSiteUrl=$pages/plan
-INI
+    start_sandbox "$sandbox_bin" "$state" "$out/sandbox.log" || { say "the sandbox did not start, see $out/sandbox.log"; exit 1; }
+    port=$sandbox_port
+    pages=$sandbox_pages
+    cp "$sandbox_ca" "$out/sandbox-ca.pem"
+    {
+        echo "# Written by scripts/demo.sh: Zephrin against the sandbox on loopback."
+        zephrin_ini "$out/sandbox-ca.pem" "$(sandbox_site_lines)"
+    } >"$ini"
     say "sandbox: draw service https://127.0.0.1:$port/, betting page $pages/bet"
 else
     rm -f "$ini"
@@ -86,32 +74,10 @@ start_xvfb "$state"
 say "virtual display $DISPLAY"
 
 if [ -n "${pages:-}" ] && command -v chromium >/dev/null; then
-    mkdir -p "$state/chrome-home" "$state/chrome-tmp"
-    flags=(--app="$pages/bet" --window-position=0,0 --window-size=600,460 --user-data-dir="$state/chrome"
-           --no-first-run --no-default-browser-check --disable-background-networking
-           --disable-component-update --disable-sync --disable-default-apps --password-store=basic
-           --disable-features=Translate --lang=zh-CN)
-    [ "$(id -u)" -eq 0 ] && flags+=(--no-sandbox --test-type)
-    HOME="$state/chrome-home" TMPDIR="$state/chrome-tmp" chromium "${flags[@]}" >"$state/chromium.log" 2>&1 &
-    pids+=($!)
+    start_chromium "$state" --lang=zh-CN
     # The page publishes its buttons' screen points once it is laid out.
-    points=""
-    for _ in $(seq 200); do
-        points=$(curl -sf "$pages/bet/layout?format=points" 2>/dev/null || true)
-        [ -n "$points" ] && break
-        sleep 0.1
-    done
-    if [ -n "$points" ]; then
-        point() { echo "$points" | sed -n "s/^$1 //p"; }
-        pitch=$(curl -sf "$pages/bet/layout" | sed -n 's/.*"rowPitch":\([0-9]*\).*/\1/p')
-        # The settings file of lottery 0, calibrated to the page: digit buttons 0-9 of the first
-        # row, the multiplier field, the bet button, the plan point, the stake sequence, the
-        # digits per bet, the free point, button 10, the row distance and the second plan point.
-        {
-            for d in 0 1 2 3 4 5 6 7 8 9; do printf '%s\r\n' "$(point r0d$d)"; done
-            printf '%s\r\n' "$(point multiplier)" "$(point bet)" "0,0" "1,2,4,8,16,32,64" "5" \
-                "$(point free)" "$(point r0d10)" "${pitch:-40}" "0,0"
-        } >"$bin/shezhi.ini"
+    if page_points; then
+        calibrated_settings 1,2,4,8,16,32,64 >"$bin/shezhi.ini"
         cp "$bin/shezhi.ini" "$out/shezhi.ini"
         say "calibrated settings written to $bin/shezhi.ini"
     else
@@ -127,37 +93,12 @@ printf 'traceFile=%s\n' "$trace" >>"$ini"
 XDG_DATA_HOME="$out/data" "$bin/zephrin" >"$out/zephrin.log" 2>&1 &
 zpid=$!
 pids+=($zpid)
-. scripts/lib/zephrin.sh
-wid=$(zephrin_window "$zpid") || { say "Zephrin showed no window, see $out/zephrin.log"; exit 1; }
-# Beside the page, not over it: the window is topmost and would catch the clicks.
-xdotool windowmove --sync "$wid" 620 0 || true
-for _ in $(seq 200); do grep -q 'window shown' "$out/zephrin.log" && break; sleep 0.1; done
-sleep 1
+wid=$(zephrin_shown "$zpid" "$out/zephrin.log") || { say "Zephrin showed no window, see $out/zephrin.log"; exit 1; }
 
 shoot() { import -window root "$out/$1.png" 2>/dev/null || true; }
-# The start button, pressed as the user presses it. A press that took disables it (automatic
-# mode is on while it is), so its look changes; with the pointer off it, only that can change it.
-read -r bx by < <(control_point Cmdzidong)
-button() {
-    local geometry wx wy
-    geometry=$(xdotool getwindowgeometry --shell "$wid")
-    wx=$(sed -n 's/^X=//p' <<<"$geometry")
-    wy=$(sed -n 's/^Y=//p' <<<"$geometry")
-    xdotool mousemove --sync 1270 790
-    sleep 0.5
-    import -window root -crop "36x24+$((wx + bx - 18))+$((wy + by - 12))" "$state/$1.png" 2>/dev/null
-}
+# The start button, pressed as the user presses it.
 pressed=""
-for attempt in 1 2 3; do
-    button before
-    press_control "$wid" Cmdzidong
-    button after
-    if [ "$(compare -metric AE "$state/before.png" "$state/after.png" null: 2>&1 || true)" != 0 ]; then
-        pressed=$attempt
-        break
-    fi
-    sleep 2
-done
+press_start "$wid" "$state" && pressed=yes
 shoot 00-start
 [ -n "$pressed" ] || { say "the press on 自动 did not take, see $out/00-start.png"; exit 1; }
 say "自动 pressed (Zephrin pid $zpid); $periods periods of automatic betting, about $((periods * 60 + 60)) s"

@@ -2,6 +2,9 @@
 # Installs the Debian packages the project needs: the union of scripts/packages.d/*.txt.
 # Skips apt entirely when everything is present already.
 set -euo pipefail
+# scripts/test.sh checks once, before its phases: one phase's check must not run while another
+# installs the package (dpkg holds its lock, and packages it triggers read as not installed).
+[ -n "${TESSALY_DEPS_CHECKED:-}" ] && exit 0
 here=$(cd "$(dirname "$0")" && pwd)
 
 packages=()

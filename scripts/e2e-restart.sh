@@ -30,51 +30,21 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 . "$top/scripts/lib/xvfb.sh"
 start_xvfb "$out"
 
-"$build/tools/sandbox/tessaly-sandbox" --exit-with-parent --state-dir "$out/sandbox" >"$out/sandbox.out" 2>"$out/sandbox.log" &
-pids+=($!)
-for _ in $(seq 200); do grep -qx ready "$out/sandbox.out" 2>/dev/null && break; sleep 0.05; done
-grep -qx ready "$out/sandbox.out" || fail "the sandbox did not start"
-port=$(sed -n 's/^port=//p' "$out/sandbox.out")
-pages="http://127.0.0.1:$(sed -n 's/^page_port=//p' "$out/sandbox.out")"
+. "$top/scripts/lib/zephrin.sh"
+start_sandbox "$build/tools/sandbox/tessaly-sandbox" "$out" || fail "the sandbox did not start"
+pages=$sandbox_pages
 
 # Zephrin from a folder of its own, with its zephrin.ini and settings file beside it.
 bin="$out/bin"
 mkdir "$bin"
 cp "$build/src/app/zephrin" "$bin/"
-write_ini() {
-    cat >"$bin/zephrin.ini" <<INI
-drawServiceBaseUrl=https://127.0.0.1:$port/
-drawServiceWebUrl=https://127.0.0.1:$port
-caFile=$(sed -n 's/^ca=//p' "$out/sandbox.out")
-platformBaseUrl=$pages
-traceFile=$1
-INI
-}
+write_ini() { zephrin_ini "$sandbox_ca" "traceFile=$1" >"$bin/zephrin.ini"; }
 
-mkdir -p "$out/chrome-home" "$out/chrome-tmp"
-flags=(--app="$pages/bet" --window-position=0,0 --window-size=600,460 --user-data-dir="$out/chrome"
-       --no-first-run --no-default-browser-check --disable-background-networking
-       --disable-component-update --disable-sync --disable-default-apps --password-store=basic)
-[ "$(id -u)" -eq 0 ] && flags+=(--no-sandbox --test-type)
-HOME="$out/chrome-home" TMPDIR="$out/chrome-tmp" chromium "${flags[@]}" >"$out/chromium.log" 2>&1 &
-pids+=($!)
-points=""
-for _ in $(seq 300); do
-    points=$(curl -sf "$pages/bet/layout?format=points" 2>/dev/null || true)
-    [ -n "$points" ] && break
-    sleep 0.1
-done
-[ -n "$points" ] || fail "the betting page published no layout"
-point() { echo "$points" | sed -n "s/^$1 //p"; }
-pitch=$(curl -sf "$pages/bet/layout" | sed -n 's/.*"rowPitch":\([0-9]*\).*/\1/p')
-{
-    for d in 0 1 2 3 4 5 6 7 8 9; do printf '%s\r\n' "$(point r0d$d)"; done
-    printf '%s\r\n' "$(point multiplier)" "$(point bet)" "0,0" "1,2,4" "5" "$(point free)" "$(point r0d10)" \
-        "${pitch:-40}" "0,0"
-} >"$bin/shezhi.ini"
+start_chromium "$out"
+page_points || fail "the betting page published no layout"
+calibrated_settings 1,2,4 >"$bin/shezhi.ini"
 curl -sf -H 'Content-Type: application/json' -d '{}' "$pages/bet/reset" >/dev/null
 
-. "$top/scripts/lib/zephrin.sh"
 # Starts Zephrin (extra environment first), moves it beside the page and presses 自动.
 start_zephrin() {
     local run=$1
@@ -82,10 +52,7 @@ start_zephrin() {
     env "$@" "$bin/zephrin" >>"$out/zephrin.log" 2>&1 &
     zpid=$!
     pids+=($zpid)
-    wid=$(zephrin_window "$zpid") || fail "Zephrin showed no window"
-    xdotool windowmove --sync "$wid" 620 0 || true
-    for _ in $(seq 300); do [ "$(grep -c 'window shown' "$out/zephrin.log")" -ge "$run" ] && break; sleep 0.1; done
-    sleep 0.5
+    wid=$(zephrin_shown "$zpid" "$out/zephrin.log" "$run") || fail "Zephrin showed no window"
     press_control "$wid" Cmdzidong
     xdotool mousemove 1270 790
 }

@@ -6,6 +6,8 @@
 # $XDG_CONFIG_HOME/zephrin) against the sandbox for one period, 自动 pressed by a pointer click,
 # until the sandbox's betting page has recorded a bet and the period is settled, then purges the
 # package and checks that nothing of it is left under /usr or /etc.
+#   bash scripts/package-test.sh
+#   bash scripts/package-test.sh --build-only   the release build alone (scripts/test.sh tests later)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -15,6 +17,16 @@ fail() {
     exit 1
 }
 [ "$(id -u)" -eq 0 ] || fail "run as root: the test installs and purges the package"
+# One package test at a time on this machine: another one's install or purge would move the same
+# package and the same snapshot of /usr and /etc under this one. The lock is held by flock itself
+# (-o), so no program the test starts keeps it.
+lock=/run/lock/tessaly-package-test.lock
+if [ "${1:-}" != --build-only ] && [ "${TESSALY_PACKAGE_LOCK:-}" != "$lock" ]; then
+    flock -n "$lock" true || say "waiting for the package test of another tree to end"
+    TESSALY_PACKAGE_LOCK=$lock flock -o -w 1800 -E 75 "$lock" bash "$top/scripts/package-test.sh" "$@" && exit 0 || rc=$?
+    [ "$rc" = 75 ] && say "FAILED: another package test held $lock for 30 minutes"
+    exit "$rc"
+fi
 # The purge takes an administrator's edits of /etc/zephrin/zephrin.ini with it: a tessaly that
 # dpkg already knows is left alone unless the machine is a throwaway (CI) or FORCE=1 says so.
 known=$(dpkg-query -W -f='${db:Status-Abbrev}' tessaly 2>/dev/null || true)
@@ -23,9 +35,14 @@ if [ -n "$known" ] && [ "${known:0:2}" != "un" ] && [ "${FORCE:-}" != 1 ] && [ "
 fi
 
 bash scripts/deps.sh
-cmake --preset release >/dev/null
-# Everything: cpack's install step builds whatever is not yet built, one job at a time.
-cmake --build --preset release -j"${JOBS:-4}"
+# Only what the package holds and the sandbox the test runs it against: cpack's install step
+# builds nothing more (CMAKE_SKIP_INSTALL_ALL_DEPENDENCY), so the release tests and benchmarks
+# are left for the scripts that run them.
+jobs=${JOBS:-$(nproc)}
+[ "$jobs" -gt 8 ] && jobs=8
+cmake --preset release -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+cmake --build --preset release -j"$jobs" --target zephrin tessaly_package_files tessaly-sandbox
+[ "${1:-}" = --build-only ] && exit 0
 build=build/release
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 [ -n "$version" ] || fail "no package version in $build/CPackConfig.cmake"
@@ -119,57 +136,25 @@ config="$home/.config"
 mkdir -p "$config/zephrin" "$home/.cache" "$home/runtime"
 chmod 700 "$home/runtime"
 
-"$build/tools/sandbox/tessaly-sandbox" --exit-with-parent --state-dir "$state/sandbox" \
-    >"$state/sandbox.out" 2>"$state/sandbox.log" &
-pids+=($!)
-for _ in $(seq 200); do grep -qx ready "$state/sandbox.out" 2>/dev/null && break; sleep 0.05; done
-grep -qx ready "$state/sandbox.out" || fail "the sandbox did not start: $(cat "$state/sandbox.log")"
-port=$(sed -n 's/^port=//p' "$state/sandbox.out")
-page_port=$(sed -n 's/^page_port=//p' "$state/sandbox.out")
-cp "$(sed -n 's/^ca=//p' "$state/sandbox.out")" "$home/sandbox-ca.pem"
-pages="http://127.0.0.1:$page_port"
+. scripts/lib/zephrin.sh
+start_sandbox "$build/tools/sandbox/tessaly-sandbox" "$state" ||
+    fail "the sandbox did not start: $(cat "$state/sandbox.log")"
+pages=$sandbox_pages
+cp "$sandbox_ca" "$home/sandbox-ca.pem"
 trace="$home/trace.txt"
-cat >"$config/zephrin/zephrin.ini" <<INI
-# The package test's user: Zephrin against the sandbox on loopback.
-drawServiceBaseUrl=https://127.0.0.1:$port/
-drawServiceWebUrl=https://127.0.0.1:$port
-caFile=$home/sandbox-ca.pem
-defaultAccessKey=K0c4f1b7e3a5b9f
-platformBaseUrl=$pages
-platformHomeUrl=$pages/
-infoPageUrl=$pages/desk
-signUpUrl=$pages/desk
-planSiteUrl=$pages/plan
-traceFile=$trace
-INI
+{
+    echo "# The package test's user: Zephrin against the sandbox on loopback."
+    zephrin_ini "$home/sandbox-ca.pem" "$(sandbox_site_lines)" "traceFile=$trace"
+} >"$config/zephrin/zephrin.ini"
 
 export XDG_RUNTIME_DIR="$state/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 . scripts/lib/xvfb.sh
 start_xvfb "$state"
 
-mkdir -p "$state/chrome-home" "$state/chrome-tmp"
-HOME="$state/chrome-home" TMPDIR="$state/chrome-tmp" chromium --app="$pages/bet" --window-position=0,0 \
-    --window-size=600,460 --user-data-dir="$state/chrome" --no-first-run --no-default-browser-check \
-    --disable-background-networking --disable-component-update --disable-sync --disable-default-apps \
-    --password-store=basic --disable-features=Translate --lang=zh-CN --no-sandbox --test-type \
-    >"$state/chromium.log" 2>&1 &
-pids+=($!)
-points=""
-for _ in $(seq 200); do
-    points=$(curl -sf "$pages/bet/layout?format=points" 2>/dev/null || true)
-    [ -n "$points" ] && break
-    sleep 0.1
-done
-[ -n "$points" ] || fail "the betting page published no layout"
-point() { sed -n "s/^$1 //p" <<<"$points"; }
-pitch=$(curl -sf "$pages/bet/layout" | sed -n 's/.*"rowPitch":\([0-9]*\).*/\1/p')
-# Lottery 0's settings file, calibrated to the page (the order is the settings file's).
-{
-    for d in 0 1 2 3 4 5 6 7 8 9; do printf '%s\r\n' "$(point r0d$d)"; done
-    printf '%s\r\n' "$(point multiplier)" "$(point bet)" "0,0" "1,2,4,8,16,32,64" "5" \
-        "$(point free)" "$(point r0d10)" "${pitch:-40}" "0,0"
-} >"$config/zephrin/shezhi.ini"
+start_chromium "$state" --lang=zh-CN
+page_points || fail "the betting page published no layout"
+calibrated_settings 1,2,4,8,16,32,64 >"$config/zephrin/shezhi.ini"
 chown -R "$user:$group" "$home"
 
 # The installed program, started as the user starts it from the menu.
@@ -181,7 +166,6 @@ start_zephrin() { # LOG
     zpid=$!
     pids+=($zpid)
 }
-. scripts/lib/zephrin.sh
 
 # Without a file of the user's, the system-wide one is read: a trace file named there (the
 # administrator's edit, which the purge must remove as well) is created at start-up.
@@ -196,10 +180,8 @@ say "with no file of the user's, the installed Zephrin read /etc/zephrin/zephrin
 mv "$state/user-zephrin.ini" "$config/zephrin/zephrin.ini"
 
 start_zephrin "$state/zephrin.log"
-wid=$(zephrin_window "$zpid") || fail "the installed Zephrin showed no window: $(cat "$state/zephrin.log")"
-xdotool windowmove --sync "$wid" 620 0 || true
-for _ in $(seq 200); do grep -q 'window shown' "$state/zephrin.log" && break; sleep 0.1; done
-sleep 1
+wid=$(zephrin_shown "$zpid" "$state/zephrin.log") ||
+    fail "the installed Zephrin showed no window: $(cat "$state/zephrin.log")"
 
 # The window's class is the one the menu entry names, so the desktop groups it under the entry.
 wm_class=$(sed -n 's/^StartupWMClass=//p' /usr/share/applications/org.tessaly.Zephrin.desktop)
@@ -207,29 +189,8 @@ xprop -id "$wid" WM_CLASS | grep -q "\"$wm_class\"" || fail "WM_CLASS is $(xprop
 say "the window's $(xprop -id "$wid" WM_CLASS | sed 's/(STRING)//') matches the menu entry"
 grep -q "zephrin\.ini" "$state/zephrin.log" && fail "the user's zephrin.ini had problems: $(cat "$state/zephrin.log")"
 
-# 自动, pressed with the pointer; a press that took disables the button, which changes its look.
-read -r bx by < <(control_point Cmdzidong)
-button() {
-    local geometry wx wy
-    geometry=$(xdotool getwindowgeometry --shell "$wid")
-    wx=$(sed -n 's/^X=//p' <<<"$geometry")
-    wy=$(sed -n 's/^Y=//p' <<<"$geometry")
-    xdotool mousemove --sync 1270 790
-    sleep 0.5
-    import -window root -crop "36x24+$((wx + bx - 18))+$((wy + by - 12))" "$state/$1.png" 2>/dev/null
-}
-pressed=""
-for _ in 1 2 3; do
-    button before
-    press_control "$wid" Cmdzidong
-    button after
-    if [ "$(compare -metric AE "$state/before.png" "$state/after.png" null: 2>&1 || true)" != 0 ]; then
-        pressed=yes
-        break
-    fi
-    sleep 2
-done
-[ -n "$pressed" ] || fail "the press on 自动 did not take"
+# 自动, pressed with the pointer.
+press_start "$wid" "$state" || fail "the press on 自动 did not take"
 say "自动 pressed in the installed Zephrin (pid $zpid); waiting for one period"
 
 # One period: the bet the page records, then its settlement against the next draw.
@@ -279,9 +240,8 @@ env -i PATH=/usr/bin:/bin DISPLAY="$DISPLAY" HOME="$root_home" XDG_CONFIG_HOME="
     /usr/bin/zephrin >"$state/zephrin-root.log" 2>&1 &
 zpid=$!
 pids+=($zpid)
-wid=$(zephrin_window "$zpid") || fail "the installed Zephrin run by root showed no window: $(cat "$state/zephrin-root.log")"
-for _ in $(seq 200); do grep -q 'window shown' "$state/zephrin-root.log" && break; sleep 0.1; done
-sleep 1
+wid=$(zephrin_shown "$zpid" "$state/zephrin-root.log") ||
+    fail "the installed Zephrin run by root showed no window: $(cat "$state/zephrin-root.log")"
 press_control "$wid" CmdSave
 until=$((SECONDS + 10))
 until [ "$(stat -c %Y "$root_config/zephrin/shezhi.ini")" -gt 946684800 ]; do

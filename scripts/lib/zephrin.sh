@@ -1,11 +1,32 @@
-# Sourced by the scripts that run Zephrin under Xvfb and work its window as its user would, with
-# real pointer clicks (xdotool, through XTest) at the places the window shows its controls.
+# Sourced by the scripts that run Zephrin under Xvfb against the sandbox and work its window as
+# its user would, with real pointer clicks (xdotool, through XTest) at the places the window shows
+# its controls. The functions that start a process append its pid to the caller's `pids` array.
 #
-# zephrin_window PID      waits (20 s at most) for the process's visible window, prints its id
-# control_point NAME      prints "X Y", the centre of control NAME inside the window, read from
-#                         the layout table of the window (src/window/layout.cpp)
-# press_control WID NAME  clicks the centre of control NAME in window WID at its screen point
-# trace_count FILE MARK   how many actions at MARK (M:SS) the trace file holds
+# The sandbox and the betting page:
+# start_sandbox BINARY DIR [LOG]   starts the sandbox (its state in DIR/sandbox, its ports and CA in
+#                                  DIR/sandbox.out, its log in LOG, DIR/sandbox.log by default) and
+#                                  waits for it; sets sandbox_port, sandbox_pages (the page's base
+#                                  URL) and sandbox_ca
+# zephrin_ini CA [LINE...]         prints a zephrin.ini against the sandbox (the draw service trusted
+#                                  with CA, the betting page), then the LINEs as they are
+# sandbox_site_lines               prints the ini lines of the access key and the sandbox's other pages
+# start_chromium DIR [FLAG...]     Chromium with the betting page as a 600x460 app window at 0,0, its
+#                                  profile and home in DIR, its output in DIR/chromium.log
+# page_points                      waits (30 s at most) for the page to publish its buttons' screen
+#                                  points; sets page_points_text
+# page_point NAME                  prints "X,Y", the page's centre of button NAME
+# calibrated_settings STAKES       prints lottery 0's settings file calibrated to the page, with the
+#                                  stake sequence STAKES
+#
+# Zephrin's window:
+# zephrin_window PID               waits (20 s at most) for the process's visible window, prints its id
+# zephrin_shown PID LOG [RUN]      waits for the window, moves it beside the page, waits until LOG
+#                                  says the window of run RUN (1 by default) is shown; prints its id
+# control_point NAME               prints "X Y", the centre of control NAME inside the window, read from
+#                                  the layout table of the window (src/window/layout.cpp)
+# press_control WID NAME           clicks the centre of control NAME in window WID at its screen point
+# press_start WID DIR              presses 自动 until its look changes (3 tries); fails when it never did
+# trace_count FILE MARK            how many actions at MARK (M:SS) the trace file holds
 
 zephrin_layout=${zephrin_layout:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/src/window/layout.cpp}
 
@@ -17,6 +38,20 @@ zephrin_window() {
         sleep 0.1
     done
     [ -n "$wid" ] || return 1
+    echo "$wid"
+}
+
+zephrin_shown() {
+    local pid=$1 log=$2 run=${3:-1} wid shown
+    wid=$(zephrin_window "$pid") || return 1
+    # Beside the page, not over it: the window is topmost and would catch the clicks.
+    xdotool windowmove --sync "$wid" 620 0 >/dev/null || true
+    for _ in $(seq 300); do
+        shown=$(grep -c 'window shown' "$log" 2>/dev/null || true)
+        [ "${shown:-0}" -ge "$run" ] && break
+        sleep 0.1
+    done
+    sleep 1
     echo "$wid"
 }
 
@@ -53,7 +88,91 @@ press_control() {
     xdotool mousemove --sync "$((wx + cx))" "$((wy + cy))" click 1
 }
 
+# A press that took disables 自动 (automatic mode is on while it is), so its look changes; with the
+# pointer off it, only that can change it.
+start_button_shot() { # WID DIR NAME BX BY: the button's 36x24 pixels, the pointer off it
+    local geometry wx wy
+    geometry=$(xdotool getwindowgeometry --shell "$1")
+    wx=$(sed -n 's/^X=//p' <<<"$geometry")
+    wy=$(sed -n 's/^Y=//p' <<<"$geometry")
+    xdotool mousemove --sync 1270 790
+    sleep 0.5
+    import -window root -crop "36x24+$((wx + $4 - 18))+$((wy + $5 - 12))" "$2/$3.png" 2>/dev/null
+}
+
+press_start() {
+    local wid=$1 dir=$2 bx by
+    read -r bx by < <(control_point Cmdzidong) || return 1
+    for _ in 1 2 3; do
+        start_button_shot "$wid" "$dir" before "$bx" "$by"
+        press_control "$wid" Cmdzidong
+        start_button_shot "$wid" "$dir" after "$bx" "$by"
+        [ "$(compare -metric AE "$dir/before.png" "$dir/after.png" null: 2>&1 || true)" != 0 ] && return 0
+        sleep 2
+    done
+    return 1
+}
+
 trace_count() {
     [ -f "$1" ] || { echo 0; return; }
     awk -v mark="$2" '$1 == mark { n++ } END { print n + 0 }' "$1"
+}
+
+start_sandbox() {
+    local binary=$1 dir=$2 log=${3:-$2/sandbox.log}
+    "$binary" --exit-with-parent --state-dir "$dir/sandbox" >"$dir/sandbox.out" 2>"$log" &
+    pids+=($!)
+    for _ in $(seq 200); do grep -qx ready "$dir/sandbox.out" 2>/dev/null && break; sleep 0.05; done
+    grep -qx ready "$dir/sandbox.out" || return 1
+    sandbox_port=$(sed -n 's/^port=//p' "$dir/sandbox.out")
+    sandbox_pages="http://127.0.0.1:$(sed -n 's/^page_port=//p' "$dir/sandbox.out")"
+    sandbox_ca=$(sed -n 's/^ca=//p' "$dir/sandbox.out")
+}
+
+zephrin_ini() {
+    local ca=$1
+    shift
+    printf '%s\n' "drawServiceBaseUrl=https://127.0.0.1:$sandbox_port/" \
+        "drawServiceWebUrl=https://127.0.0.1:$sandbox_port" "caFile=$ca" "platformBaseUrl=$sandbox_pages" "$@"
+}
+
+sandbox_site_lines() {
+    printf '%s\n' defaultAccessKey=K0c4f1b7e3a5b9f "platformHomeUrl=$sandbox_pages/" \
+        "infoPageUrl=$sandbox_pages/desk" "signUpUrl=$sandbox_pages/desk" "planSiteUrl=$sandbox_pages/plan"
+}
+
+start_chromium() {
+    local dir=$1 flags
+    shift
+    flags=(--app="$sandbox_pages/bet" --window-position=0,0 --window-size=600,460 --user-data-dir="$dir/chrome"
+           --no-first-run --no-default-browser-check --disable-background-networking
+           --disable-component-update --disable-sync --disable-default-apps --password-store=basic
+           --disable-features=Translate "$@")
+    [ "$(id -u)" -eq 0 ] && flags+=(--no-sandbox --test-type)
+    mkdir -p "$dir/chrome-home" "$dir/chrome-tmp"
+    HOME="$dir/chrome-home" TMPDIR="$dir/chrome-tmp" chromium "${flags[@]}" >"$dir/chromium.log" 2>&1 &
+    pids+=($!)
+}
+
+page_points() {
+    page_points_text=""
+    for _ in $(seq 300); do
+        page_points_text=$(curl -sf "$sandbox_pages/bet/layout?format=points" 2>/dev/null || true)
+        [ -n "$page_points_text" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+page_point() { sed -n "s/^$1 //p" <<<"$page_points_text"; }
+
+# The order is the settings file's: digit buttons 0-9 of the first row, the multiplier field, the
+# bet button, the plan point, the stake sequence, the digits per bet, the free point, button 10,
+# the row distance and the second plan point.
+calibrated_settings() {
+    local pitch d
+    pitch=$(curl -sf "$sandbox_pages/bet/layout" | sed -n 's/.*"rowPitch":\([0-9]*\).*/\1/p')
+    for d in 0 1 2 3 4 5 6 7 8 9; do printf '%s\r\n' "$(page_point "r0d$d")"; done
+    printf '%s\r\n' "$(page_point multiplier)" "$(page_point bet)" "0,0" "$1" "5" \
+        "$(page_point free)" "$(page_point r0d10)" "${pitch:-40}" "0,0"
 }

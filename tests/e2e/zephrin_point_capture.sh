@@ -42,43 +42,18 @@ start_xvfb "$work"
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime"
 
-"$build/tools/sandbox/tessaly-sandbox" --exit-with-parent --state-dir "$work/sandbox" >"$work/sandbox.out" \
-    2>"$work/sandbox.log" &
-pids+=($!)
-for _ in $(seq 200); do grep -qx ready "$work/sandbox.out" 2>/dev/null && break; sleep 0.05; done
-grep -qx ready "$work/sandbox.out" || fail "the sandbox did not start"
-port=$(sed -n 's/^port=//p' "$work/sandbox.out")
-page_port=$(sed -n 's/^page_port=//p' "$work/sandbox.out")
-ca=$(sed -n 's/^ca=//p' "$work/sandbox.out")
-pages="http://127.0.0.1:$page_port"
+. "$top/scripts/lib/zephrin.sh"
+start_sandbox "$build/tools/sandbox/tessaly-sandbox" "$work" || fail "the sandbox did not start"
+pages=$sandbox_pages
 
 # Zephrin from a folder of its own: its settings files are written beside it.
 mkdir "$work/bin"
 cp "$build/src/app/zephrin" "$work/bin/"
-cat >"$work/bin/zephrin.ini" <<INI
-drawServiceBaseUrl=https://127.0.0.1:$port/
-drawServiceWebUrl=https://127.0.0.1:$port
-caFile=$ca
-platformBaseUrl=$pages
-notify=0
-INI
+zephrin_ini "$sandbox_ca" notify=0 >"$work/bin/zephrin.ini"
 
-mkdir -p "$work/chrome-home" "$work/chrome-tmp"
-flags=(--app="$pages/bet" --window-position=0,0 --window-size=600,460 --user-data-dir="$work/chrome"
-       --no-first-run --no-default-browser-check --disable-background-networking
-       --disable-component-update --disable-sync --disable-default-apps --password-store=basic
-       --disable-features=Translate)
-[ "$(id -u)" -eq 0 ] && flags+=(--no-sandbox --test-type)
-HOME="$work/chrome-home" TMPDIR="$work/chrome-tmp" chromium "${flags[@]}" >"$work/chromium.log" 2>&1 &
-pids+=($!)
-points=""
-for _ in $(seq 300); do
-    points=$(curl -sf "$pages/bet/layout?format=points" 2>/dev/null || true)
-    [ -n "$points" ] && break
-    sleep 0.1
-done
-[ -n "$points" ] || fail "the betting page published no layout"
-point() { echo "$points" | sed -n "s/^$1 //p"; }
+start_chromium "$work"
+page_points || fail "the betting page published no layout"
+point() { page_point "$1"; }
 
 # A settings file whose points are all wrong, so nothing but the capture can make them right.
 {
@@ -91,12 +66,7 @@ HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" \
     "$work/bin/zephrin" >"$work/zephrin.log" 2>&1 &
 zpid=$!
 pids+=($zpid)
-. "$top/scripts/lib/zephrin.sh"
-wid=$(zephrin_window "$zpid") || fail "Zephrin showed no window"
-# Beside the page, not over it: the window is topmost and would catch the clicks.
-xdotool windowmove --sync "$wid" 620 0 || true
-for _ in $(seq 200); do grep -q 'window shown' "$work/zephrin.log" && break; sleep 0.1; done
-sleep 1
+wid=$(zephrin_shown "$zpid" "$work/zephrin.log") || fail "Zephrin showed no window"
 
 # --- The capture, as the user does it.
 press_control "$wid" Cmdqudian
