@@ -56,11 +56,11 @@ bq::DrawsForRun LoadStoredDraws(const std::filesystem::path& path, std::size_t l
     // Enough days before the range to hold `history` draws of this lottery.
     const int daysBack = static_cast<int>(history / static_cast<std::size_t>(row.periodsPerDay)) + 1;
     const auto before = drawstore::IssuesBetween(AddDays(from, -daysBack), AddDays(from, -1), row);
-    const auto slots = drawstore::IssuesBetween(from, to, row);
-    if (slots.empty())
+    const auto range = drawstore::IssuesBetween(from, to, row);
+    if (range.empty())
         return out;
     std::map<std::string, LocalDateTime> times;
-    for (const auto& list : {&before, &slots})
+    for (const auto& list : {&before, &range})
         for (const auto& slot : *list)
             times.emplace(slot.id, slot.drawTime);
     auto convert = [&times](const drawstore::StoredDraw& stored) {
@@ -78,7 +78,7 @@ bq::DrawsForRun LoadStoredDraws(const std::filesystem::path& path, std::size_t l
             out.draws.push_back(convert(earlier[i]));
     }
     out.historyDraws = out.draws.size();
-    for (const auto& stored : store->range(feed, slots.front().id, slots.back().id))
+    for (const auto& stored : store->range(feed, range.front().id, range.back().id))
         out.draws.push_back(convert(stored));
     return out;
 }

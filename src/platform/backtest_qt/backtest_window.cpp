@@ -71,6 +71,7 @@ BacktestWindow::BacktestWindow(QString lotteryName, PrepareRun prepareRun, Prepa
     for (QDateEdit* edit : {from_, to_}) {
         edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         edit->setCalendarPopup(true);
+        edit->setMinimumWidth(112);
         edit->setMaximumDate(QDate::currentDate());
     }
     seeds_ = new QSpinBox(this);
