@@ -59,7 +59,8 @@ public:
             captions_[static_cast<std::size_t>(i)] = static_cast<char16_t>(u'0' + i);
         const std::size_t lines = std::min(historyDraws, kMaxHistoryLines);
         const std::size_t limit =
-            rules.statWindow > 0 ? std::min<std::size_t>(static_cast<std::size_t>(rules.statWindow), lines) : lines;
+            rules.statWindow > 0 ? std::min<std::size_t>(static_cast<std::size_t>(rules.statWindow), lines)
+                                 : lines;
         window_ = rules.statWindow > 0 ? static_cast<std::size_t>(rules.statWindow) : kMaxHistoryLines;
         window_ = std::min(window_, kMaxHistoryLines);
         // The counts of the draws in the window at the start: the newest `limit` of the history.
@@ -118,6 +119,9 @@ public:
 private:
     void count(const Draw& draw, int delta)
     {
+        // Without a bet position the program counts nothing new (and no settlement books).
+        if (rules_.position < 0 || rules_.position > 4)
+            return;
         const char16_t c = draw.digits[static_cast<std::size_t>(rules_.position)];
         if (IsDigit(c))
             counts_[static_cast<std::size_t>(c - u'0')] += delta;
@@ -163,8 +167,9 @@ private:
             k.digit = static_cast<char16_t>(u'0' + d);
         }
         std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-            return std::lexicographical_compare(a.text.begin(), a.text.begin() + static_cast<std::ptrdiff_t>(a.size),
-                                                b.text.begin(), b.text.begin() + static_cast<std::ptrdiff_t>(b.size));
+            return std::lexicographical_compare(
+                a.text.begin(), a.text.begin() + static_cast<std::ptrdiff_t>(a.size), b.text.begin(),
+                b.text.begin() + static_cast<std::ptrdiff_t>(b.size));
         });
         std::array<char16_t, 10> out{};
         for (std::size_t i = 0; i < 10; ++i)
@@ -391,7 +396,9 @@ private:
     {
         text4_ = stakeMultiple_;
         stageAtBet_ = missStreak_;
-        if (missStreak_ % r_.refreshPeriod != 0)
+        // As the "0:15" mark reads Tyczq: no positive number counts as 1.
+        const std::int16_t period = r_.refreshPeriod > 0 ? r_.refreshPeriod : std::int16_t{1};
+        if (missStreak_ % period != 0)
             return;
         // The pick: count different digits of the pool, each drawn over the positions whose
         // digit is not taken yet, the generator reseeded before each one.
@@ -407,9 +414,9 @@ private:
         for (std::int16_t k = 0; k < r_.digitCount && n > 0 && taken < accepted.size(); ++k) {
             random_.reseed(nowMs);
             const double value = random_.next();
-            const auto p = std::min(static_cast<std::size_t>(std::floor(std::clamp(value, 0.0, 1.0) *
-                                                                        static_cast<double>(n))),
-                                    n - 1);
+            const auto p = std::min(
+                static_cast<std::size_t>(std::floor(std::clamp(value, 0.0, 1.0) * static_cast<double>(n))),
+                n - 1);
             const char digit = positions[p];
             accepted[taken++] = digit;
             std::size_t kept = 0;
@@ -431,6 +438,9 @@ private:
 
     void settle(const Draw& draw, std::int64_t nowMs)
     {
+        // No bet position: the settlement fails before it books anything.
+        if (r_.position < 0 || r_.position > 4)
+            return fail(nowMs);
         const char16_t drawn = draw.digits[static_cast<std::size_t>(r_.position)];
         const bool hit = IsDigit(drawn) && (betMask_ & (1u << (drawn - u'0'))) != 0;
         if (hit) {
@@ -458,8 +468,8 @@ private:
         const std::int16_t digits = betCount_;
         if (digits < 0 || digits > 10)
             return fail(nowMs);
-        const std::optional<Decimal>& unit =
-            hit ? money_.net[static_cast<std::size_t>(digits)] : money_.cost[static_cast<std::size_t>(digits)];
+        const std::optional<Decimal>& unit = hit ? money_.net[static_cast<std::size_t>(digits)]
+                                                 : money_.cost[static_cast<std::size_t>(digits)];
         const std::optional<Decimal> amount =
             unit ? unit->times(Decimal::FromInt(static_cast<std::int64_t>(flag) * *m)) : std::nullopt;
         if (!amount)
@@ -525,8 +535,10 @@ private:
         if (n == 2 && k == 1) {
             ++result_.stops[static_cast<std::size_t>(StopReason::TwoRepeatsStakeBack)];
             line(nowMs, cycle::kTwoRepeatsStakeBack, true);
+#ifndef TESSALY_BACKTEST_FAULT_STAKE_BACK
             missStreak_ = 0;
             hitStreak_ = 0;
+#endif
             const std::optional<std::int16_t> first =
                 r_.stakeSequence.empty() ? std::nullopt : ToInt16(r_.stakeSequence.front());
             if (!first)
@@ -615,7 +627,10 @@ private:
         }
     }
 
-    std::size_t currentBet() const { return current_; }
+    std::size_t currentBet() const
+    {
+        return current_;
+    }
 
     const Rules& r_;
     std::span<const Draw> draws_;
@@ -648,7 +663,6 @@ private:
     std::optional<std::size_t> restartAt_;
     std::size_t current_ = 0;
 };
-
 
 /// Counts the seeds done over a whole run (a sweep is one run) and tells the caller.
 class ProgressCounter
@@ -721,8 +735,8 @@ std::vector<SeedResult> RunPrepared(const Rules& rules, std::span<const Draw> dr
 
 } // namespace
 
-SeedResult ReplaySeed(const Rules& rules, std::span<const Draw> draws, std::size_t historyDraws, std::uint64_t seed,
-                      const ReplayOptions& options)
+SeedResult ReplaySeed(const Rules& rules, std::span<const Draw> draws, std::size_t historyDraws,
+                      std::uint64_t seed, const ReplayOptions& options)
 {
     const Pools pools = PoolsOf(rules, draws, historyDraws);
     const MoneyTable money = MoneyTableOf(rules);
@@ -794,13 +808,15 @@ Summary Summarise(std::span<const SeedResult> results)
 }
 
 std::vector<SweepRow> Sweep(const Rules& base, const SweepGrid& grid, std::span<const Draw> draws,
-                            std::size_t historyDraws, std::span<const std::uint64_t> seeds, const RunOptions& options)
+                            std::size_t historyDraws, std::span<const std::uint64_t> seeds,
+                            const RunOptions& options)
 {
     // The grid changes only the stake plan, the digit count and the refresh period, none of
     // which the number set depends on: one analysis serves every row.
     const Pools pools = PoolsOf(base, draws, historyDraws);
     const MoneyTable money = MoneyTableOf(base);
-    const std::size_t points = grid.stakeSequences.size() * grid.digitCounts.size() * grid.refreshPeriods.size();
+    const std::size_t points =
+        grid.stakeSequences.size() * grid.digitCounts.size() * grid.refreshPeriods.size();
     ProgressCounter progress(options.progress, points * seeds.size());
     RunOptions lean = options;
     lean.replay.keepRecordLines = false;

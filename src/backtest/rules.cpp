@@ -72,6 +72,8 @@ RulesOrError RulesFromForm(const window::Form1& f, AfterStop afterStop)
     r.slotActive = f.slotActive;
     r.machineSelect = f.Check2.ticked();
     r.position = f.Combo1.listIndex();
+    if (r.position < 0 || r.position > 4)
+        return Fail(u"Combo1 selects no bet position");
     r.dynamicOn = f.Check4.ticked();
     r.dynamicOption = -1;
     for (std::size_t k = 0; k < f.Option1.size() && r.dynamicOption < 0; ++k) {

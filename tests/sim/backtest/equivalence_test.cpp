@@ -2,15 +2,21 @@
 // two days of draws, with the seed in its generator, and the engine replays the same rules
 // over the same draws with the same seed. The records box's lines and the engine's record
 // lines must agree line for line, stop lines included.
+//
+// Built a second time against an engine whose stake-back rule is broken, the same comparison
+// must find the difference.
 #include "backtest/engine.h"
 #include "live_run.h"
 
 #include <gtest/gtest.h>
+#include <iostream>
 
 namespace tessaly::testing {
 namespace {
 
-/// 元 unit, a short martingale, limits that the day reaches now and then.
+using Kind = backtest::AfterStop::Kind;
+
+/// 元 unit, a short martingale, limits that two days reach now and then.
 void CommonSettings(window::Form1& f)
 {
     for (int i = 0; i < 3; ++i)
@@ -24,62 +30,109 @@ void CommonSettings(window::Form1& f)
     f.Txtcishu.setText(u"12");
 }
 
+/// Machine select with the hottest rank killed and the dynamic position on 个位: the number set
+/// moves with the statistics, the kill rank and the dynamic digit.
+void MachineSelectPanel(window::Form1& f)
+{
+    f.Check2.click();
+    f.Lb[9].click();
+    f.Check4.click();
+    f.Option1[0].click();
+}
+
 struct EquivalenceCase
 {
     const char* name;
     LiveCase live;
 };
 
-void PrintTo(const EquivalenceCase& c, std::ostream* os)
+LiveCase Case(int lottery, std::uint64_t seed, backtest::AfterStop afterStop,
+              std::function<void(window::Form1&)> more, bool machine = false, std::int16_t statWindow = 30)
 {
-    *os << c.name;
+    LiveCase c;
+    c.lottery = lottery;
+    c.seed = seed;
+    c.afterStop = afterStop;
+    c.statWindow = statWindow;
+    c.configure = [more](window::Form1& f) {
+        CommonSettings(f);
+        more(f);
+    };
+    if (machine)
+        c.configurePanel = MachineSelectPanel;
+    return c;
 }
 
 std::vector<EquivalenceCase> Cases()
 {
-    using Kind = backtest::AfterStop::Kind;
-    std::vector<EquivalenceCase> cases;
-    for (std::uint64_t seed : {11ULL, 2024ULL, 987654321ULL}) {
-        LiveCase one;
-        one.lottery = 0;
-        one.seed = seed;
-        one.afterStop = {Kind::Restart, static_cast<int>(seed % 3)};
-        one.configure = [](window::Form1& f) {
-            CommonSettings(f);
-            f.Tyczq.setText(u"3");
-        };
-        cases.push_back({"OneMinuteSelfSelect", one});
+    const auto tyczq = [](const char16_t* text) {
+        return [text](window::Form1& f) { f.Tyczq.setText(text); };
+    };
+    return {
+        {"OneMinuteSelfSelect", Case(0, 11, {Kind::Restart, 0}, tyczq(u"3"))},
+        // Every history line counted: counts of two digits, whose text order is not numeric.
+        {"OneMinuteMachineSelect", Case(
+                                       0, 2024, {Kind::Restart, 1},
+                                       [](window::Form1& f) {
+                                           f.Text6.setText(u"4");
+                                           f.Tyczq.setText(u"2");
+                                           f.Txuanhaojiange.setText(u"3");
+                                       },
+                                       true, 0)},
+        {"OneMinuteNoAlarm", Case(0, 987654321, {Kind::Restart, 2},
+                                  [](window::Form1& f) {
+                                      f.Tyczq.setText(u"7");
+                                      f.Check3.setValue(0);
+                                  })},
+        {"FiveMinuteSelfSelect", Case(2, 11, {Kind::Restart, 0}, tyczq(u"1"))},
+        {"FiveMinuteMachineSelect", Case(2, 2024, {Kind::Restart, 1}, tyczq(u"2"), true)},
+        {"FiveMinuteLongWait", Case(2, 987654321, {Kind::Restart, 3}, tyczq(u"3"))},
+    };
+}
 
-        // Machine select with the hottest rank killed and the dynamic position on 个位: the
-        // number set moves with the statistics, the kill rank and the dynamic digit.
-        LiveCase machine = one;
-        machine.afterStop = {Kind::Restart, 1};
-        machine.configure = [](window::Form1& f) {
-            CommonSettings(f);
-            f.Text6.setText(u"4");
-            f.Tyczq.setText(u"2");
-            f.Txuanhaojiange.setText(u"3");
-            f.Check3.setValue(0);
-            f.Check3.setValue(1);
-        };
-        machine.configurePanel = [](window::Form1& f) {
-            f.Check2.click();
-            f.Lb[9].click();
-            f.Check4.click();
-            f.Option1[0].click();
-        };
-        cases.push_back({"OneMinuteMachineSelect", machine});
+struct Compared
+{
+    std::size_t liveLines = 0;
+    std::size_t replayLines = 0;
+    /// The first line that differs, or none.
+    std::optional<std::size_t> firstDifference;
+    std::string live;
+    std::string replay;
+    int stops = 0;
+};
 
-        LiveCase five = one;
-        five.lottery = 2;
-        five.afterStop = {Kind::Restart, 0};
-        five.configure = [](window::Form1& f) {
-            CommonSettings(f);
-            f.Tyczq.setText(u"1");
-        };
-        cases.push_back({"FiveMinute", five});
+Compared Compare(const LiveCase& c)
+{
+    const LiveRun live = RunLive(c);
+    EXPECT_TRUE(live.rulesError.empty()) << ToUtf8(live.rulesError);
+    backtest::ReplayOptions options;
+    options.keepRecordLines = true;
+    const backtest::SeedResult replay =
+        backtest::ReplaySeed(live.rules, live.draws, live.historyDraws, c.seed, options);
+    Compared out;
+    out.liveLines = live.lines.size();
+    out.replayLines = replay.recordLines.size();
+    for (std::size_t r = 1; r < backtest::kStopReasonCount; ++r)
+        out.stops += replay.stops[r];
+    const std::size_t n = std::max(live.lines.size(), replay.recordLines.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const Text a = i < live.lines.size() ? live.lines[i] : Text();
+        const Text b = i < replay.recordLines.size() ? replay.recordLines[i] : Text();
+        if (a != b) {
+            out.firstDifference = i;
+            out.live = ToUtf8(a);
+            out.replay = ToUtf8(b);
+            break;
+        }
     }
-    return cases;
+    return out;
+}
+
+#ifndef TESSALY_BACKTEST_FAULTY
+
+void PrintTo(const EquivalenceCase& c, std::ostream* os)
+{
+    *os << c.name;
 }
 
 class Equivalence : public ::testing::TestWithParam<EquivalenceCase>
@@ -87,34 +140,37 @@ class Equivalence : public ::testing::TestWithParam<EquivalenceCase>
 
 TEST_P(Equivalence, TheEngineWritesTheProgramsLedgerLineForLine)
 {
-    const LiveRun live = RunLive(GetParam().live);
-    ASSERT_TRUE(live.rulesError.empty()) << ToUtf8(live.rulesError);
-    ASSERT_GT(live.lines.size(), 500u);
-
-    backtest::ReplayOptions options;
-    options.keepRecordLines = true;
-    const backtest::SeedResult replay =
-        backtest::ReplaySeed(live.rules, live.draws, live.historyDraws, GetParam().live.seed, options);
-
-    // The runs must have stopped and restarted to prove anything about the stop rules.
-    int stops = 0;
-    for (std::size_t r = 1; r < backtest::kStopReasonCount; ++r)
-        stops += replay.stops[r];
-    EXPECT_GT(stops, 0);
-
-    const std::size_t n = std::min(live.lines.size(), replay.recordLines.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        ASSERT_EQ(ToUtf8(replay.recordLines[i]), ToUtf8(live.lines[i])) << "line " << i << " of " << live.lines.size();
-    }
-    EXPECT_EQ(replay.recordLines.size(), live.lines.size());
+    const Compared c = Compare(GetParam().live);
+    // Two days of settlements, and runs that stopped and started again.
+    EXPECT_GT(c.liveLines, 500u);
+    EXPECT_GT(c.stops, 0);
+    EXPECT_FALSE(c.firstDifference) << "line " << c.firstDifference.value_or(0) << " of " << c.liveLines
+                                    << "\n program: " << c.live << "\n  engine: " << c.replay;
+    EXPECT_EQ(c.replayLines, c.liveLines);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<EquivalenceCase>& c)
 {
-    return std::string(c.param.name) + "_seed" + std::to_string(c.index / 3);
+    return c.param.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(TwoDays, Equivalence, ::testing::ValuesIn(Cases()), CaseName);
+
+#else
+
+TEST(EquivalenceOfABrokenEngine, TheComparisonFindsTheBrokenRule)
+{
+    // The stake-back rule fires within a day of any seed with the alarm on.
+    LiveCase one = Cases().front().live;
+    one.days = 1;
+    const Compared c = Compare(one);
+    EXPECT_GT(c.liveLines, 500u);
+    ASSERT_TRUE(c.firstDifference);
+    std::cout << "first difference, line " << *c.firstDifference << " of " << c.liveLines
+              << "\n program: " << c.live << "\n  engine: " << c.replay << "\n";
+}
+
+#endif
 
 } // namespace
 } // namespace tessaly::testing

@@ -23,6 +23,8 @@ struct LiveCase
     std::uint64_t seed = 1;
     backtest::AfterStop afterStop;
     int days = 2;
+    /// Draws the statistics count (0: every history line, at most 1501).
+    std::int16_t statWindow = 30;
     /// The user's settings, made after the start and before the replay begins.
     std::function<void(window::Form1&)> configure;
     /// Kills and modes that need the panel laid out (after the history is in place).
@@ -77,13 +79,14 @@ inline LiveRun RunLive(const LiveCase& c)
 
     // Past the settlement of the history's newest draw, before "0:15".
     loop.runUntil(periodStart + 12'000);
-    f.statWindow = 30;
+    f.statWindow = c.statWindow;
     f.Ttj.setText(HistoryText(run.draws, kLiveHistoryDraws, kLiveHistoryDraws));
     if (c.configurePanel)
         c.configurePanel(f);
     f.missStreak = 0;
     f.hitStreak = 0;
-    f.stakeMultiple = f.stakeSequence.empty() ? std::int16_t{0} : ToInt16(f.stakeSequence.front()).value_or(0);
+    f.stakeMultiple =
+        f.stakeSequence.empty() ? std::int16_t{0} : ToInt16(f.stakeSequence.front()).value_or(0);
     f.profit = Decimal();
     f.Tgua.setText(u"");
     w.t.sim.random.setState(c.seed);
