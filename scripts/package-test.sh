@@ -66,7 +66,8 @@ installed=$(dpkg -L tessaly)
 for f in /usr/bin/zephrin /usr/share/applications/org.tessaly.Zephrin.desktop \
     /usr/share/metainfo/org.tessaly.Zephrin.metainfo.xml /usr/share/icons/hicolor/scalable/apps/org.tessaly.Zephrin.svg \
     /usr/share/icons/hicolor/48x48/apps/org.tessaly.Zephrin.png /usr/share/icons/hicolor/256x256/apps/org.tessaly.Zephrin.png \
-    /usr/share/man/man1/zephrin.1.gz /usr/share/doc/tessaly/copyright /etc/zephrin/zephrin.ini; do
+    /usr/share/man/man1/zephrin.1.gz /usr/share/doc/tessaly/copyright /etc/zephrin/zephrin.ini \
+    /usr/bin/zephrin-backtest /usr/share/man/man1/zephrin-backtest.1.gz; do
     grep -qx "$f" <<<"$installed" && [ -e "$f" ] || fail "$f is not installed"
 done
 dpkg-query -W -f='${Conffiles}\n' tessaly | grep -q '^ /etc/zephrin/zephrin.ini ' ||
@@ -89,6 +90,8 @@ appstreamcli validate --no-net /usr/share/metainfo/org.tessaly.Zephrin.metainfo.
 file -b /usr/share/icons/hicolor/256x256/apps/org.tessaly.Zephrin.png | grep -q '256 x 256' || fail "the 256 px icon"
 file -b /usr/share/icons/hicolor/48x48/apps/org.tessaly.Zephrin.png | grep -q '48 x 48' || fail "the 48 px icon"
 man -l /usr/share/man/man1/zephrin.1.gz >/dev/null 2>&1 || fail "the manual page does not format"
+man -l /usr/share/man/man1/zephrin-backtest.1.gz >/dev/null 2>&1 || fail "zephrin-backtest's manual page does not format"
+/usr/bin/zephrin-backtest --help | grep -q "zephrin-backtest fetch" || fail "the installed zephrin-backtest does not run"
 # The one version, everywhere: the program (its window shows it), the metainfo, the manual page.
 grep -aq "$version" /usr/bin/zephrin || fail "the installed program does not carry the version $version"
 grep -q "<release version=\"$version\"" /usr/share/metainfo/org.tessaly.Zephrin.metainfo.xml ||

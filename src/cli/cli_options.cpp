@@ -10,8 +10,7 @@ namespace tessaly::cli {
 
 namespace {
 
-template <typename T>
-std::optional<T> Number(const std::string& text)
+template <typename T> std::optional<T> Number(const std::string& text)
 {
     T value{};
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -25,14 +24,18 @@ std::optional<T> Number(const std::string& text)
 std::string Usage()
 {
     return "usage:\n"
-           "  zephrin-backtest fetch  --lottery L --from DATE --to DATE [--rate N] [--attempts N] [--key-file F]\n"
+           "  zephrin-backtest fetch  --lottery L --from DATE --to DATE [--rate N] [--attempts N] "
+           "[--key-file F]\n"
            "  zephrin-backtest import --lottery L FILE.csv\n"
-           "  zephrin-backtest [run]  --lottery L --from DATE --to DATE [--settings FILE] [--set NAME=VALUE]...\n"
+           "  zephrin-backtest [run]  --lottery L --from DATE --to DATE [--settings FILE] [--set "
+           "NAME=VALUE]...\n"
            "                          [--seeds N] [--first-seed N] [--after-stop end|restart:N]\n"
-           "                          [--sweep \"seq=A;B digits=4,5 tyczq=5,7\"] [--csv F] [--json F] [--png F]\n"
+           "                          [--sweep \"seq=A;B digits=4,5 tyczq=5,7\"] [--csv F] [--json F] [--png "
+           "F]\n"
            "  every command: [--store FILE] [--quiet]\n"
            "L is the lottery's number (0 .. 11), feed (HN60) or name; DATE is yyyy-mm-dd.\n"
-           "The draw service and its CA come from zephrin.ini; requests are at most --rate per second (10).\n";
+           "The draw service and its CA come from zephrin.ini; requests are at most --rate per second "
+           "(10).\n";
 }
 
 Parsed ParseOptions(const std::vector<std::string>& args)
@@ -40,8 +43,10 @@ Parsed ParseOptions(const std::vector<std::string>& args)
     Options o;
     std::size_t i = 0;
     if (!args.empty()) {
-        static const std::map<std::string, Command> commands{
-            {"run", Command::Run}, {"fetch", Command::Fetch}, {"import", Command::Import}, {"help", Command::Help}};
+        static const std::map<std::string, Command> commands{{"run", Command::Run},
+                                                             {"fetch", Command::Fetch},
+                                                             {"import", Command::Import},
+                                                             {"help", Command::Help}};
         if (const auto it = commands.find(args[0]); it != commands.end()) {
             o.command = it->second;
             i = 1;
@@ -117,9 +122,10 @@ Parsed ParseOptions(const std::vector<std::string>& args)
             o.window.push_back(value);
         } else {
             static const std::map<std::string, std::string Options::*> texts{
-                {"--store", &Options::store}, {"--settings", &Options::settings}, {"--sweep", &Options::sweep},
-                {"--csv", &Options::csv},     {"--json", &Options::json},         {"--png", &Options::png},
-                {"--key-file", &Options::keyFile}};
+                {"--store", &Options::store},     {"--settings", &Options::settings},
+                {"--sweep", &Options::sweep},     {"--csv", &Options::csv},
+                {"--json", &Options::json},       {"--png", &Options::png},
+                {"--records", &Options::records}, {"--key-file", &Options::keyFile}};
             const auto it = texts.find(name);
             if (it == texts.end())
                 return fail("unknown option " + name);

@@ -41,6 +41,7 @@ struct Options
     std::string csv;
     std::string json;
     std::string png;
+    std::string records; ///< the record lines of the first seed, as the records box shows them
     std::string importFile;
     std::string keyFile; ///< a file holding the access key (never the key itself on the line)
     double rate = 10;

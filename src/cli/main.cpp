@@ -37,7 +37,8 @@ LocalDateTime LocalNow()
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);
-    return LocalDateTime{Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday}, tm.tm_hour, tm.tm_min, tm.tm_sec, 0};
+    return LocalDateTime{Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday}, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                         0};
 }
 
 std::string ProgramDir()
@@ -97,10 +98,12 @@ int Fetch(const cli::Options& o, drawstore::DrawStore& store)
     auto lastShown = std::chrono::steady_clock::now() - std::chrono::seconds(1);
     auto show = [&](const drawstore::FillProgress& p) {
         const auto now = std::chrono::steady_clock::now();
-        if (o.quiet || (now - lastShown < std::chrono::milliseconds(terminal ? 200 : 5000) && p.done != p.total))
+        if (o.quiet ||
+            (now - lastShown < std::chrono::milliseconds(terminal ? 200 : 5000) && p.done != p.total))
             return;
         lastShown = now;
-        std::cerr << (terminal ? "\r" : "") << drawstore::ProgressBar(p) << (terminal ? "" : "\n") << std::flush;
+        std::cerr << (terminal ? "\r" : "") << drawstore::ProgressBar(p) << (terminal ? "" : "\n")
+                  << std::flush;
     };
     const drawstore::FillReport report = drawstore::FillFromService(store, http, fill, pacer, show);
     if (terminal && !o.quiet)
@@ -135,7 +138,8 @@ int Import(const cli::Options& o, drawstore::DrawStore& store)
         std::cerr << "zephrin-backtest: " << report.error << "\n";
         return 1;
     }
-    std::cout << "imported " << report.stored << " draws, skipped " << report.problems.size() << " bad rows\n";
+    std::cout << "imported " << report.stored << " draws, skipped " << report.problems.size()
+              << " bad rows\n";
     return report.problems.empty() ? 0 : 2;
 }
 
@@ -154,7 +158,8 @@ int main(int argc, char** argv)
         return 0;
     }
     std::string error;
-    const std::filesystem::path path = o.store.empty() ? drawstore::DefaultStorePath() : std::filesystem::path(o.store);
+    const std::filesystem::path path =
+        o.store.empty() ? drawstore::DefaultStorePath() : std::filesystem::path(o.store);
     const auto store = drawstore::DrawStore::Open(path, error);
     if (!store) {
         std::cerr << "zephrin-backtest: " << error << "\n";

@@ -10,6 +10,7 @@
 namespace tessaly::cli {
 
 /// The exit status: 0 done, 1 the run could not start (its reason on `err`).
-int RunBacktest(const Options& options, const drawstore::DrawStore& store, std::ostream& out, std::ostream& err);
+int RunBacktest(const Options& options, const drawstore::DrawStore& store, std::ostream& out,
+                std::ostream& err);
 
 } // namespace tessaly::cli

@@ -120,8 +120,8 @@ CsvDraws ParseDrawCsv(std::string_view content, const window::LotteryRow& lotter
         }
         const std::optional<IssueSlot> issue = ParseIssue(fields[0], lottery);
         if (!issue) {
-            bad("\"" + fields[0] + "\" is no issue of " + ToUtf8(lottery.displayName) + " (yyyymmdd-NNNN, 1 .. " +
-                std::to_string(lottery.periodsPerDay) + ")");
+            bad("\"" + fields[0] + "\" is no issue of " + ToUtf8(lottery.displayName) +
+                " (yyyymmdd-NNNN, 1 .. " + std::to_string(lottery.periodsPerDay) + ")");
             continue;
         }
         const std::string digits = Digits(std::vector<std::string>(fields.begin() + 1, fields.end()));

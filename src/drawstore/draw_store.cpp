@@ -12,7 +12,10 @@ namespace {
 class Statement
 {
 public:
-    Statement(sqlite3* db, const char* sql) { ok_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) == SQLITE_OK; }
+    Statement(sqlite3* db, const char* sql)
+    {
+        ok_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) == SQLITE_OK;
+    }
     ~Statement() { sqlite3_finalize(stmt_); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -20,8 +23,8 @@ public:
     bool ok() const { return ok_; }
     void bind(int index, std::string_view text)
     {
-        ok_ = ok_ && sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) ==
-                         SQLITE_OK;
+        ok_ = ok_ && sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+                                       SQLITE_TRANSIENT) == SQLITE_OK;
     }
     /// SQLITE_ROW, SQLITE_DONE or an error code.
     int step() { return ok_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
@@ -191,7 +194,8 @@ bool DrawStore::put(const std::vector<StoredDraw>& draws, std::string& error)
 
 std::optional<StoredDraw> DrawStore::find(std::string_view feed, std::string_view issue) const
 {
-    Statement s(db_, "SELECT feed, issue, draw_time, digits, source FROM draws WHERE feed = ?1 AND issue = ?2");
+    Statement s(db_,
+                "SELECT feed, issue, draw_time, digits, source FROM draws WHERE feed = ?1 AND issue = ?2");
     s.bind(1, feed);
     s.bind(2, issue);
     if (s.step() != SQLITE_ROW)
@@ -199,7 +203,8 @@ std::optional<StoredDraw> DrawStore::find(std::string_view feed, std::string_vie
     return DrawOf(s);
 }
 
-std::vector<StoredDraw> DrawStore::range(std::string_view feed, std::string_view from, std::string_view to) const
+std::vector<StoredDraw> DrawStore::range(std::string_view feed, std::string_view from,
+                                         std::string_view to) const
 {
     // yyyymmdd-NNNN sorts as the issues follow each other.
     Statement s(db_, "SELECT feed, issue, draw_time, digits, source FROM draws"
@@ -213,7 +218,8 @@ std::vector<StoredDraw> DrawStore::range(std::string_view feed, std::string_view
     return draws;
 }
 
-std::set<std::string> DrawStore::issues(std::string_view feed, std::string_view from, std::string_view to) const
+std::set<std::string> DrawStore::issues(std::string_view feed, std::string_view from,
+                                        std::string_view to) const
 {
     Statement s(db_, "SELECT issue FROM draws WHERE feed = ?1 AND issue >= ?2 AND issue <= ?3");
     s.bind(1, feed);

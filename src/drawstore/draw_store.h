@@ -33,7 +33,8 @@ struct StoredDraw
 /// The store's file: $XDG_CACHE_HOME/zephrin/draws.sqlite (~/.cache when unset), or
 /// %LOCALAPPDATA%\Zephrin\draws.sqlite on Windows. `env` reads an environment variable (none
 /// when unset or empty); empty when no folder can be named.
-std::filesystem::path DefaultStorePath(bool windows, const std::function<std::optional<std::string>(const char*)>& env);
+std::filesystem::path DefaultStorePath(bool windows,
+                                       const std::function<std::optional<std::string>(const char*)>& env);
 /// The same for this system and its environment.
 std::filesystem::path DefaultStorePath();
 

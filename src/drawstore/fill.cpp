@@ -12,9 +12,7 @@ namespace tessaly::drawstore {
 
 namespace {
 
-// A request reaches the service a little after it starts, and not always equally late: a
-// window kept a fortieth wider than a second keeps the count the service sees within bounds.
-constexpr std::chrono::milliseconds kWindow{1025};
+constexpr std::chrono::seconds kWindow{1};
 
 bool IsTimeText(std::string_view t)
 {
@@ -30,28 +28,29 @@ RequestPacer::RequestPacer(double perSecond, std::function<Clock::time_point()> 
     : interval_(std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 / std::max(perSecond, 0.001)))),
       perWindow_(static_cast<std::size_t>(std::max(1.0, std::floor(perSecond)))),
       now_(now ? std::move(now) : [] { return Clock::now(); }),
-      sleepUntil_(sleepUntil ? std::move(sleepUntil) : [](Clock::time_point t) { std::this_thread::sleep_until(t); })
-{
-}
+      sleepUntil_(sleepUntil ? std::move(sleepUntil)
+                             : [](Clock::time_point t) { std::this_thread::sleep_until(t); })
+{}
 
 void RequestPacer::beforeRequest()
 {
     Clock::time_point earliest = now_();
-    if (!starts_.empty()) {
-        // Evenly spaced, and never more than perWindow_ starts in one window.
-        const std::size_t last = (next_ + starts_.size() - 1) % starts_.size();
-        earliest = std::max(earliest, starts_[last] + interval_);
-        if (starts_.size() == perWindow_)
-            earliest = std::max(earliest, starts_[next_] + kWindow);
-    }
+    if (lastStart_)
+        earliest = std::max(earliest, *lastStart_ + interval_);
+    if (ends_.size() == perWindow_)
+        earliest = std::max(earliest, ends_[next_] + kWindow);
     if (earliest > now_())
         sleepUntil_(earliest);
-    const Clock::time_point started = std::max(earliest, now_());
-    if (starts_.size() < perWindow_) {
-        starts_.push_back(started);
-        next_ = starts_.size() % perWindow_;
+    lastStart_ = std::max(earliest, now_());
+}
+
+void RequestPacer::afterRequest()
+{
+    if (ends_.size() < perWindow_) {
+        ends_.push_back(now_());
+        next_ = ends_.size() % perWindow_;
     } else {
-        starts_[next_] = started;
+        ends_[next_] = now_();
         next_ = (next_ + 1) % perWindow_;
     }
 }
@@ -61,16 +60,16 @@ std::string ServiceSource(const std::string& baseUrl)
     return baseUrl;
 }
 
-FillReport FillFromService(DrawStore& store, platform::Http& http, const FillOptions& options, RequestPacer& pacer,
-                           const FillProgressFn& progress)
+FillReport FillFromService(DrawStore& store, platform::Http& http, const FillOptions& options,
+                           RequestPacer& pacer, const FillProgressFn& progress)
 {
     FillReport report;
     const window::LotteryRow& lottery = window::LotteryCatalogue().at(options.lottery);
     const std::string feed = ToUtf8(lottery.feed);
     std::vector<IssueSlot> slots = IssuesBetween(options.from, options.to, lottery);
     const std::int64_t nowMs = ToEpochMs(options.now);
-    const auto drawn = std::partition_point(slots.begin(), slots.end(),
-                                            [&](const IssueSlot& s) { return ToEpochMs(s.drawTime) <= nowMs; });
+    const auto drawn = std::partition_point(
+        slots.begin(), slots.end(), [&](const IssueSlot& s) { return ToEpochMs(s.drawTime) <= nowMs; });
     report.notYetDrawn = static_cast<std::size_t>(slots.end() - drawn);
     slots.erase(drawn, slots.end());
     report.planned = slots.size();
@@ -84,9 +83,9 @@ FillReport FillFromService(DrawStore& store, platform::Http& http, const FillOpt
     state.total = slots.size();
     std::size_t fetchedSoFar = 0; // issues that needed the service: the rate of the ETA
     const std::size_t toFetch =
-        slots.size() - static_cast<std::size_t>(std::count_if(slots.begin(), slots.end(), [&](const IssueSlot& s) {
-            return have.count(s.id) != 0;
-        }));
+        slots.size() -
+        static_cast<std::size_t>(std::count_if(slots.begin(), slots.end(),
+                                               [&](const IssueSlot& s) { return have.count(s.id) != 0; }));
 
     for (const IssueSlot& slot : slots) {
         if (options.cancel && options.cancel->load()) {
@@ -105,7 +104,9 @@ FillReport FillFromService(DrawStore& store, platform::Http& http, const FillOpt
             for (int attempt = 0; attempt < std::max(1, options.attempts) && !document; ++attempt) {
                 pacer.beforeRequest();
                 ++report.requests;
-                document = drawdata::UsableDrawDocument(http.get(url), issueId);
+                const Text body = http.get(url);
+                pacer.afterRequest();
+                document = drawdata::UsableDrawDocument(body, issueId);
             }
             ++fetchedSoFar;
             if (!document) {
@@ -120,8 +121,9 @@ FillReport FillFromService(DrawStore& store, platform::Http& http, const FillOpt
                 if (IsTimeText(time))
                     drawTime = drawTime.substr(0, 11) + time;
                 std::string error;
-                if (!store.put({StoredDraw{feed, slot.id, drawTime, ToUtf8(drawdata::CodeOf(*document)), source}},
-                               error)) {
+                if (!store.put(
+                        {StoredDraw{feed, slot.id, drawTime, ToUtf8(drawdata::CodeOf(*document)), source}},
+                        error)) {
                     report.error = error;
                     break;
                 }
@@ -145,15 +147,16 @@ std::string ProgressBar(const FillProgress& p, std::size_t width)
 {
     const double share = p.total ? static_cast<double>(p.done) / static_cast<double>(p.total) : 1.0;
     const std::size_t filled = static_cast<std::size_t>(share * static_cast<double>(width));
-    std::string bar = "[" + std::string(filled, '#') + std::string(width - std::min(width, filled), '-') + "]";
+    std::string bar =
+        "[" + std::string(filled, '#') + std::string(width - std::min(width, filled), '-') + "]";
     char eta[32] = "--:--";
     if (p.eta.count() >= 0) {
         const long s = std::lround(p.eta.count());
         std::snprintf(eta, sizeof eta, "%ld:%02ld", s / 60, s % 60);
     }
     char text[160];
-    std::snprintf(text, sizeof text, " %5zu/%zu %5.1f %%  ETA %s  failed %zu", p.done, p.total, share * 100, eta,
-                  p.failed);
+    std::snprintf(text, sizeof text, " %5zu/%zu %5.1f %%  ETA %s  failed %zu", p.done, p.total, share * 100,
+                  eta, p.failed);
     return bar + text;
 }
 

@@ -13,12 +13,16 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace tessaly::drawstore {
 
-/// Spaces requests so that no window of one second holds more than `perSecond` of them.
+/// Spaces requests so that no window of one second holds more than `perSecond` of them where
+/// the service sees them: a request starts a second after the end of the one `perSecond` before
+/// it, and the service received that one before its answer ended, so however late each request
+/// arrives, no second of the service's clock holds more. The starts are also evenly spaced.
 class RequestPacer
 {
 public:
@@ -26,15 +30,18 @@ public:
     /// `now` and `sleepUntil` default to the steady clock and a real sleep.
     explicit RequestPacer(double perSecond, std::function<Clock::time_point()> now = {},
                           std::function<void(Clock::time_point)> sleepUntil = {});
-    /// Waits until the next request may start, and counts it as started.
+    /// Waits until the next request may start.
     void beforeRequest();
+    /// The request's answer has ended (or the request failed).
+    void afterRequest();
 
 private:
     std::chrono::nanoseconds interval_;
     std::size_t perWindow_;
     std::function<Clock::time_point()> now_;
     std::function<void(Clock::time_point)> sleepUntil_;
-    std::vector<Clock::time_point> starts_; ///< the last perWindow_ starts, a ring
+    std::optional<Clock::time_point> lastStart_;
+    std::vector<Clock::time_point> ends_; ///< the last perWindow_ ends, a ring
     std::size_t next_ = 0;
 };
 
@@ -80,8 +87,8 @@ struct FillReport
 
 using FillProgressFn = std::function<void(const FillProgress&)>;
 
-FillReport FillFromService(DrawStore& store, platform::Http& http, const FillOptions& options, RequestPacer& pacer,
-                           const FillProgressFn& progress = {});
+FillReport FillFromService(DrawStore& store, platform::Http& http, const FillOptions& options,
+                           RequestPacer& pacer, const FillProgressFn& progress = {});
 
 /// Where the draws came from, as stored: the service's base address, never the key.
 std::string ServiceSource(const std::string& baseUrl);

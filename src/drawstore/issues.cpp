@@ -60,7 +60,8 @@ std::optional<IssueSlot> ParseIssue(std::string_view text, const window::Lottery
     if (!date || !period || *period < 1 || *period > lottery.periodsPerDay)
         return std::nullopt;
     const LocalDateTime midnight{*date, 0, 0, 0, 0};
-    return IssueSlot{std::string(text), AddSeconds(midnight, std::int64_t{*period} * lottery.periodMinutes * 60)};
+    return IssueSlot{std::string(text),
+                     AddSeconds(midnight, std::int64_t{*period} * lottery.periodMinutes * 60)};
 }
 
 std::vector<IssueSlot> IssuesBetween(const Date& from, const Date& to, const window::LotteryRow& lottery)
@@ -70,8 +71,9 @@ std::vector<IssueSlot> IssuesBetween(const Date& from, const Date& to, const win
         const Date date = CivilFromDays(day);
         const LocalDateTime midnight{date, 0, 0, 0, 0};
         for (int period = 1; period <= lottery.periodsPerDay; ++period) {
-            slots.push_back(IssueSlot{ToUtf8(drawdata::IssueId(date, period)),
-                                      AddSeconds(midnight, std::int64_t{period} * lottery.periodMinutes * 60)});
+            slots.push_back(
+                IssueSlot{ToUtf8(drawdata::IssueId(date, period)),
+                          AddSeconds(midnight, std::int64_t{period} * lottery.periodMinutes * 60)});
         }
     }
     return slots;

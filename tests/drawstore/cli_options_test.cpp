@@ -7,9 +7,10 @@ namespace {
 
 TEST(BacktestCommandLine, TheRunWithItsOutputsAndTheStoreCommands)
 {
-    const Parsed run = ParseOptions({"--lottery", "HN300", "--from", "2026-12-20", "--to=2026-12-21", "--seeds",
-                                     "1000", "--settings", "shezhi2.ini", "--set", "Tyczq=5", "--csv", "o.csv",
-                                     "--json", "o.json", "--png", "o.png", "--sweep", "digits=4,5"});
+    const Parsed run =
+        ParseOptions({"--lottery", "HN300", "--from", "2026-12-20", "--to=2026-12-21", "--seeds", "1000",
+                      "--settings", "shezhi2.ini", "--set", "Tyczq=5", "--csv", "o.csv", "--json", "o.json",
+                      "--png", "o.png", "--sweep", "digits=4,5"});
     ASSERT_TRUE(run.options) << run.error;
     EXPECT_EQ(run.options->command, Command::Run);
     EXPECT_EQ(run.options->lottery, 2u);
@@ -19,8 +20,8 @@ TEST(BacktestCommandLine, TheRunWithItsOutputsAndTheStoreCommands)
     EXPECT_EQ(run.options->png, "o.png");
     EXPECT_EQ(run.options->sweep, "digits=4,5");
 
-    const Parsed fetch = ParseOptions({"fetch", "--lottery", "0", "--from", "2026-12-20", "--to", "2026-12-20",
-                                       "--rate", "20", "--store", "/tmp/s.sqlite"});
+    const Parsed fetch = ParseOptions({"fetch", "--lottery", "0", "--from", "2026-12-20", "--to",
+                                       "2026-12-20", "--rate", "20", "--store", "/tmp/s.sqlite"});
     ASSERT_TRUE(fetch.options) << fetch.error;
     EXPECT_EQ(fetch.options->command, Command::Fetch);
     EXPECT_EQ(fetch.options->rate, 20);
@@ -34,10 +35,10 @@ TEST(BacktestCommandLine, TheRunWithItsOutputsAndTheStoreCommands)
 TEST(BacktestCommandLine, RefusesWhatWouldRunSomethingElse)
 {
     const std::vector<std::vector<std::string>> bad{
-        {"--from", "2026-12-20", "--to", "2026-12-21"},                       // no lottery
-        {"--lottery", "12", "--from", "2026-12-20", "--to", "2026-12-21"},    // no such lottery
-        {"--lottery", "0", "--from", "2026-12-21", "--to", "2026-12-20"},     // backwards
-        {"--lottery", "0", "--from", "2026-12-20"},                           // no end
+        {"--from", "2026-12-20", "--to", "2026-12-21"},                    // no lottery
+        {"--lottery", "12", "--from", "2026-12-20", "--to", "2026-12-21"}, // no such lottery
+        {"--lottery", "0", "--from", "2026-12-21", "--to", "2026-12-20"},  // backwards
+        {"--lottery", "0", "--from", "2026-12-20"},                        // no end
         {"--lottery", "0", "--from", "2026-12-20", "--to", "2026-12-20", "--seeds", "0"},
         {"--lottery", "0", "--from", "2026-12-20", "--to", "2026-12-20", "--seeds", "10001"},
         {"--lottery", "0", "--from", "2026-12-20", "--to", "2026-12-20", "--rate", "0"},

@@ -38,7 +38,8 @@ TEST(DrawStoreFile, KeepsDrawsAcrossOpeningsAndWritesAllOrNothing)
         auto store = DrawStore::Open(file, error);
         ASSERT_TRUE(store) << error;
         EXPECT_EQ(store->schemaVersion(), kSchemaVersion);
-        ASSERT_TRUE(store->put({Draw("20261220-0002", "22222"), Draw("20261220-0001", "11111")}, error)) << error;
+        ASSERT_TRUE(store->put({Draw("20261220-0002", "22222"), Draw("20261220-0001", "11111")}, error))
+            << error;
         // One bad draw (four digits) in a batch: the batch is refused whole.
         EXPECT_FALSE(store->put({Draw("20261220-0003", "33333"), Draw("20261220-0004", "4444")}, error));
         EXPECT_NE(error.find("20261220-0004"), std::string::npos) << error;
@@ -52,7 +53,8 @@ TEST(DrawStoreFile, KeepsDrawsAcrossOpeningsAndWritesAllOrNothing)
     EXPECT_FALSE(store->find("/HN60.json", "20261220-0003"));
     EXPECT_EQ(store->count("/HN300.json"), 0u);
     // A value that looks like SQL is only a value.
-    ASSERT_TRUE(store->put({StoredDraw{"x'); DROP TABLE draws; --", "20261220-0005", "t", "55555", "s"}}, error));
+    ASSERT_TRUE(
+        store->put({StoredDraw{"x'); DROP TABLE draws; --", "20261220-0005", "t", "55555", "s"}}, error));
     EXPECT_EQ(store->count("/HN60.json"), 2u);
     EXPECT_EQ(store->issues("x'); DROP TABLE draws; --", "0", "9").size(), 1u);
 }
@@ -81,7 +83,8 @@ TEST(DrawStoreFile, TheDefaultFileFollowsTheCacheFolders)
             return it == vars.end() ? std::nullopt : std::optional<std::string>(it->second);
         };
     };
-    EXPECT_EQ(DefaultStorePath(false, env({{"XDG_CACHE_HOME", "/c"}, {"HOME", "/h"}})), "/c/zephrin/draws.sqlite");
+    EXPECT_EQ(DefaultStorePath(false, env({{"XDG_CACHE_HOME", "/c"}, {"HOME", "/h"}})),
+              "/c/zephrin/draws.sqlite");
     EXPECT_EQ(DefaultStorePath(false, env({{"HOME", "/h"}})), "/h/.cache/zephrin/draws.sqlite");
     // A relative XDG folder is to be ignored.
     EXPECT_EQ(DefaultStorePath(false, env({{"XDG_CACHE_HOME", "rel"}, {"HOME", "/h"}})),
@@ -117,6 +120,78 @@ TEST(CsvImportCommand, ReportsBadLinesByNumberAndStoresTheGoodOnesInTheUsersCach
     EXPECT_EQ(draws[0].digits, "30915");
     EXPECT_EQ(draws[1].digits, "12345");
     EXPECT_EQ(draws[1].source, csv.string());
+}
+
+} // namespace
+} // namespace tessaly::drawstore
+
+namespace tessaly::drawstore {
+namespace {
+
+// Deterministic digits of an issue, standing in for a draw service's.
+std::string TestDigits(int day, int period)
+{
+    std::uint32_t h = static_cast<std::uint32_t>(day * 7919 + period * 104729);
+    std::string digits;
+    for (int i = 0; i < 5; ++i) {
+        h = h * 1103515245u + 12345u;
+        digits.push_back(static_cast<char>('0' + (h >> 16) % 10));
+    }
+    return digits;
+}
+
+TEST(BacktestRunCommand, ReplaysTheStoredDrawsInOrderAndWritesItsFiles)
+{
+    TempFolder home;
+    const auto csv = home.path / "draws.csv";
+    std::string rows = "issue,digits\n";
+    for (int day : {19, 20}) {
+        for (int period = 1; period <= 288; ++period) {
+            char issue[16];
+            std::snprintf(issue, sizeof issue, "202612%02d-%04d", day, period);
+            rows += std::string(issue) + "," + TestDigits(day, period) + "\n";
+        }
+    }
+    testing::WriteAll(csv, rows);
+    BacktestProcess import(home.path, {"import", "--lottery", "HN300", csv.string()});
+    ASSERT_EQ(import.wait(), 0) << import.err();
+
+    std::string settings;
+    for (int line = 1; line <= 19; ++line)
+        settings += (line == 14   ? "1,2,4,8,16,32,64,128,256,512"
+                     : line == 15 ? "5"
+                                  : "") +
+                    std::string("\r\n");
+    testing::WriteAll(home.path / "shezhi2.ini", settings);
+    const auto out = [&](const char* name) { return (home.path / name).string(); };
+    BacktestProcess run(home.path,
+                        {"--lottery", "HN300", "--from", "2026-12-20", "--to", "2026-12-20", "--settings",
+                         out("shezhi2.ini"), "--after-stop", "restart:3", "--seeds", "20", "--csv",
+                         out("seeds.csv"), "--json", out("run.json"), "--records", out("records.txt")},
+                        {"QT_QPA_PLATFORM=offscreen"});
+    ASSERT_EQ(run.wait(), 0) << run.err();
+    EXPECT_NE(run.out().find("288 draws, 20 seeds"), std::string::npos) << run.out();
+
+    // Every settled draw of the record lines shows the digits the file gave for its period.
+    std::ifstream records(out("records.txt"));
+    std::size_t settled = 0;
+    for (std::string line; std::getline(records, line);) {
+        if (line.size() < 19 || line[4] != ' ' || line[13] != ' ')
+            continue;
+        const int period = std::stoi(line.substr(0, 4));
+        ASSERT_EQ(line.substr(14, 5), TestDigits(20, period)) << line;
+        ++settled;
+    }
+    EXPECT_GT(settled, 100u);
+
+    std::ifstream seeds(out("seeds.csv"));
+    std::size_t lines = 0;
+    for (std::string line; std::getline(seeds, line);)
+        ++lines;
+    EXPECT_EQ(lines, 21u);
+    const std::string json = testing::ReadAll(out("run.json"));
+    EXPECT_NE(json.find("\"draws\":288"), std::string::npos);
+    EXPECT_NE(json.find("\"historyDraws\":288"), std::string::npos);
 }
 
 } // namespace

@@ -56,7 +56,8 @@ public:
     {
         std::vector<std::string> argv{TESSALY_BACKTEST_PATH};
         argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<std::string> envs{"HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / "config").string(),
+        std::vector<std::string> envs{"HOME=" + home.string(),
+                                      "XDG_CONFIG_HOME=" + (home / "config").string(),
                                       "XDG_CACHE_HOME=" + (home / "cache").string(), "PATH=/usr/bin:/bin"};
         if (const char* tz = std::getenv("TZ"))
             envs.push_back(std::string("TZ=") + tz);

@@ -71,7 +71,8 @@ struct Filler
         options.from = options.to = Yesterday();
         options.baseUrl = sandbox.baseUrl();
         options.accessKey = kKey;
-        options.now = LocalDateTime{options.to, 23, 59, 59, 0};
+        // Past the midnight that draws the day's last issue.
+        options.now = LocalDateTime{AddDays(options.to, 1), 0, 0, 30, 0};
     }
     std::unique_ptr<platform::curl::CurlHttp> http;
     FillOptions options;
@@ -98,8 +99,8 @@ TEST_F(FillFromSandbox, ADayAtTheRateAskedForEveryDrawAsPublished)
     filler.options.requestsPerSecond = 40;
     RequestPacer pacer(filler.options.requestsPerSecond);
     std::vector<FillProgress> seen;
-    const FillReport report =
-        FillFromService(*store, *filler.http, filler.options, pacer, [&](const FillProgress& p) { seen.push_back(p); });
+    const FillReport report = FillFromService(*store, *filler.http, filler.options, pacer,
+                                              [&](const FillProgress& p) { seen.push_back(p); });
     EXPECT_TRUE(report.failed.empty());
     EXPECT_EQ(report.stored, 288u);
     ASSERT_EQ(seen.size(), 288u);
@@ -156,7 +157,8 @@ TEST_F(FillFromSandbox, TheCommandKilledMidwayGoesOnWhereItStopped)
     testing::WriteAll(home.path / "config" / "zephrin" / "zephrin.ini",
                       "drawServiceBaseUrl=" + sandbox.baseUrl() + "\ncaFile=" + sandbox.caFile() + "\n");
     const std::string day = DateText(Yesterday());
-    const std::vector<std::string> args{"fetch", "--lottery", "HN300", "--from", day, "--to", day, "--rate", "50"};
+    const std::vector<std::string> args{"fetch", "--lottery", "HN300",  "--from", day,
+                                        "--to",  day,         "--rate", "50"};
     const auto file = home.path / "cache" / "zephrin" / "draws.sqlite";
 
     BacktestProcess killed(home.path, args);
@@ -181,7 +183,8 @@ TEST_F(FillFromSandbox, TheCommandKilledMidwayGoesOnWhereItStopped)
     ASSERT_EQ(sandbox.post("/control/requests").status, 200);
     BacktestProcess resumed(home.path, args);
     EXPECT_EQ(resumed.wait(), 0) << resumed.err();
-    EXPECT_NE(resumed.out().find("already stored " + std::to_string(before)), std::string::npos) << resumed.out();
+    EXPECT_NE(resumed.out().find("already stored " + std::to_string(before)), std::string::npos)
+        << resumed.out();
     // The sandbox saw only the issues that were missing.
     EXPECT_EQ(RequestLog(sandbox)["count"].get<int>(), 288 - static_cast<int>(before));
     EXPECT_NE(resumed.err().find("ETA"), std::string::npos) << "progress on standard error";

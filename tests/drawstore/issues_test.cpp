@@ -36,11 +36,13 @@ TEST(StoreIssues, DatesIssuesAndLotteryNames)
 {
     EXPECT_EQ(ParseDate("2024-02-29"), (Date{2024, 2, 29}));
     EXPECT_EQ(ParseDate("20240229"), (Date{2024, 2, 29}));
-    for (const char* bad : {"2023-02-29", "2024-13-01", "2024-1-01", "24-01-01", "", "2024-01-0x", "2024/01/01"})
+    for (const char* bad :
+         {"2023-02-29", "2024-13-01", "2024-1-01", "24-01-01", "", "2024-01-0x", "2024/01/01"})
         EXPECT_FALSE(ParseDate(bad)) << bad;
     const auto& hn60 = window::LotteryCatalogue()[0];
     EXPECT_TRUE(ParseIssue("20240315-1440", hn60));
-    for (const char* bad : {"20240315-0000", "20240315-1441", "20240315_0001", "20240315-01", "20240231-0001"})
+    for (const char* bad :
+         {"20240315-0000", "20240315-1441", "20240315_0001", "20240315-01", "20240231-0001"})
         EXPECT_FALSE(ParseIssue(bad, hn60)) << bad;
     EXPECT_EQ(FindLottery("2"), 2u);
     EXPECT_EQ(FindLottery("HN300"), 2u);

@@ -28,21 +28,25 @@ std::size_t MostInAnySecond(const std::vector<Clock::time_point>& starts)
 TEST(RequestPacer, NoSecondHoldsMoreThanTheRateWhateverTheRequestsCost)
 {
     for (const double rate : {1.0, 10.0, 25.0}) {
-        for (const auto cost : {std::chrono::milliseconds(0), std::chrono::milliseconds(7),
-                                std::chrono::milliseconds(400)}) {
+        for (const auto cost :
+             {std::chrono::milliseconds(0), std::chrono::milliseconds(7), std::chrono::milliseconds(400)}) {
             FakeTime t;
             RequestPacer pacer(
-                rate, [&] { return t.now; }, [&](Clock::time_point until) { t.now = std::max(t.now, until); });
+                rate, [&] { return t.now; },
+                [&](Clock::time_point until) { t.now = std::max(t.now, until); });
             for (int i = 0; i < 200; ++i) {
                 pacer.beforeRequest();
-                t.starts.push_back(t.now);
+                // The service sees the request anywhere between its start and its end.
+                t.starts.push_back(t.now + (i % 3 == 0 ? cost : cost / 5));
                 t.now += cost;
+                pacer.afterRequest();
             }
-            EXPECT_LE(MostInAnySecond(t.starts), static_cast<std::size_t>(rate)) << rate << " " << cost.count();
-            // Polite, not idle: the whole run takes about what the rate allows.
+            EXPECT_LE(MostInAnySecond(t.starts), static_cast<std::size_t>(rate))
+                << rate << " " << cost.count();
+            // Polite, not idle: each window of `rate` requests takes a second and one answer.
             const double seconds = std::chrono::duration<double>(t.starts.back() - t.starts.front()).count();
-            const double floor = 199.0 / rate;
-            EXPECT_LT(seconds, std::max(floor * 1.05, 199 * std::chrono::duration<double>(cost).count() * 1.05))
+            const double answer = std::chrono::duration<double>(cost).count();
+            EXPECT_LT(seconds, 1.05 * std::max(199 * answer, 199.0 / rate * (1 + answer)))
                 << rate << " " << cost.count();
         }
     }

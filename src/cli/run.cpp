@@ -1,0 +1,452 @@
+// The run command: the store's draws of the range, the history before it, the user's rules, and
+// the engine's replay of many seeds; the table on standard output, CSV and JSON files.
+
+#include "cli/run.h"
+
+#include "backtest/engine.h"
+#include "backtest/rules.h"
+#include "base/text.h"
+#include "drawdata/issue_clock.h"
+#include "drawstore/issues.h"
+#include "platform/charts/from_engine.h"
+#include "platform/charts/png.h"
+#include "window/form1.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace tessaly::cli {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// The statistics count at most this many draws back; the history before the range holds no more.
+constexpr std::size_t kMostHistory = 1501;
+
+std::optional<backtest::Draw> ToEngineDraw(const drawstore::StoredDraw& stored)
+{
+    const auto date = drawstore::ParseDate(std::string_view(stored.drawTime).substr(0, 10));
+    int h = 0, m = 0, s = 0;
+    if (!date || stored.digits.size() != 5 ||
+        std::sscanf(stored.drawTime.c_str() + 11, "%d:%d:%d", &h, &m, &s) != 3)
+        return std::nullopt;
+    backtest::Draw draw;
+    draw.issue = FromUtf8(stored.issue);
+    draw.drawTime = LocalDateTime{*date, h, m, s, 0};
+    for (std::size_t i = 0; i < 5; ++i)
+        draw.digits[i] = static_cast<char16_t>(stored.digits[i]);
+    return draw;
+}
+
+// NAME=VALUE of the window's boxes, converted as the program converts them.
+std::optional<std::string> ApplyWindowSetting(backtest::Rules& rules, const std::string& setting)
+{
+    const auto eq = setting.find('=');
+    const std::string name = setting.substr(0, eq);
+    const Text value = FromUtf8(setting.substr(eq + 1));
+    auto int16 = [&](std::int16_t& field) -> std::optional<std::string> {
+        const auto v = ToInt16(value);
+        if (!v)
+            return name + " takes a number";
+        field = *v;
+        return std::nullopt;
+    };
+    auto decimal = [&](Decimal& field) -> std::optional<std::string> {
+        const auto v = Decimal::Parse(value);
+        if (!v)
+            return name + " takes a decimal number";
+        field = *v;
+        return std::nullopt;
+    };
+    if (name == "Text5")
+        return decimal(rules.baseMultiplier);
+    if (name == "Tjiangjin")
+        return decimal(rules.prize);
+    if (name == "Textshang")
+        return decimal(rules.upperLimit);
+    if (name == "Textxia")
+        return decimal(rules.lowerLimit);
+    if (name == "Tyczq")
+        return int16(rules.refreshPeriod);
+    if (name == "Txtcishu")
+        return int16(rules.plannedWins);
+    if (name == "Tjiange")
+        return int16(rules.statWindow);
+    if (name == "Text6")
+        return int16(rules.digitCount);
+    if (name == "unit")
+        return int16(rules.unitDivisor);
+    if (name == "Tbts") {
+        rules.stakeSequence = backtest::SplitStakeSequence(value);
+        return std::nullopt;
+    }
+    if (name == "Tgua") {
+        rules.missTrail = value;
+        return std::nullopt;
+    }
+    if (name == "Combo1") {
+        std::int16_t position = 0;
+        if (auto e = int16(position); e || position < 0 || position > 4)
+            return std::string("Combo1 is 0 (万位) .. 4 (个位)");
+        rules.position = position;
+        return std::nullopt;
+    }
+    if (name == "kill") { // the killed slots, as digits ("37")
+        rules.slotActive.fill(true);
+        for (char16_t c : value) {
+            if (c < u'0' || c > u'9')
+                return std::string("kill takes the killed slots as digits");
+            rules.slotActive[static_cast<std::size_t>(c - u'0')] = false;
+        }
+        return std::nullopt;
+    }
+    if (name == "Check2" || name == "Check3" || name == "Check4") {
+        const bool on = value == u"1";
+        (name == "Check2"   ? rules.machineSelect
+         : name == "Check3" ? rules.sameNumberStops
+                            : rules.dynamicOn) = on;
+        return std::nullopt;
+    }
+    if (name == "Option1") {
+        std::int16_t option = -1;
+        if (auto e = int16(option); e || option < -1 || option > 4)
+            return std::string("Option1 is -1 (none) or 0 .. 4");
+        rules.dynamicOption = option;
+        return std::nullopt;
+    }
+    return "no window setting " + name;
+}
+
+// "seq=1,2,4;1,3,9 digits=4,5 tyczq=5,7": each axis left out keeps the base rules' value.
+std::optional<backtest::SweepGrid> ParseSweep(const std::string& spec, const backtest::Rules& base,
+                                              std::string& error)
+{
+    backtest::SweepGrid grid;
+    std::istringstream words(spec);
+    for (std::string word; words >> word;) {
+        const auto eq = word.find('=');
+        const std::string axis = word.substr(0, eq);
+        const std::string values = eq == std::string::npos ? std::string() : word.substr(eq + 1);
+        auto split = [](const std::string& text, char by) {
+            std::vector<std::string> parts;
+            std::string part;
+            for (char c : text + by) {
+                if (c == by) {
+                    if (!part.empty())
+                        parts.push_back(part);
+                    part.clear();
+                } else {
+                    part.push_back(c);
+                }
+            }
+            return parts;
+        };
+        if (axis == "seq") {
+            for (const std::string& s : split(values, ';'))
+                grid.stakeSequences.push_back(FromUtf8(s));
+        } else if (axis == "digits" || axis == "tyczq") {
+            for (const std::string& s : split(values, ',')) {
+                const auto v = ToInt16(FromUtf8(s));
+                if (!v) {
+                    error = "--sweep " + axis + ": \"" + s + "\" is no number";
+                    return std::nullopt;
+                }
+                (axis == "digits" ? grid.digitCounts : grid.refreshPeriods).push_back(*v);
+            }
+        } else {
+            error = "--sweep axes are seq=A;B digits=N,M tyczq=N,M";
+            return std::nullopt;
+        }
+    }
+    if (grid.stakeSequences.empty()) {
+        Text joined;
+        for (std::size_t i = 0; i < base.stakeSequence.size(); ++i)
+            joined += (i ? u"," : u"") + base.stakeSequence[i];
+        grid.stakeSequences.push_back(joined);
+    }
+    if (grid.digitCounts.empty())
+        grid.digitCounts.push_back(base.digitCount);
+    if (grid.refreshPeriods.empty())
+        grid.refreshPeriods.push_back(base.refreshPeriod);
+    return grid;
+}
+
+Json PercentilesJson(const backtest::Percentiles& p)
+{
+    return Json{{"p5", p.p5}, {"p25", p.p25}, {"p50", p.p50}, {"p75", p.p75}, {"p95", p.p95}};
+}
+
+Json SummaryJson(const backtest::Summary& s)
+{
+    return Json{{"seeds", s.seeds},
+                {"profit", PercentilesJson(s.profit)},
+                {"drawdown", PercentilesJson(s.drawdown)},
+                {"stopLossShare", s.stopLossShare},
+                {"bankrollFor95", s.bankrollFor95},
+                {"meanProfit", s.meanProfit}};
+}
+
+const char* kStopNames[backtest::kStopReasonCount] = {"twoRepeatsStakeBack", "upperLimit",   "plannedCount",
+                                                      "lowerLimit",          "threeRepeats", "twoTwoPattern"};
+
+void PrintSummary(std::ostream& out, const backtest::Summary& s)
+{
+    char line[256];
+    out << "              p5        p25        p50        p75        p95\n";
+    std::snprintf(line, sizeof line, "profit   %10.4f %10.4f %10.4f %10.4f %10.4f\n", s.profit.p5,
+                  s.profit.p25, s.profit.p50, s.profit.p75, s.profit.p95);
+    out << line;
+    std::snprintf(line, sizeof line, "drawdown %10.4f %10.4f %10.4f %10.4f %10.4f\n", s.drawdown.p5,
+                  s.drawdown.p25, s.drawdown.p50, s.drawdown.p75, s.drawdown.p95);
+    out << line;
+    std::snprintf(line, sizeof line,
+                  "seeds %zu, mean profit %.4f, stop-loss hit by %.1f %%, bankroll for 95 %% %.4f\n", s.seeds,
+                  s.meanProfit, s.stopLossShare * 100, s.bankrollFor95);
+    out << line;
+}
+
+// The charts as PNG files: the equity fan at `path`, the drawdowns beside it ("-drawdown"), and
+// the sweep's heat map ("-sweep") when there is a sweep.
+int WriteCharts(const std::string& path, const std::vector<backtest::SeedResult>& results,
+                const std::vector<backtest::SweepRow>& rows, std::ostream& err)
+{
+    const std::filesystem::path base(path);
+    auto beside = [&](const char* suffix) {
+        return (base.parent_path() / (base.stem().string() + suffix + base.extension().string())).string();
+    };
+    const platform::charts::ChartData data = platform::charts::FromEngine(results, rows);
+    std::vector<std::pair<platform::charts::ChartKind, std::string>> files;
+    if (!results.empty()) {
+        files.emplace_back(platform::charts::ChartKind::Equity, path);
+        files.emplace_back(platform::charts::ChartKind::Drawdown, beside("-drawdown"));
+    }
+    if (!rows.empty())
+        files.emplace_back(platform::charts::ChartKind::Sweep, results.empty() ? path : beside("-sweep"));
+    for (const auto& [kind, file] : files) {
+        if (const std::string problem = platform::charts::WritePng(kind, data, file, 1200, 700);
+            !problem.empty()) {
+            err << "zephrin-backtest: " << file << ": " << problem << "\n";
+            return 1;
+        }
+        err << "zephrin-backtest: wrote " << file << "\n";
+    }
+    return 0;
+}
+
+} // namespace
+
+int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostream& out, std::ostream& err)
+{
+    const window::LotteryRow& lottery = window::LotteryCatalogue().at(o.lottery);
+    const std::string feed = ToUtf8(lottery.feed);
+    const std::string first = ToUtf8(drawdata::IssueId(*o.from, 1));
+    const std::string last = ToUtf8(drawdata::IssueId(*o.to, lottery.periodsPerDay));
+    // The history before the range: as many days back as the longest window of draws counted needs.
+    const int daysBack = static_cast<int>((kMostHistory + lottery.periodsPerDay - 1) / lottery.periodsPerDay);
+    const std::string historyFrom = ToUtf8(drawdata::IssueId(AddDays(*o.from, -daysBack), 1));
+
+    std::vector<backtest::Draw> draws;
+    std::size_t history = 0;
+    for (const drawstore::StoredDraw& stored : store.range(feed, historyFrom, last)) {
+        const auto draw = ToEngineDraw(stored);
+        if (!draw)
+            continue;
+        draws.push_back(*draw);
+        if (stored.issue < first)
+            ++history;
+    }
+    if (history > kMostHistory) {
+        draws.erase(draws.begin(), draws.begin() + static_cast<std::ptrdiff_t>(history - kMostHistory));
+        history = kMostHistory;
+    }
+    if (draws.size() == history) {
+        err << "zephrin-backtest: the store holds no draws of " << ToUtf8(lottery.displayName) << " from "
+            << first << " to " << last << "; fill it with zephrin-backtest fetch or import\n";
+        return 1;
+    }
+    const std::size_t expected = (DaysFromCivil(*o.to) - DaysFromCivil(*o.from) + 1) * lottery.periodsPerDay;
+    if (draws.size() - history < expected)
+        err << "zephrin-backtest: " << expected - (draws.size() - history) << " of the " << expected
+            << " issues of the range are not in the store; the replay goes without them\n";
+
+    // The window's own settings as a fresh window holds them for this lottery, then the file's.
+    backtest::AfterStop afterStop;
+    if (o.afterStop != "end") {
+        afterStop.kind = backtest::AfterStop::Kind::Restart;
+        afterStop.waitPeriods = std::stoi(o.afterStop.substr(8));
+    }
+    window::Form1 form;
+    window::SelectLottery(form, Text(), static_cast<std::int16_t>(o.lottery));
+    // The start-up's money unit: 厘 until the user picks another (--set unit=N).
+    form.unitDivisor = 1000;
+    // The start-up's five bet positions, 万位 selected; --set Combo1=N names another.
+    form.Combo1.clear();
+    for (TextView position : {u"万位定胆", u"千位定胆", u"百位定胆", u"十位定胆", u"个位定胆"})
+        form.Combo1.addItem(position);
+    form.Combo1.setListIndex(0);
+    // The start-up opens every slot of the kill panel.
+    form.slotActive.fill(true);
+    const backtest::RulesOrError fromWindow = backtest::RulesFromForm(form, afterStop);
+    if (!fromWindow.rules) {
+        err << "zephrin-backtest: " << ToUtf8(fromWindow.error) << "\n";
+        return 1;
+    }
+    backtest::Rules rules = *fromWindow.rules;
+    if (!o.settings.empty()) {
+        backtest::RulesOrError applied = backtest::ApplySettingsFile(rules, o.settings);
+        if (!applied.rules) {
+            err << "zephrin-backtest: " << o.settings << ": " << ToUtf8(applied.error) << "\n";
+            return 1;
+        }
+        rules = *applied.rules;
+    }
+    for (const std::string& setting : o.window) {
+        if (const auto problem = ApplyWindowSetting(rules, setting)) {
+            err << "zephrin-backtest: --set " << setting << ": " << *problem << "\n";
+            return 1;
+        }
+    }
+
+    const std::vector<std::uint64_t> seeds = backtest::SeedRange(o.firstSeed, o.seeds);
+    backtest::RunOptions run;
+    run.replay.equityEvery = std::max<std::size_t>(1, (draws.size() - history) / 500);
+    std::mutex shown;
+    auto lastShown = std::chrono::steady_clock::now();
+    run.progress = [&](std::size_t done, std::size_t total) {
+        if (o.quiet)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastShown < std::chrono::milliseconds(250) && done != total)
+            return;
+        lastShown = now;
+        char text[64];
+        std::snprintf(text, sizeof text, "\rseeds %zu/%zu", done, total);
+        err << text << (done == total ? "\n" : "") << std::flush;
+    };
+
+    const auto started = std::chrono::steady_clock::now();
+    Json json;
+    json["lottery"] = ToUtf8(lottery.displayName);
+    json["feed"] = feed;
+    json["from"] = first;
+    json["to"] = last;
+    json["draws"] = draws.size() - history;
+    json["historyDraws"] = history;
+
+    std::vector<backtest::SeedResult> results;
+    std::vector<backtest::SweepRow> rows;
+    if (!o.sweep.empty()) {
+        std::string error;
+        const auto grid = ParseSweep(o.sweep, rules, error);
+        if (!grid) {
+            err << "zephrin-backtest: " << error << "\n";
+            return 1;
+        }
+        rows = backtest::Sweep(rules, *grid, draws, history, seeds, run);
+        char line[256];
+        out << "stake sequence            digits tyczq  profit p50  drawdown p95  stop-loss  bankroll 95%\n";
+        Json table = Json::array();
+        for (const backtest::SweepRow& row : rows) {
+            std::snprintf(line, sizeof line, "%-25s %6d %5d %11.4f %13.4f %9.1f%% %13.4f\n",
+                          ToUtf8(row.stakeSequence).c_str(), row.digitCount, row.refreshPeriod,
+                          row.summary.profit.p50, row.summary.drawdown.p95, row.summary.stopLossShare * 100,
+                          row.summary.bankrollFor95);
+            out << line;
+            Json j = SummaryJson(row.summary);
+            j["stakeSequence"] = ToUtf8(row.stakeSequence);
+            j["digitCount"] = row.digitCount;
+            j["refreshPeriod"] = row.refreshPeriod;
+            table.push_back(j);
+        }
+        json["sweep"] = table;
+    } else {
+        results = backtest::ReplaySeeds(rules, draws, history, seeds, run);
+        const backtest::Summary summary = backtest::Summarise(results);
+        out << ToUtf8(lottery.displayName) << " " << first << " .. " << last << ", " << draws.size() - history
+            << " draws, " << results.size() << " seeds\n";
+        PrintSummary(out, summary);
+        json["summary"] = SummaryJson(summary);
+        Json perSeed = Json::array();
+        std::ofstream csv;
+        if (!o.csv.empty()) {
+            csv.open(o.csv, std::ios::binary | std::ios::trunc);
+            if (!csv) {
+                err << "zephrin-backtest: " << o.csv << " cannot be written\n";
+                return 1;
+            }
+            csv << "seed,final_profit,lowest_profit,max_drawdown,max_drawdown_issue,longest_miss_streak,"
+                   "highest_stage,sequence_run_outs,bets,hits,misses,ended";
+            for (const char* name : kStopNames)
+                csv << ",stops_" << name;
+            csv << "\n";
+        }
+        for (const backtest::SeedResult& r : results) {
+            Json j{{"seed", r.seed},
+                   {"finalProfit", r.finalProfit.toDouble()},
+                   {"lowestProfit", r.lowestProfit.toDouble()},
+                   {"maxDrawdown", r.maxDrawdown.toDouble()},
+                   {"maxDrawdownIssue", ToUtf8(r.maxDrawdownIssue)},
+                   {"longestMissStreak", r.longestMissStreak},
+                   {"highestStage", r.highestStage},
+                   {"sequenceRunOuts", r.sequenceRunOuts},
+                   {"bets", r.betsPlaced},
+                   {"hits", r.hits},
+                   {"misses", r.misses},
+                   {"ended", r.ended}};
+            Json stops = Json::object();
+            for (std::size_t i = 0; i < backtest::kStopReasonCount; ++i)
+                stops[kStopNames[i]] = r.stops[i];
+            j["stops"] = stops;
+            Json equity = Json::array();
+            for (const backtest::EquityPoint& p : r.equity)
+                equity.push_back(Json::array({p.draw, p.profit}));
+            j["equity"] = equity;
+            perSeed.push_back(j);
+            if (csv.is_open()) {
+                csv << r.seed << "," << ToUtf8(r.finalProfit.toText()) << ","
+                    << ToUtf8(r.lowestProfit.toText()) << "," << ToUtf8(r.maxDrawdown.toText()) << ","
+                    << ToUtf8(r.maxDrawdownIssue) << "," << r.longestMissStreak << "," << r.highestStage
+                    << "," << r.sequenceRunOuts << "," << r.betsPlaced << "," << r.hits << "," << r.misses
+                    << "," << (r.ended ? 1 : 0);
+                for (const std::int32_t n : r.stops)
+                    csv << "," << n;
+                csv << "\n";
+            }
+        }
+        json["seeds"] = perSeed;
+    }
+    json["seconds"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (!o.json.empty()) {
+        std::ofstream file(o.json, std::ios::binary | std::ios::trunc);
+        file << json.dump() << "\n";
+        if (!file) {
+            err << "zephrin-backtest: " << o.json << " cannot be written\n";
+            return 1;
+        }
+    }
+    if (!o.records.empty()) {
+        backtest::ReplayOptions replay;
+        replay.keepRecordLines = true;
+        replay.equityEvery = 0;
+        const backtest::SeedResult one = backtest::ReplaySeed(rules, draws, history, o.firstSeed, replay);
+        std::ofstream file(o.records, std::ios::binary | std::ios::trunc);
+        for (const Text& line : one.recordLines)
+            file << ToUtf8(line) << "\n";
+        if (!file) {
+            err << "zephrin-backtest: " << o.records << " cannot be written\n";
+            return 1;
+        }
+    }
+    if (!o.png.empty())
+        return WriteCharts(o.png, results, rows, err);
+    return 0;
+}
+
+} // namespace tessaly::cli
