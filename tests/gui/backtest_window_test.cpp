@@ -3,36 +3,35 @@
 // gave, a fill shows its progress and time to go, and closing the window stops its job.
 
 // The program's model first: it is the program's own headers that the toolkit's must not bend.
-#include "sim/cycle/cycle_world.h"
-#include "support/sim_app.h"
-// clang-format off
 #include "app/backtest_store.h"
 #include "drawstore/draw_store.h"
 #include "drawstore/issues.h"
 #include "gui_support.h"
 #include "platform/backtest_qt/backtest_window.h"
 #include "platform/backtest_qt/engine_run.h"
+#include "sim/cycle/cycle_world.h"
+#include "support/sim_app.h"
 
 #include <QAreaSeries>
 #include <QBarSeries>
 #include <QBarSet>
-#include <QLineSeries>
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineSeries>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScatterSeries>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
-#include <QScatterSeries>
 #include <atomic>
-#include <filesystem>
 #include <chrono>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -75,8 +74,9 @@ struct SlowRun
                                            return output;
                                        }
                                    }
-                                   output.summary = {{QStringLiteral("种子数"), QString::number(request.seeds)},
-                                                     {QStringLiteral("盈利中位数"), QStringLiteral("12.50")}};
+                                   output.summary = {
+                                       {QStringLiteral("种子数"), QString::number(request.seeds)},
+                                       {QStringLiteral("盈利中位数"), QStringLiteral("12.50")}};
                                    for (int seed = 0; seed < request.seeds; ++seed) {
                                        std::vector<double> curve;
                                        for (int d = 0; d < 200; ++d)
@@ -100,8 +100,8 @@ protected:
 
     std::unique_ptr<BacktestWindow> open(PrepareRun run, PrepareFill fill = {})
     {
-        auto window = std::make_unique<BacktestWindow>(QStringLiteral("越南河内一分彩"), std::move(run), std::move(fill),
-                                                       QStringLiteral("1,2,4,8"), 5);
+        auto window = std::make_unique<BacktestWindow>(QStringLiteral("越南河内一分彩"), std::move(run),
+                                                       std::move(fill), QStringLiteral("1,2,4,8"), 5);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         return window;
@@ -140,7 +140,8 @@ TEST_F(BacktestWindowTest, RunsOffTheMainThreadWhileItsTimersTickThenFillsTableA
     // per grid point and its value.
     const auto fan = window->chartView(ChartKind::Equity)->chart()->series();
     EXPECT_EQ(fan.size(), 3);
-    EXPECT_EQ(std::count_if(fan.begin(), fan.end(), [](auto* s) { return qobject_cast<QAreaSeries*>(s); }), 2);
+    EXPECT_EQ(std::count_if(fan.begin(), fan.end(), [](auto* s) { return qobject_cast<QAreaSeries*>(s); }),
+              2);
     EXPECT_EQ(window->chartView(ChartKind::Drawdown)->chart()->series().size(), 1);
     EXPECT_EQ(window->chartView(ChartKind::Sweep)->chart()->series().size(), 8); // 4 cells, 4 values
     EXPECT_EQ(window->runButton()->text(), QStringLiteral("开始回测"));
@@ -197,7 +198,8 @@ TEST_F(BacktestWindowTest, AFillShowsItsProgressAndTimeToGoOverTheChosenRange)
     ASSERT_TRUE(WaitFor([&] { return window->fillProgress()->value() >= 300; }));
     EXPECT_LE(window->fillProgress()->value(), 400);
     const auto eta = window->findChildren<QLabel*>();
-    EXPECT_TRUE(std::any_of(eta.begin(), eta.end(), [](QLabel* l) { return l->text().startsWith(QStringLiteral("剩余约")); }));
+    EXPECT_TRUE(std::any_of(eta.begin(), eta.end(),
+                            [](QLabel* l) { return l->text().startsWith(QStringLiteral("剩余约")); }));
     EXPECT_FALSE(window->fromEdit()->isEnabled()) << "the range a fill works on stays as it is";
     release = true;
     ASSERT_TRUE(WaitFor([&] { return !window->busy(); }));
@@ -223,7 +225,8 @@ TEST_F(BacktestWindowTest, ReplaysStoredDrawsWithTheLiveSettingsOnTheEngine)
     f.Tbts.setText(u"1,2,4,8,16");
 
     // The store: the day before the range (the history) and the two days, digits from the issue.
-    const auto dir = std::filesystem::temp_directory_path() / ("tessaly-backtest-gui-" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("tessaly-backtest-gui-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     const auto path = dir / "draws.sqlite";
     std::string error;
@@ -239,7 +242,8 @@ TEST_F(BacktestWindowTest, ReplaysStoredDrawsWithTheLiveSettingsOnTheEngine)
                 x = x * 1103515245u + 12345u;
                 digits += static_cast<char>('0' + (x >> 16) % 10);
             }
-            draws.push_back({ToUtf8(row.feed), slot.id, drawstore::FormatStoreTime(slot.drawTime), digits, "test"});
+            draws.push_back(
+                {ToUtf8(row.feed), slot.id, drawstore::FormatStoreTime(slot.drawTime), digits, "test"});
         }
         ASSERT_TRUE(store->put(draws, error)) << error;
     }

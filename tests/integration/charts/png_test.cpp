@@ -56,7 +56,10 @@ struct Picture
 {
     QImage image;
     std::set<QRgb> colours;
-    bool has(unsigned rgb) const { return colours.count(qRgb((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff)) > 0; }
+    bool has(unsigned rgb) const
+    {
+        return colours.count(qRgb((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff)) > 0;
+    }
 };
 
 Picture Load(const std::filesystem::path& path)
@@ -96,12 +99,15 @@ TEST_P(PngTest, WritesAPictureOfTheSizeAskedWithItsColours)
 
 INSTANTIATE_TEST_SUITE_P(
     Charts, PngTest,
-    ::testing::Values(PngCase{"equity", charts::ChartKind::Equity, 900, 500,
-                              {charts::kOuterBandRgb, charts::kInnerBandRgb, charts::kMedianRgb}},
-                      PngCase{"drawdown", charts::ChartKind::Drawdown, 640, 400, {charts::kInnerBandRgb}},
-                      // The lowest cell is the scale's low end, the highest its high end.
-                      PngCase{"sweep", charts::ChartKind::Sweep, 700, 480,
-                              {charts::kHeatLowRgb, charts::kHeatHighRgb}}),
+    ::testing::Values(
+        PngCase{"equity",
+                charts::ChartKind::Equity,
+                900,
+                500,
+                {charts::kOuterBandRgb, charts::kInnerBandRgb, charts::kMedianRgb}},
+        PngCase{"drawdown", charts::ChartKind::Drawdown, 640, 400, {charts::kInnerBandRgb}},
+        // The lowest cell is the scale's low end, the highest its high end.
+        PngCase{"sweep", charts::ChartKind::Sweep, 700, 480, {charts::kHeatLowRgb, charts::kHeatHighRgb}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Png, WithoutDataStillAPictureAndABadPlaceIsTold)
