@@ -213,6 +213,37 @@ TEST_F(BacktestWindowTest, AFillShowsItsProgressAndTimeToGoOverTheChosenRange)
     EXPECT_EQ(window->statusLabel()->text(), QStringLiteral("开始日期晚于结束日期"));
 }
 
+// 回测 in the main window opens one window, for the lottery selected; after a switch, the new one's.
+TEST_F(BacktestWindowTest, TheButtonOpensOneWindowForTheSelectedLottery)
+{
+    auto t = std::make_unique<testing::SimApp>();
+    t->selectLottery(0);
+    QWidget main;
+    main.show();
+    app::BacktestOpener opener(t->app, &main, {});
+    t->form.Cmdhuice.click();
+    auto windows = main.findChildren<BacktestWindow*>();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_TRUE(windows[0]->isVisible());
+    EXPECT_EQ(windows[0]->windowTitle(), QStringLiteral("回测 - 越南河内一分彩"));
+    windows[0]->close();
+    t->form.Cmdhuice.click();
+    EXPECT_EQ(main.findChildren<BacktestWindow*>().size(), 1);
+    EXPECT_TRUE(windows[0]->isVisible());
+
+    t->selectLottery(1);
+    t->form.Cmdhuice.click();
+    QTest::qWait(50);
+    windows = main.findChildren<BacktestWindow*>();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_EQ(windows[0]->windowTitle(), QStringLiteral("回测 - 腾讯分分彩"));
+    // Without a store the run says so instead of starting.
+    QTest::mouseClick(windows[0]->runButton(), Qt::LeftButton);
+    EXPECT_TRUE(WaitFor([&] { return !windows[0]->busy(); }));
+    EXPECT_FALSE(windows[0]->statusLabel()->text().isEmpty());
+    EXPECT_NE(windows[0]->statusLabel()->text(), QStringLiteral("回测完成"));
+}
+
 // The window as Zephrin opens it: the rules from a live window, the draws from a store on disk,
 // the real engine. Two days of a one-minute lottery, 30 seeds.
 TEST_F(BacktestWindowTest, ReplaysStoredDrawsWithTheLiveSettingsOnTheEngine)

@@ -17,11 +17,23 @@ namespace charts = tessaly::platform::charts;
 
 namespace {
 
+// One folder per test process, gone when the process ends.
+struct TempFolder
+{
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("tessaly-charts-" + std::to_string(::getpid()));
+    TempFolder() { std::filesystem::create_directories(path); }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
 std::filesystem::path TempPng(const std::string& name)
 {
-    auto dir = std::filesystem::temp_directory_path() / ("tessaly-charts-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    return dir / name;
+    static const TempFolder folder;
+    return folder.path / name;
 }
 
 // Random-walk seeds around a drift: a fan with some width.
