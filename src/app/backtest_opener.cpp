@@ -32,9 +32,10 @@ void BacktestOpener::open()
         feed_ = form.feedName;
         const Text feed = feed_;
         bq::LoadDraws load = store_.loadDraws ? store_.loadDraws(feed) : bq::LoadDraws{};
-        bq::PrepareRun engine = bq::EngineRun(form, load ? load : [](QDate, QDate, std::size_t) {
-            return bq::DrawsForRun{{}, 0, QStringLiteral("开奖数据库不可用")};
-        });
+        bq::PrepareRun engine = bq::EngineRun(
+            form, load ? load : [](QDate, QDate, std::size_t) {
+                return bq::DrawsForRun{{}, 0, QStringLiteral("开奖数据库不可用")};
+            });
         // A run prepared after a lottery switch would replay the new lottery's rules over the
         // old one's draws: the window says so instead.
         bq::PrepareRun run = [&form, feed, engine](const bq::RunRequest& request) {
@@ -45,8 +46,7 @@ void BacktestOpener::open()
         window_ = new bq::BacktestWindow(platform::qt::ToQString(form.Frame1.caption()), std::move(run),
                                          store_.fill ? store_.fill(feed) : bq::PrepareFill{},
                                          platform::qt::ToQString(form.Tbts.text()),
-                                         ToInt16(form.Text6.text()).value_or(5),
-                                         mainWindow_);
+                                         ToInt16(form.Text6.text()).value_or(5), mainWindow_);
         window_->setAttribute(Qt::WA_DeleteOnClose, false);
     }
     window_->show();

@@ -1,6 +1,6 @@
 #pragma once
-// The 回测 window opened from the main window, by its 回测 button (in the number-choice frame,
-// beside the dry run's box: both try the settings without betting) or by Ctrl+B. One window at
+// The 回测 window opened from the main window, by its 回测 button (under 导出, beside the other
+// tools of the coordinates frame, in sight at every window size) or by Ctrl+B. One window at
 // a time; it replays the lottery selected when it was opened, with the settings the main window
 // holds when a run starts.
 

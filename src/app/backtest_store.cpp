@@ -103,7 +103,8 @@ BacktestStore DiskBacktestStore(window::App& app, platform::curl::CurlOptions cu
             drawstore::FillOptions options;
             options.lottery = lottery;
             options.baseUrl = ToUtf8(app.deploy.drawServiceBaseUrl);
-            options.accessKey = ToUtf8(app.form.accessKey.empty() ? app.deploy.defaultAccessKey : app.form.accessKey);
+            options.accessKey =
+                ToUtf8(app.form.accessKey.empty() ? app.deploy.defaultAccessKey : app.form.accessKey);
             return [options, curl](QDate from, QDate to, const bq::Progress& progress) mutable {
                 std::string error;
                 const auto opened = drawstore::DrawStore::Open(drawstore::DefaultStorePath(), error);
@@ -116,8 +117,8 @@ BacktestStore DiskBacktestStore(window::App& app, platform::curl::CurlOptions cu
                 options.now = Now();
                 options.cancel = &cancel;
                 drawstore::RequestPacer pacer(options.requestsPerSecond);
-                const drawstore::FillReport report =
-                    drawstore::FillFromService(*opened, http, options, pacer, [&](const drawstore::FillProgress& p) {
+                const drawstore::FillReport report = drawstore::FillFromService(
+                    *opened, http, options, pacer, [&](const drawstore::FillProgress& p) {
                         if (!progress(static_cast<double>(p.done), static_cast<double>(p.total)))
                             cancel = true;
                     });

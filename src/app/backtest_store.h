@@ -15,7 +15,8 @@ namespace tessaly::app {
 
 /// The run's draws of catalogue row `lottery` from the store at `path`: the issues of the range
 /// and up to `history` stored draws before it.
-[[nodiscard]] platform::backtest_qt::DrawsForRun LoadStoredDraws(const std::filesystem::path& path, std::size_t lottery,
-                                                                 const Date& from, const Date& to, std::size_t history);
+[[nodiscard]] platform::backtest_qt::DrawsForRun LoadStoredDraws(const std::filesystem::path& path,
+                                                                 std::size_t lottery, const Date& from,
+                                                                 const Date& to, std::size_t history);
 
 } // namespace tessaly::app

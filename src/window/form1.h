@@ -134,8 +134,8 @@ public:
     CommandButton Cmdqudian{u"Cmdqudian"};   // "取点": capture the click map by pointing
     CommandButton Cmdshidian{u"Cmdshidian"}; // "试点": show the click map by moving the pointer
     CommandButton Cmddaochu{u"Cmddaochu"};   // "导出": export the ledger files of a day range
-    /// "回测": the user's settings replayed over stored draws, in a window of its own. It sits in
-    /// the number-choice frame beside the dry run's box: both try the settings without betting.
+    /// "回测": the user's settings replayed over stored draws, in a window of its own. It sits
+    /// under 导出 with the other tools of the coordinates frame, which every window size shows.
     CommandButton Cmdhuice{u"Cmdhuice"};
 
     // --- Display controls --------------------------------------------------------------------

@@ -82,6 +82,8 @@ constexpr std::array kRows = {
     Row{u"Cmdqudian", -1, F2, 468, 14, 46, 22},
     Row{u"Cmdshidian", -1, F2, 518, 14, 46, 22},
     Row{u"Cmddaochu", -1, F2, 568, 14, 44, 22},
+    // Under 导出, the backtest (回测): in the part of the window that the smaller size keeps.
+    Row{u"Cmdhuice", -1, F2, 568, 38, 44, 22},
     Row{u"Label9", -1, F2, 290, 42, 44, 16},
     Row{u"Tbt", -1, F2, 334, 40, 58, 20},
     Row{u"Label10", -1, F2, 396, 42, 44, 16},
@@ -122,8 +124,7 @@ constexpr std::array kRows = {
     Row{u"Txuanhaojiange", -1, F3, 66, 42, 36, 20},
     Row{u"Label30", -1, F3, 110, 44, 36, 16},
     Row{u"Tbuju", -1, F3, 146, 42, 30, 20},
-    Row{u"Cmdhuice", -1, F3, 180, 41, 46, 22}, // 回测, the backtest, beside the dry run
-    Row{u"Check5", -1, F3, 230, 44, 60, 18},   // 演练, the dry run
+    Row{u"Check5", -1, F3, 230, 44, 60, 18}, // 演练, the dry run
     Row{u"Label27", -1, F3, 6, 68, 100, 16},
     Row{u"Tnew", -1, F3, 106, 66, 44, 20},
     Row{u"Label36", -1, F3, 156, 68, 60, 16},

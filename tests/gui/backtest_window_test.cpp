@@ -2,26 +2,36 @@
 // the main thread keeps its timers, the table and the three charts are filled from what the run
 // gave, a fill shows its progress and time to go, and closing the window stops its job.
 
+// The program's model first: it is the program's own headers that the toolkit's must not bend.
+#include "app/backtest_store.h"
+#include "drawstore/draw_store.h"
+#include "drawstore/issues.h"
 #include "gui_support.h"
 #include "platform/backtest_qt/backtest_window.h"
 #include "platform/backtest_qt/engine_run.h"
+#include "sim/cycle/cycle_world.h"
 #include "support/sim_app.h"
 
 #include <QAreaSeries>
 #include <QBarSeries>
+#include <QBarSet>
 #include <QChartView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineSeries>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScatterSeries>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -64,8 +74,9 @@ struct SlowRun
                                            return output;
                                        }
                                    }
-                                   output.summary = {{QStringLiteral("种子数"), QString::number(request.seeds)},
-                                                     {QStringLiteral("盈利中位数"), QStringLiteral("12.50")}};
+                                   output.summary = {
+                                       {QStringLiteral("种子数"), QString::number(request.seeds)},
+                                       {QStringLiteral("盈利中位数"), QStringLiteral("12.50")}};
                                    for (int seed = 0; seed < request.seeds; ++seed) {
                                        std::vector<double> curve;
                                        for (int d = 0; d < 200; ++d)
@@ -89,8 +100,8 @@ protected:
 
     std::unique_ptr<BacktestWindow> open(PrepareRun run, PrepareFill fill = {})
     {
-        auto window = std::make_unique<BacktestWindow>(QStringLiteral("越南河内一分彩"), std::move(run), std::move(fill),
-                                                       QStringLiteral("1,2,4,8"), 5);
+        auto window = std::make_unique<BacktestWindow>(QStringLiteral("越南河内一分彩"), std::move(run),
+                                                       std::move(fill), QStringLiteral("1,2,4,8"), 5);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         return window;
@@ -129,7 +140,8 @@ TEST_F(BacktestWindowTest, RunsOffTheMainThreadWhileItsTimersTickThenFillsTableA
     // per grid point and its value.
     const auto fan = window->chartView(ChartKind::Equity)->chart()->series();
     EXPECT_EQ(fan.size(), 3);
-    EXPECT_EQ(std::count_if(fan.begin(), fan.end(), [](auto* s) { return qobject_cast<QAreaSeries*>(s); }), 2);
+    EXPECT_EQ(std::count_if(fan.begin(), fan.end(), [](auto* s) { return qobject_cast<QAreaSeries*>(s); }),
+              2);
     EXPECT_EQ(window->chartView(ChartKind::Drawdown)->chart()->series().size(), 1);
     EXPECT_EQ(window->chartView(ChartKind::Sweep)->chart()->series().size(), 8); // 4 cells, 4 values
     EXPECT_EQ(window->runButton()->text(), QStringLiteral("开始回测"));
@@ -186,7 +198,8 @@ TEST_F(BacktestWindowTest, AFillShowsItsProgressAndTimeToGoOverTheChosenRange)
     ASSERT_TRUE(WaitFor([&] { return window->fillProgress()->value() >= 300; }));
     EXPECT_LE(window->fillProgress()->value(), 400);
     const auto eta = window->findChildren<QLabel*>();
-    EXPECT_TRUE(std::any_of(eta.begin(), eta.end(), [](QLabel* l) { return l->text().startsWith(QStringLiteral("剩余约")); }));
+    EXPECT_TRUE(std::any_of(eta.begin(), eta.end(),
+                            [](QLabel* l) { return l->text().startsWith(QStringLiteral("剩余约")); }));
     EXPECT_FALSE(window->fromEdit()->isEnabled()) << "the range a fill works on stays as it is";
     release = true;
     ASSERT_TRUE(WaitFor([&] { return !window->busy(); }));
@@ -198,6 +211,122 @@ TEST_F(BacktestWindowTest, AFillShowsItsProgressAndTimeToGoOverTheChosenRange)
     QTest::mouseClick(window->fillButton(), Qt::LeftButton);
     EXPECT_FALSE(window->busy());
     EXPECT_EQ(window->statusLabel()->text(), QStringLiteral("开始日期晚于结束日期"));
+}
+
+// 回测 in the main window opens one window, for the lottery selected; after a switch, the new one's.
+TEST_F(BacktestWindowTest, TheButtonOpensOneWindowForTheSelectedLottery)
+{
+    auto t = std::make_unique<testing::SimApp>();
+    t->selectLottery(0);
+    QWidget main;
+    main.show();
+    app::BacktestOpener opener(t->app, &main, {});
+    t->form.Cmdhuice.click();
+    auto windows = main.findChildren<BacktestWindow*>();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_TRUE(windows[0]->isVisible());
+    EXPECT_EQ(windows[0]->windowTitle(), QStringLiteral("回测 - 越南河内一分彩"));
+    windows[0]->close();
+    t->form.Cmdhuice.click();
+    EXPECT_EQ(main.findChildren<BacktestWindow*>().size(), 1);
+    EXPECT_TRUE(windows[0]->isVisible());
+
+    t->selectLottery(1);
+    t->form.Cmdhuice.click();
+    QTest::qWait(50);
+    windows = main.findChildren<BacktestWindow*>();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_EQ(windows[0]->windowTitle(), QStringLiteral("回测 - 腾讯分分彩"));
+    // Without a store the run says so instead of starting.
+    QTest::mouseClick(windows[0]->runButton(), Qt::LeftButton);
+    EXPECT_TRUE(WaitFor([&] { return !windows[0]->busy(); }));
+    EXPECT_FALSE(windows[0]->statusLabel()->text().isEmpty());
+    EXPECT_NE(windows[0]->statusLabel()->text(), QStringLiteral("回测完成"));
+}
+
+// The window as Zephrin opens it: the rules from a live window, the draws from a store on disk,
+// the real engine. Two days of a one-minute lottery, 30 seeds.
+TEST_F(BacktestWindowTest, ReplaysStoredDrawsWithTheLiveSettingsOnTheEngine)
+{
+    // The program started on the sim platform, the user's stake plan typed in.
+    // (On the heap: the world is too large for a thread's stack.)
+    auto world = std::make_unique<testing::CycleWorld>(LocalDateTime{Date{2026, 12, 22}, 9, 0, 20, 0});
+    ASSERT_TRUE(world->start());
+    window::Form1& f = world->t.form;
+    f.Tbts.setText(u"1,2,4,8,16");
+
+    // The store: the day before the range (the history) and the two days, digits from the issue.
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("tessaly-backtest-gui-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    const auto path = dir / "draws.sqlite";
+    std::string error;
+    {
+        auto store = drawstore::DrawStore::Open(path, error);
+        ASSERT_TRUE(store) << error;
+        std::vector<drawstore::StoredDraw> draws;
+        const auto& row = window::LotteryCatalogue()[0];
+        std::uint32_t x = 12345;
+        for (const auto& slot : drawstore::IssuesBetween(Date{2026, 12, 19}, Date{2026, 12, 21}, row)) {
+            std::string digits;
+            for (int i = 0; i < 5; ++i) {
+                x = x * 1103515245u + 12345u;
+                digits += static_cast<char>('0' + (x >> 16) % 10);
+            }
+            draws.push_back(
+                {ToUtf8(row.feed), slot.id, drawstore::FormatStoreTime(slot.drawTime), digits, "test"});
+        }
+        ASSERT_TRUE(store->put(draws, error)) << error;
+    }
+    std::size_t loadedDraws = 0, loadedHistory = 0;
+    LoadDraws load = [&](QDate from, QDate to, std::size_t history) {
+        auto d = app::LoadStoredDraws(path, 0, Date{from.year(), from.month(), from.day()},
+                                      Date{to.year(), to.month(), to.day()}, history);
+        loadedDraws = d.draws.size(), loadedHistory = d.historyDraws;
+        return d;
+    };
+    auto window = open(EngineRun(f, load));
+    window->fromEdit()->setMaximumDate(QDate(2030, 1, 1));
+    window->toEdit()->setMaximumDate(QDate(2030, 1, 1));
+    window->fromEdit()->setDate(QDate(2026, 12, 20));
+    window->toEdit()->setDate(QDate(2026, 12, 21));
+    window->seedsBox()->setValue(30);
+    window->sweepBox()->setChecked(true);
+    // After a stop the seed waits ten periods and bets again: every seed runs to the range's end.
+    window->afterStopBox()->setCurrentIndex(1);
+    window->restartPeriodsBox()->setValue(10);
+    QTest::mouseClick(window->runButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !window->busy(); }, 120000));
+    ASSERT_EQ(window->statusLabel()->text(), QStringLiteral("回测完成"));
+    EXPECT_EQ(loadedHistory, 1440u) << "the day before the range fills the history";
+    EXPECT_EQ(loadedDraws, 1440u * 3);
+
+    QTableWidget* table = window->summaryTable();
+    ASSERT_GE(table->rowCount(), 6);
+    EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("种子数"));
+    EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("30"));
+    // The sweep's three digit counts of the live sequence, each a row of the table.
+    int sweepRows = 0;
+    for (int r = 0; r < table->rowCount(); ++r)
+        sweepRows += table->item(r, 0)->text().startsWith(QStringLiteral("扫描")) ? 1 : 0;
+    EXPECT_EQ(sweepRows, 3);
+
+    // The fan over the two days' draws, the 30 seeds' drawdowns in the bars, one cell per grid point.
+    QChart* fan = window->chartView(ChartKind::Equity)->chart();
+    ASSERT_EQ(fan->series().size(), 3);
+    auto* upper = qobject_cast<QAreaSeries*>(fan->series()[0])->upperSeries();
+    ASSERT_GT(upper->count(), 100);
+    EXPECT_GE(upper->at(upper->count() - 1).x(), 2800);
+    auto* bars = qobject_cast<QBarSeries*>(window->chartView(ChartKind::Drawdown)->chart()->series()[0]);
+    double seeds = 0;
+    for (int i = 0; i < bars->barSets()[0]->count(); ++i)
+        seeds += bars->barSets()[0]->at(i);
+    EXPECT_EQ(seeds, 30);
+    EXPECT_EQ(window->chartView(ChartKind::Sweep)->chart()->series().size(), 6);
+
+    if (const char* shots = std::getenv("TESSALY_SCREENSHOT_DIR"))
+        window->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/backtest-window.png"));
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

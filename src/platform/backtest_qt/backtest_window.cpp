@@ -71,6 +71,7 @@ BacktestWindow::BacktestWindow(QString lotteryName, PrepareRun prepareRun, Prepa
     for (QDateEdit* edit : {from_, to_}) {
         edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         edit->setCalendarPopup(true);
+        edit->setMinimumWidth(112);
         edit->setMaximumDate(QDate::currentDate());
     }
     seeds_ = new QSpinBox(this);
@@ -93,7 +94,8 @@ BacktestWindow::BacktestWindow(QString lotteryName, PrepareRun prepareRun, Prepa
     QStringList counts;
     for (int count = std::max(1, digitCount - 1); count <= std::min(9, digitCount + 1); ++count)
         counts << QString::number(count);
-    sweepSequences_ = new QLineEdit(stakeSequence.isEmpty() ? QStringLiteral("1,2,4,8,16,32") : stakeSequence, this);
+    sweepSequences_ =
+        new QLineEdit(stakeSequence.isEmpty() ? QStringLiteral("1,2,4,8,16,32") : stakeSequence, this);
     sweepSequences_->setToolTip(QStringLiteral("扫描的倍投序列, 用 ; 隔开"));
     sweepSequences_->setMinimumWidth(160);
     sweepCounts_ = new QLineEdit(counts.join(QLatin1Char(',')), this);
@@ -278,7 +280,7 @@ void BacktestWindow::startFill()
                 [this, error] {
                     const bool cancelled = cancel_ && cancel_->load();
                     finished();
-                    status_->setText(cancelled       ? QStringLiteral("下载已中断, 下次从中断处继续")
+                    status_->setText(cancelled ? QStringLiteral("下载已中断, 下次从中断处继续")
                                      : error->isEmpty() ? QStringLiteral("开奖数据已补齐")
                                                         : *error);
                     if (!cancelled && error->isEmpty())

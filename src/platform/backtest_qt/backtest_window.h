@@ -86,6 +86,8 @@ public:
     QDateEdit* toEdit() const { return to_; }
     QSpinBox* seedsBox() const { return seeds_; }
     QCheckBox* sweepBox() const { return sweep_; }
+    QComboBox* afterStopBox() const { return afterStop_; }
+    QSpinBox* restartPeriodsBox() const { return restartPeriods_; }
     QPushButton* runButton() const { return run_; }
     QPushButton* fillButton() const { return fill_; }
     QProgressBar* runProgress() const { return runProgress_; }

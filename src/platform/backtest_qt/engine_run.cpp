@@ -28,7 +28,8 @@ QString Share(double share)
 
 QString Five(const backtest::Percentiles& p)
 {
-    return QStringList{Yuan(p.p5), Yuan(p.p25), Yuan(p.p50), Yuan(p.p75), Yuan(p.p95)}.join(QStringLiteral(" / "));
+    return QStringList{Yuan(p.p5), Yuan(p.p25), Yuan(p.p50), Yuan(p.p75), Yuan(p.p95)}.join(
+        QStringLiteral(" / "));
 }
 
 const char16_t* StopName(std::size_t reason)
@@ -97,7 +98,8 @@ std::vector<std::pair<QString, QString>> SummaryRows(std::span<const backtest::S
                 .arg(QString::fromStdU16String(row.stakeSequence))
                 .arg(row.digitCount)
                 .arg(row.refreshPeriod),
-            QStringLiteral("中位 %1, 止损 %2").arg(Yuan(row.summary.profit.p50), Share(row.summary.stopLossShare)));
+            QStringLiteral("中位 %1, 止损 %2")
+                .arg(Yuan(row.summary.profit.p50), Share(row.summary.stopLossShare)));
     }
     return rows;
 }
@@ -133,9 +135,10 @@ PrepareRun EngineRun(const window::Form1& form, LoadDraws load)
                     const bool sweep = request.sweep && !request.sweepSequences.isEmpty() &&
                                        !request.sweepDigitCounts.empty();
                     const backtest::SweepGrid grid = GridOf(request, rules);
-                    const double cells = sweep ? static_cast<double>(grid.stakeSequences.size() *
-                                                                     grid.digitCounts.size() * grid.refreshPeriods.size())
-                                               : 0.0;
+                    const double cells =
+                        sweep ? static_cast<double>(grid.stakeSequences.size() * grid.digitCounts.size() *
+                                                    grid.refreshPeriods.size())
+                              : 0.0;
                     const auto seeds = backtest::SeedRange(1, static_cast<std::size_t>(request.seeds));
                     // The run, then the sweep: one bar over both, by seeds replayed.
                     const double all = static_cast<double>(seeds.size()) * (1 + cells);
@@ -144,7 +147,8 @@ PrepareRun EngineRun(const window::Form1& form, LoadDraws load)
                         if (!progress(before + static_cast<double>(done), all))
                             stop.request_stop();
                     };
-                    const auto results = backtest::ReplaySeeds(rules, draws.draws, draws.historyDraws, seeds, options);
+                    const auto results =
+                        backtest::ReplaySeeds(rules, draws.draws, draws.historyDraws, seeds, options);
                     std::vector<backtest::SweepRow> rows;
                     if (sweep && !stop.stop_requested()) {
                         before = static_cast<double>(seeds.size());

@@ -35,7 +35,7 @@ using LoadDraws = std::function<DrawsForRun(QDate from, QDate to, std::size_t hi
 [[nodiscard]] PrepareRun EngineRun(const window::Form1& form, LoadDraws load);
 
 /// The summary table of a run (and of its sweep, one row per grid point).
-[[nodiscard]] std::vector<std::pair<QString, QString>> SummaryRows(std::span<const backtest::SeedResult> results,
-                                                                   std::span<const backtest::SweepRow> sweep);
+[[nodiscard]] std::vector<std::pair<QString, QString>>
+SummaryRows(std::span<const backtest::SeedResult> results, std::span<const backtest::SweepRow> sweep);
 
 } // namespace tessaly::platform::backtest_qt

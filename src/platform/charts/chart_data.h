@@ -20,15 +20,16 @@ enum class ChartKind
 /// One grid of a sweep: rows × columns cells, row-major, with the labels of both axes.
 struct SweepGrid
 {
-    std::string title;       // what a cell's colour means, e.g. "盈利中位数 (元)"
-    std::string rowName;     // e.g. "倍投序列"
-    std::string columnName;  // e.g. "号码个数"
+    std::string title;      // what a cell's colour means, e.g. "盈利中位数 (元)"
+    std::string rowName;    // e.g. "倍投序列"
+    std::string columnName; // e.g. "号码个数"
     std::vector<std::string> rowLabels;
     std::vector<std::string> columnLabels;
     std::vector<double> values; // rowLabels.size() × columnLabels.size(), row by row
     [[nodiscard]] bool usable() const
     {
-        return !rowLabels.empty() && !columnLabels.empty() && values.size() == rowLabels.size() * columnLabels.size();
+        return !rowLabels.empty() && !columnLabels.empty() &&
+               values.size() == rowLabels.size() * columnLabels.size();
     }
 };
 

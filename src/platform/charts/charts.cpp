@@ -111,7 +111,8 @@ QChart* EquityChart(const ChartData& data)
     }
     // With few seeds every curve is worth seeing, thin, over the bands.
     if (data.equity.size() <= kMaxSingleCurves) {
-        const std::size_t step = std::max<std::size_t>(1, (data.equity.front().size() + kFanPoints - 1) / kFanPoints);
+        const std::size_t step =
+            std::max<std::size_t>(1, (data.equity.front().size() + kFanPoints - 1) / kFanPoints);
         bool first = true;
         for (const auto& curve : data.equity) {
             auto* line = new QLineSeries;

@@ -64,7 +64,8 @@ ChartData FromEngine(std::span<const backtest::SeedResult> results, std::span<co
         if (withPeriods)
             column += " / " + std::to_string(row.refreshPeriod);
         const std::size_t c = IndexOf(grid.columnLabels, column);
-        cells[{r, c}] = value == SweepValue::MedianProfit ? row.summary.profit.p50 : row.summary.stopLossShare;
+        cells[{r, c}] =
+            value == SweepValue::MedianProfit ? row.summary.profit.p50 : row.summary.stopLossShare;
     }
     grid.values.assign(grid.rowLabels.size() * grid.columnLabels.size(), 0.0);
     for (const auto& [at, cell] : cells)

@@ -17,11 +17,23 @@ namespace charts = tessaly::platform::charts;
 
 namespace {
 
+// One folder per test process, gone when the process ends.
+struct TempFolder
+{
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("tessaly-charts-" + std::to_string(::getpid()));
+    TempFolder() { std::filesystem::create_directories(path); }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
 std::filesystem::path TempPng(const std::string& name)
 {
-    auto dir = std::filesystem::temp_directory_path() / ("tessaly-charts-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    return dir / name;
+    static const TempFolder folder;
+    return folder.path / name;
 }
 
 // Random-walk seeds around a drift: a fan with some width.
@@ -56,7 +68,10 @@ struct Picture
 {
     QImage image;
     std::set<QRgb> colours;
-    bool has(unsigned rgb) const { return colours.count(qRgb((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff)) > 0; }
+    bool has(unsigned rgb) const
+    {
+        return colours.count(qRgb((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff)) > 0;
+    }
 };
 
 Picture Load(const std::filesystem::path& path)
@@ -96,12 +111,15 @@ TEST_P(PngTest, WritesAPictureOfTheSizeAskedWithItsColours)
 
 INSTANTIATE_TEST_SUITE_P(
     Charts, PngTest,
-    ::testing::Values(PngCase{"equity", charts::ChartKind::Equity, 900, 500,
-                              {charts::kOuterBandRgb, charts::kInnerBandRgb, charts::kMedianRgb}},
-                      PngCase{"drawdown", charts::ChartKind::Drawdown, 640, 400, {charts::kInnerBandRgb}},
-                      // The lowest cell is the scale's low end, the highest its high end.
-                      PngCase{"sweep", charts::ChartKind::Sweep, 700, 480,
-                              {charts::kHeatLowRgb, charts::kHeatHighRgb}}),
+    ::testing::Values(
+        PngCase{"equity",
+                charts::ChartKind::Equity,
+                900,
+                500,
+                {charts::kOuterBandRgb, charts::kInnerBandRgb, charts::kMedianRgb}},
+        PngCase{"drawdown", charts::ChartKind::Drawdown, 640, 400, {charts::kInnerBandRgb}},
+        // The lowest cell is the scale's low end, the highest its high end.
+        PngCase{"sweep", charts::ChartKind::Sweep, 700, 480, {charts::kHeatLowRgb, charts::kHeatHighRgb}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Png, WithoutDataStillAPictureAndABadPlaceIsTold)
