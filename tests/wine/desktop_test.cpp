@@ -183,6 +183,14 @@ TEST(Marker, TheMarkSitsOnThePointAndTheClickGoesThrough)
     EXPECT_EQ(r.right - r.left, Win32Marker::kSize);
     EXPECT_TRUE(GetWindowLongPtrW(mark, GWL_EXSTYLE) & WS_EX_TOPMOST);
     EXPECT_EQ(GetForegroundWindow(), page.hwnd()) << "the mark took no focus";
+    // A ring with the number in its hole; the page shows in the corners and inside the ring.
+    HRGN shape = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(GetWindowRgn(mark, shape), ERROR);
+    EXPECT_TRUE(PtInRegion(shape, 14, 2)) << "the ring";
+    EXPECT_TRUE(PtInRegion(shape, 14, 14)) << "the number";
+    EXPECT_FALSE(PtInRegion(shape, 1, 1)) << "a corner";
+    EXPECT_FALSE(PtInRegion(shape, 7, 14)) << "between ring and number";
+    DeleteObject(shape);
 
     // The window guard still sees the page under the mark.
     Win32WindowProbe probe;

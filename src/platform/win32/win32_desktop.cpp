@@ -284,8 +284,16 @@ void Win32Marker::show(int x, int y, int step)
             wc.lpszClassName, L"", WS_POPUP, 0, 0, kSize, kSize, nullptr, nullptr, wc.hInstance, nullptr);
         if (window == nullptr)
             return;
-        // Mostly opaque, so the page stays visible through the mark.
-        SetLayeredWindowAttributes(window, 0, 220, LWA_ALPHA);
+        SetLayeredWindowAttributes(window, 0, 255, LWA_ALPHA);
+        // A ring with the number in its hole: the page stays visible around and through it.
+        HRGN ring = CreateEllipticRgn(0, 0, kSize, kSize);
+        HRGN hole = CreateEllipticRgn(5, 5, kSize - 5, kSize - 5);
+        HRGN number = CreateRectRgn(8, 8, kSize - 8, kSize - 8);
+        CombineRgn(ring, ring, hole, RGN_DIFF);
+        CombineRgn(ring, ring, number, RGN_OR);
+        DeleteObject(hole);
+        DeleteObject(number);
+        SetWindowRgn(window, ring, FALSE); // the window owns the region from here on
         window_ = window;
     }
     const HWND window = static_cast<HWND>(window_);
