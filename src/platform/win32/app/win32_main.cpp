@@ -3,9 +3,11 @@
 // settings (zephrin.ini beside the program first), wires the events, runs the window's load,
 // shows the window and hands over to the message loop. The program has no command line.
 //
-// Windows has no stop hot key, window probe, marker, ledger files, notifications,
-// point capture keys or save dialog of ours yet: their inert stand-ins of the seams remain. The
-// trace file (zephrin.ini: traceFile) is the same as on Linux.
+// Operator safety as on Linux: the stop hot key (zephrin.ini: stopHotkey), the window under the
+// bet button, the bet journal in %LOCALAPPDATA%\Zephrin and the dry run's marks; the ledger's
+// files in %APPDATA%\Zephrin, tray notifications, the point capture's F8 and Esc and the save
+// dialog. The point capture's guide is not there yet (its inert stand-in remains). The trace file
+// (zephrin.ini: traceFile) is the same as on Linux.
 
 #include "base/text.h"
 #include "chrome/chrome.h"
@@ -14,6 +16,8 @@
 #include "platform/win32/view/win32_view.h"
 #include "platform/win32/win32_clipboard.h"
 #include "platform/win32/win32_clock.h"
+#include "platform/win32/win32_data_files.h"
+#include "platform/win32/win32_desktop.h"
 #include "platform/win32/win32_dialogs.h"
 #include "platform/win32/win32_event_loop.h"
 #include "platform/win32/win32_files.h"
@@ -21,9 +25,11 @@
 #include "platform/win32/win32_input.h"
 #include "platform/win32/win32_instance.h"
 #include "platform/win32/win32_keystore.h"
+#include "platform/win32/win32_safety.h"
 #include "platform/win32/win32_shell.h"
 #include "platform/win32/win32_state_store.h"
 #include "platform/win32/win32_windowing.h"
+#include "program/operator_safety.h"
 #include "program/startup.h"
 #include "window/app.h"
 #include "window/deployment.h"
@@ -85,8 +91,21 @@ int RunZephrin()
     win32::Win32KeyStore keystore;
     win32::Win32InstanceLock instance;
 
-    // The bet journal's folder: automatic betting enters no bet it could not write down first.
+    // Operator safety: the stop hot key (its presses come through this thread's message loop),
+    // the window under the bet button and the bet journal's folder.
+    auto stopKey = win32::Win32StopKey::Open(ToUtf8(deploy.stopHotkey));
+    if (!stopKey.error.empty())
+        std::cerr << "zephrin: " << stopKey.error << "\n";
+    win32::Win32WindowProbe probe;
     win32::Win32StateStore state;
+    win32::Win32Marker marker;
+    // The ledger's files, the notifications, the point capture's keys, the save dialog.
+    win32::Win32DataFiles dataFiles;
+    win32::Win32Notifier notifier;
+    auto captureKeys = win32::Win32CaptureKeys::Open();
+    platform::CaptureKeys& keys =
+        captureKeys ? static_cast<platform::CaptureKeys&>(*captureKeys) : platform::NoCaptureKeys::Instance();
+    win32::Win32FileDialog fileDialog(view.mainWindow(), loop);
 
     platform::Services services{clock,
                                 loop,
@@ -102,9 +121,16 @@ int RunZephrin()
                                 random,
                                 instance,
                                 trace,
-                                platform::NoStopSignal::Instance(),
-                                platform::NoWindowProbe::Instance(),
-                                state};
+                                stopKey.key ? static_cast<platform::StopSignal&>(*stopKey.key)
+                                            : platform::NoStopSignal::Instance(),
+                                probe,
+                                state,
+                                marker,
+                                dataFiles,
+                                notifier,
+                                keys,
+                                platform::NoPointGuide::Instance(),
+                                fileDialog};
     window::App app{form, services, deploy};
     dialogs.setCentring(
         [&app](int width, int height) { return chrome::CentreMessageBoxProc(app, width, height); });
@@ -113,6 +139,9 @@ int RunZephrin()
     if (!program::Form_Load(app))
         return 0; // another copy runs: this one closes at the end of its start-up
     program::StartTimers(app);
+    // The user must see, in the window, that the stop hot key does not work.
+    if (!stopKey.error.empty())
+        program::TellSafetyUnavailable(app, FromUtf8(stopKey.error));
 
     // The version, from the build, shows where the program names itself.
     form.Label28.setToolTip(u"Zephrin " + FromUtf8(TESSALY_VERSION));

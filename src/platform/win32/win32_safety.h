@@ -1,0 +1,69 @@
+#pragma once
+// Operator safety on Windows:
+// - the stop hot key, registered for the whole desktop (RegisterHotKey) on a message-only window
+//   of the window's thread: a press outside a bet entry arrives through the message loop as
+//   WM_HOTKEY; a wait of the entry takes it from the thread's queue itself, running nothing else;
+// - the window at a screen point: the top-level window there (WindowFromPoint, its root), named
+//   by its window class and title.
+// The fail-safe corner needs nothing of the platform: it is read from the pointer's position.
+
+#include "platform/stop_signal.h"
+#include "platform/window_probe.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tessaly::platform::win32 {
+
+/// A chord in the form of the deployment's stopHotkey ("Ctrl+Alt+Pause"): the MOD_* flags and
+/// the virtual key; none when a part is unknown. The key names are those of the other desktops
+/// (Pause, Scroll_Lock, F1 ... F24, Escape, a letter or digit ...).
+struct HotKeyChord
+{
+    unsigned int modifiers = 0;
+    unsigned int vk = 0;
+    friend bool operator==(const HotKeyChord&, const HotKeyChord&) = default;
+};
+std::optional<HotKeyChord> ParseHotKeyChord(const std::string& text);
+
+class Win32StopKey final : public StopSignal
+{
+public:
+    struct Opened
+    {
+        std::unique_ptr<Win32StopKey> key; ///< empty when the chord cannot be registered
+        std::string error;                 ///< then: why, in words for the user (UTF-8)
+    };
+    /// Must run on the window's thread: the presses arrive in its message queue.
+    static Opened Open(const std::string& chord);
+    ~Win32StopKey() override;
+    Win32StopKey(const Win32StopKey&) = delete;
+    Win32StopKey& operator=(const Win32StopKey&) = delete;
+
+    bool sleepUnlessStopped(EventLoop& loop, int ms) override;
+    bool takeRequest() override;
+    void setHandler(std::function<void()> handler) override { handler_ = std::move(handler); }
+
+    /// The message-only window the presses are posted to (an HWND).
+    void* window() const { return window_; }
+    /// A press that the message loop dispatched to the window.
+    void pressed();
+
+private:
+    explicit Win32StopKey(void* window) : window_(window) {}
+    /// Takes the presses waiting in the queue; true when there was one.
+    bool drain();
+    void* window_;
+    bool requested_ = false;
+    std::function<void()> handler_;
+};
+
+class Win32WindowProbe final : public WindowProbe
+{
+public:
+    bool available() override { return true; }
+    std::optional<TopWindow> topWindowAt(int x, int y) override;
+};
+
+} // namespace tessaly::platform::win32
