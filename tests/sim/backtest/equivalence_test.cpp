@@ -235,11 +235,12 @@ INSTANTIATE_TEST_SUITE_P(TwoDays, Equivalence, ::testing::ValuesIn(Cases()), Cas
 
 TEST(EquivalenceOfABrokenEngine, TheComparisonFindsTheBrokenRule)
 {
-    // The stake-back rule fires within a day of any seed with the alarm on.
+    // The stake-back rule fires within the first hours of a seed with the alarm on (this one's
+    // first two misses on one digit come in its first minutes).
     LiveCase one = Cases().front().live;
-    one.days = 1;
+    one.periods = 240;
     const Compared c = Compare(one);
-    EXPECT_GT(c.liveLines, 500u);
+    EXPECT_GE(c.liveLines, one.periods);
     ASSERT_TRUE(c.firstDifference);
     std::cout << "first difference, line " << *c.firstDifference << " of " << c.liveLines
               << "\n program: " << c.live << "\n  engine: " << c.replay << "\n";
