@@ -294,7 +294,7 @@ QChart* SweepChart(const ChartData& data)
     StyleAxis(*scale, QString());
     // The colour axis writes its labels over the bar's edge, so a minus sign falls under the
     // gradient: the bar shows no labels, and a value axis beside it, laid out by its labels'
-    // own width, carries the same ticks.
+    // own width, carries the same ticks (an axis is drawn with no series on it).
     scale->setLabelsVisible(false);
     chart->addAxis(scale, Qt::AlignRight);
     centres->attachAxis(scale);
@@ -308,12 +308,6 @@ QChart* SweepChart(const ChartData& data)
     labels->setLineVisible(false);
     StyleAxis(*labels, QString());
     chart->addAxis(labels, Qt::AlignRight);
-    // A series of no points the value axis needs to be drawn at all.
-    auto* carrier = new QLineSeries;
-    carrier->setPen(QPen(Qt::transparent));
-    chart->addSeries(carrier);
-    carrier->attachAxis(x);
-    carrier->attachAxis(labels);
     return chart;
 }
 
