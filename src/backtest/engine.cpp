@@ -453,13 +453,8 @@ private:
         result_.longestMissStreak = std::max<std::int32_t>(result_.longestMissStreak, missStreak_);
         const std::size_t entries = r_.stakeSequence.size();
         const bool runOut = missStreak_ >= 0 && static_cast<std::size_t>(missStreak_) >= entries;
-        if (!runOut) {
-            const auto multiple = ToInt16(r_.stakeSequence[static_cast<std::size_t>(missStreak_)]);
-            if (!multiple)
-                return fail(nowMs);
-            stakeMultiple_ = *multiple;
-        }
-        // M = Text4 × Text5, the flag, and the amount of the bet as it was entered.
+        // M = Text4 × Text5, the flag, and the amount of the bet as it was entered. The money
+        // and the record line come before the stake stage of the next bet.
         const std::optional<Decimal> product = Decimal::FromInt(text4_).times(r_.baseMultiplier);
         const std::optional<std::int32_t> m = product ? product->roundToInt32() : std::nullopt;
         if (!m)
@@ -478,9 +473,6 @@ private:
         if (!profit)
             return fail(nowMs);
         profit_ = *profit;
-        // The profit label's equivalent: no whole Text5, or a bet of no numbers, fails here.
-        if (!baseInt16_ || *baseInt16_ == 0 || digits == 0)
-            return fail(nowMs);
         track(draw);
         if (flag == 1) {
             if (hit)
@@ -490,6 +482,20 @@ private:
         }
         if (options_.keepRecordLines)
             result_.recordLines.push_back(recordLine(draw, hit, flag, *m, *amount));
+        // The profit label's equivalent: no whole Text5, or a bet of no numbers, fails here,
+        // after the booking.
+        if (!baseInt16_ || *baseInt16_ == 0 || digits == 0)
+            return fail(nowMs);
+        // The stage of the next bet: an entry without a number stops betting, the bet booked.
+        if (!runOut) {
+            const auto multiple = ToInt16(r_.stakeSequence[static_cast<std::size_t>(missStreak_)]);
+            if (!multiple) {
+                line(nowMs, u" 倍投数列第" + FormatInt(missStreak_ + 1) + Text(cycle::kStageWithoutNumber),
+                     true);
+                return fail(nowMs);
+            }
+            stakeMultiple_ = *multiple;
+        }
         if (runOut && !hit && static_cast<std::size_t>(missStreak_) == std::max<std::size_t>(entries, 1)) {
             ++result_.sequenceRunOuts;
             line(nowMs, cycle::kSequenceRunOut, true);
@@ -558,25 +564,31 @@ private:
         running_ = false;
         betPlaced_ = false;
         line(nowMs, message, withDate);
-        if (!wasRunning)
+        if (wasRunning)
+            afterStop();
+    }
+
+    /// A settlement that fails: in automatic mode betting stops with its line, as a stop rule
+    /// stops it (what follows is the after-stop setting: the user who closes the box restarts
+    /// or not). Outside automatic mode only its box shows.
+    void fail(std::int64_t nowMs)
+    {
+        ++result_.settlementFailures;
+        if (!running_)
             return;
+        running_ = false;
+        betPlaced_ = false;
+        line(nowMs, cycle::kStopSettlementFailed, true);
+        afterStop();
+    }
+
+    /// Betting stopped: the run ends, or the start button is clicked again after the wait.
+    void afterStop()
+    {
         if (r_.afterStop.kind == AfterStop::Kind::End)
             ended_ = true;
         else
             restartAt_ = currentBet() + 1 + static_cast<std::size_t>(std::max(0, r_.afterStop.waitPeriods));
-    }
-
-    /// A settlement that fails: in automatic mode betting stops with its line, and its box
-    /// waits for the user, so the run ends there.
-    void fail(std::int64_t nowMs)
-    {
-        ++result_.settlementFailures;
-        if (running_) {
-            running_ = false;
-            betPlaced_ = false;
-            line(nowMs, cycle::kStopSettlementFailed, true);
-        }
-        ended_ = true;
     }
 
     void line(std::int64_t nowMs, TextView message, bool withDate)

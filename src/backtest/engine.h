@@ -80,8 +80,8 @@ struct SeedResult
     std::int32_t highestStage = 0; ///< the largest stake stage a bet was entered at (0 = the first)
     std::int32_t sequenceRunOuts = 0;
     /// Settlements that failed (a stage whose entry is no number, a bet of no numbers): in
-    /// automatic mode betting stops there and the program waits behind its message box, so
-    /// the replay ends.
+    /// automatic mode betting stops there as at a stop rule, and the after-stop setting says
+    /// what follows. A stage without a number fails after the bet was booked.
     std::int32_t settlementFailures = 0;
     std::array<std::int32_t, kStopReasonCount> stops{};
     std::int32_t betsPlaced = 0;

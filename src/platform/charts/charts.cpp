@@ -22,6 +22,7 @@ namespace {
 // A year of one-minute draws is half a million points: the fan keeps about one per pixel.
 constexpr std::size_t kFanPoints = 800;
 constexpr std::size_t kHistogramBins = 20;
+constexpr int kScaleTicks = 5;
 
 QColor Rgb(unsigned rgb)
 {
@@ -92,6 +93,9 @@ QChart* EquityChart(const ChartData& data)
     const std::vector<FanPoint> fan = FanBands(data.equity, kFanPoints, data.drawsPerPoint);
     Style(*chart, fan.empty() ? QStringLiteral("资金曲线 (无数据)")
                               : QStringLiteral("资金曲线: %1 个种子").arg(data.equity.size()));
+    // Without data the title says so; no axis stands with a scale of nothing.
+    if (fan.empty())
+        return chart;
     auto* x = new QValueAxis;
     auto* y = new QValueAxis;
     StyleAxis(*x, QStringLiteral("期数"));
@@ -99,8 +103,6 @@ QChart* EquityChart(const ChartData& data)
     x->setLabelFormat(QStringLiteral("%d"));
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
-    if (fan.empty())
-        return chart;
 
     Attach(*chart, Band(fan, &FanPoint::p5, &FanPoint::p95, kOuterBandRgb, QStringLiteral("5–95%")), x, y);
     Attach(*chart, Band(fan, &FanPoint::p25, &FanPoint::p75, kInnerBandRgb, QStringLiteral("25–75%")), x, y);
@@ -154,6 +156,11 @@ QChart* DrawdownChart(const ChartData& data)
     auto* chart = new QChart;
     const std::vector<Bin> bins = Histogram(data.maxDrawdowns, kHistogramBins);
     Style(*chart, bins.empty() ? QStringLiteral("最大回撤分布 (无数据)") : QStringLiteral("最大回撤分布"));
+    // Before any run: the title alone, no axis title and no 0 .. 1 scale of no seeds.
+    if (bins.empty()) {
+        chart->legend()->hide();
+        return chart;
+    }
     auto* set = new QBarSet(QStringLiteral("种子数"));
     set->setColor(Rgb(kInnerBandRgb));
     set->setBorderColor(Rgb(kMedianRgb));
@@ -204,6 +211,9 @@ QChart* SweepChart(const ChartData& data)
     const SweepGrid& grid = data.sweep;
     const QString title = QString::fromStdString(grid.title);
     Style(*chart, grid.usable() ? title : QStringLiteral("参数扫描 (无数据)"));
+    chart->legend()->hide();
+    if (!grid.usable())
+        return chart;
     auto* x = new QCategoryAxis;
     auto* y = new QCategoryAxis;
     StyleAxis(*x, QString::fromStdString(grid.columnName));
@@ -212,9 +222,6 @@ QChart* SweepChart(const ChartData& data)
     y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
-    chart->legend()->hide();
-    if (!grid.usable())
-        return chart;
     const std::size_t rows = grid.rowLabels.size(), columns = grid.columnLabels.size();
     for (std::size_t c = 0; c < columns; ++c)
         x->append(QString::fromStdString(grid.columnLabels[c]), static_cast<double>(c + 1));
@@ -280,12 +287,27 @@ QChart* SweepChart(const ChartData& data)
     gradient.setColorAt(0.5, Rgb(kHeatMidRgb));
     gradient.setColorAt(1, Rgb(kHeatHighRgb));
     scale->setGradient(gradient);
-    scale->setRange(low, high > low ? high : low + 1);
-    scale->setTickCount(5);
+    const double top = high > low ? high : low + 1;
+    scale->setRange(low, top);
+    scale->setTickCount(kScaleTicks);
     scale->setSize(12);
     StyleAxis(*scale, QString());
+    // The colour axis writes its labels over the bar's edge, so a minus sign falls under the
+    // gradient: the bar shows no labels, and a value axis beside it, laid out by its labels'
+    // own width, carries the same ticks (an axis is drawn with no series on it).
+    scale->setLabelsVisible(false);
     chart->addAxis(scale, Qt::AlignRight);
     centres->attachAxis(scale);
+    auto* labels = new QValueAxis;
+    labels->setObjectName(QString::fromLatin1(kScaleLabelsAxis));
+    labels->setRange(low, top);
+    labels->setTickCount(kScaleTicks);
+    labels->setLabelFormat(std::fabs(low) >= 100 || std::fabs(top) >= 100 ? QStringLiteral("%.0f")
+                                                                          : QStringLiteral("%.2f"));
+    labels->setGridLineVisible(false);
+    labels->setLineVisible(false);
+    StyleAxis(*labels, QString());
+    chart->addAxis(labels, Qt::AlignRight);
     return chart;
 }
 

@@ -2,13 +2,18 @@
 // heat map's ends in their colours; and the numbers under the fan and the histogram.
 
 #include "platform/charts/chart_data.h"
+#include "platform/charts/charts.h"
 #include "platform/charts/png.h"
 
+#include <QApplication>
+#include <QColorAxis>
 #include <QImage>
 #include <QRgb>
+#include <QValueAxis>
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -132,6 +137,50 @@ TEST(Png, WithoutDataStillAPictureAndABadPlaceIsTold)
     EXPECT_NE(charts::WritePng(charts::ChartKind::Equity, Walks(3, 10), nowhere, 320, 200), "");
     EXPECT_FALSE(std::filesystem::exists(nowhere));
     EXPECT_NE(charts::WritePng(charts::ChartKind::Equity, Walks(3, 10), empty.string(), 0, 200), "");
+}
+
+// The charts' axes, read from the chart model (a picture only is made for the PNG files).
+struct ChartModel : ::testing::Test
+{
+    static void SetUpTestSuite()
+    {
+        // An application object for the chart items, as WritePng makes one.
+        const auto path = TempPng("model.png");
+        ASSERT_EQ(charts::WritePng(charts::ChartKind::Equity, {}, path.string(), 32, 32), "");
+    }
+};
+
+TEST_F(ChartModel, WithoutDataAChartHasItsTitleAndNoAxis)
+{
+    for (auto kind : {charts::ChartKind::Equity, charts::ChartKind::Drawdown, charts::ChartKind::Sweep}) {
+        std::unique_ptr<QChart> chart(charts::MakeChart(kind, {}));
+        EXPECT_TRUE(chart->title().contains(QStringLiteral("无数据"))) << chart->title().toStdString();
+        EXPECT_TRUE(chart->axes().isEmpty()) << static_cast<int>(kind) << ": an axis with a scale of nothing";
+    }
+}
+
+TEST_F(ChartModel, TheHeatScaleWritesItsValuesBesideTheBarNotOnIt)
+{
+    // Values from -50 to 49: the lower labels carry a minus sign.
+    std::unique_ptr<QChart> chart(charts::MakeChart(charts::ChartKind::Sweep, Walks(3, 10)));
+    const QColorAxis* bar = nullptr;
+    const QValueAxis* labels = nullptr;
+    for (QAbstractAxis* axis : chart->axes(Qt::Vertical)) {
+        if (auto* colour = qobject_cast<QColorAxis*>(axis))
+            bar = colour;
+        else if (axis->objectName() == QString::fromLatin1(charts::kScaleLabelsAxis))
+            labels = qobject_cast<QValueAxis*>(axis);
+    }
+    ASSERT_TRUE(bar);
+    EXPECT_FALSE(bar->labelsVisible()) << "the bar's own labels are drawn over its edge";
+    ASSERT_TRUE(labels) << "no axis writes the scale's values";
+    EXPECT_TRUE(labels->labelsVisible());
+    EXPECT_EQ(labels->alignment(), Qt::AlignRight);
+    EXPECT_DOUBLE_EQ(labels->min(), -50);
+    EXPECT_DOUBLE_EQ(labels->max(), 49);
+    EXPECT_DOUBLE_EQ(labels->min(), bar->min());
+    EXPECT_DOUBLE_EQ(labels->max(), bar->max());
+    EXPECT_EQ(labels->tickCount(), bar->tickCount());
 }
 
 TEST(FanBands, PercentilesPerDrawThinnedToTheChartWithTheLastDrawKept)

@@ -6,8 +6,11 @@
 // Built a second time against an engine whose stake-back rule is broken, the same comparison
 // must find the difference.
 #include "backtest/engine.h"
+#include "cycle/cycle_loop.h"
+#include "cycle/stop_rules.h"
 #include "live_run.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -44,6 +47,8 @@ struct EquivalenceCase
 {
     const char* name;
     LiveCase live;
+    /// What the case is there to exercise: texts the program's records box must show.
+    std::vector<TextView> mustShow;
 };
 
 LiveCase Case(int lottery, std::uint64_t seed, backtest::AfterStop afterStop,
@@ -68,26 +73,83 @@ std::vector<EquivalenceCase> Cases()
     const auto tyczq = [](const char16_t* text) {
         return [text](window::Form1& f) { f.Tyczq.setText(text); };
     };
-    return {
-        {"OneMinuteSelfSelect", Case(0, 11, {Kind::Restart, 0}, tyczq(u"3"))},
+    // Three seeds, two days, on a one- and a five-minute lottery: stop rules, restarts and the
+    // periods waited without a bet.
+    std::vector<EquivalenceCase> cases{
+        {"OneMinuteSelfSelect", Case(0, 11, {Kind::Restart, 0}, tyczq(u"3")), {cycle::kTwoRepeatsStakeBack}},
         // Every history line counted: counts of two digits, whose text order is not numeric.
-        {"OneMinuteMachineSelect", Case(
-                                       0, 2024, {Kind::Restart, 1},
-                                       [](window::Form1& f) {
-                                           f.Text6.setText(u"4");
-                                           f.Tyczq.setText(u"2");
-                                           f.Txuanhaojiange.setText(u"3");
-                                       },
-                                       true, 0)},
-        {"OneMinuteNoAlarm", Case(0, 987654321, {Kind::Restart, 2},
-                                  [](window::Form1& f) {
-                                      f.Tyczq.setText(u"7");
-                                      f.Check3.setValue(0);
-                                  })},
-        {"FiveMinuteSelfSelect", Case(2, 11, {Kind::Restart, 0}, tyczq(u"1"))},
-        {"FiveMinuteMachineSelect", Case(2, 2024, {Kind::Restart, 1}, tyczq(u"2"), true)},
-        {"FiveMinuteLongWait", Case(2, 987654321, {Kind::Restart, 3}, tyczq(u"3"))},
+        {"OneMinuteMachineSelect",
+         Case(
+             0, 2024, {Kind::Restart, 1},
+             [](window::Form1& f) {
+                 f.Text6.setText(u"4");
+                 f.Tyczq.setText(u"2");
+                 f.Txuanhaojiange.setText(u"3");
+             },
+             true, 0),
+         {}},
+        {"OneMinuteNoAlarm",
+         Case(0, 987654321, {Kind::Restart, 2},
+              [](window::Form1& f) {
+                  f.Tyczq.setText(u"7");
+                  f.Check3.setValue(0);
+              }),
+         {}},
+        {"FiveMinuteSelfSelect", Case(2, 11, {Kind::Restart, 0}, tyczq(u"1")), {}},
+        {"FiveMinuteMachineSelect", Case(2, 2024, {Kind::Restart, 1}, tyczq(u"2"), true), {}},
+        {"FiveMinuteLongWait", Case(2, 987654321, {Kind::Restart, 3}, tyczq(u"3")), {}},
     };
+    // The stake sequence's edges, each over the few hours that reach it many times.
+    // An entry without a number at the third stage: the bet is booked, then automatic mode
+    // stops; the draws waited for the restart are settled without a bet, and a miss streak that
+    // reaches the entry again meanwhile writes its line once more, without a stop.
+    EquivalenceCase empty{"OneMinuteEmptyStakeEntry",
+                          Case(0, 31337, {Kind::Restart, 2},
+                               [](window::Form1& f) {
+                                   f.Tbts.setText(u"1,2,,8,16");
+                                   f.Tyczq.setText(u"2");
+                                   f.Check3.setValue(0);
+                               }),
+                          {cycle::kStageWithoutNumber, cycle::kStopSettlementFailed}};
+    empty.live.periods = 360;
+    cases.push_back(std::move(empty));
+    // A short sequence run out and passed: the last multiple repeats until a hit, the line
+    // once per run-out; the alarm's stake-back beside it.
+    EquivalenceCase passed{"OneMinuteSequencePassed",
+                           Case(0, 7, {Kind::Restart, 1},
+                                [](window::Form1& f) {
+                                    f.Tbts.setText(u"1,3");
+                                    f.Text6.setText(u"4");
+                                    f.Tyczq.setText(u"1");
+                                }),
+                           {cycle::kSequenceRunOut, cycle::kTwoRepeatsStakeBack}};
+    passed.live.periods = 360;
+    cases.push_back(std::move(passed));
+    EquivalenceCase fiveEmpty{"FiveMinuteEmptyStakeEntryAtTheEnd",
+                              Case(2, 4242, {Kind::Restart, 1},
+                                   [](window::Form1& f) {
+                                       f.Tbts.setText(u"1,2,");
+                                       f.Check3.setValue(0);
+                                   }),
+                              {cycle::kStageWithoutNumber, cycle::kStopSettlementFailed}};
+    fiveEmpty.live.periods = 144;
+    cases.push_back(std::move(fiveEmpty));
+    return cases;
+}
+
+/// The settlements of periods without a bet: their record lines' flag is 0.
+[[maybe_unused]] std::size_t LinesWithoutBet(const std::vector<Text>& lines)
+{
+    std::size_t n = 0;
+    for (const Text& line : lines) {
+        // "... 挂01 0379 万 0 0001 -0.0000": the flag is the third field from the end.
+        if ((line.find(u" 中") == Text::npos && line.find(u" 挂") == Text::npos))
+            continue;
+        const std::vector<Text> fields = Split(line, u" ");
+        if (fields.size() >= 3 && fields[fields.size() - 3] == u"0")
+            ++n;
+    }
+    return n;
 }
 
 struct Compared
@@ -99,6 +161,7 @@ struct Compared
     std::string live;
     std::string replay;
     int stops = 0;
+    std::vector<Text> liveText;
 };
 
 Compared Compare(const LiveCase& c)
@@ -112,8 +175,10 @@ Compared Compare(const LiveCase& c)
     Compared out;
     out.liveLines = live.lines.size();
     out.replayLines = replay.recordLines.size();
+    out.liveText = live.lines;
     for (std::size_t r = 1; r < backtest::kStopReasonCount; ++r)
         out.stops += replay.stops[r];
+    out.stops += replay.settlementFailures;
     const std::size_t n = std::max(live.lines.size(), replay.recordLines.size());
     for (std::size_t i = 0; i < n; ++i) {
         const Text a = i < live.lines.size() ? live.lines[i] : Text();
@@ -140,10 +205,20 @@ class Equivalence : public ::testing::TestWithParam<EquivalenceCase>
 
 TEST_P(Equivalence, TheEngineWritesTheProgramsLedgerLineForLine)
 {
-    const Compared c = Compare(GetParam().live);
-    // Two days of settlements, and runs that stopped and started again.
-    EXPECT_GT(c.liveLines, 500u);
+    const EquivalenceCase& param = GetParam();
+    const Compared c = Compare(param.live);
+    // A line per settlement at least, and runs that stopped and started again; after a wait,
+    // periods settled without a bet.
+    EXPECT_GE(c.liveLines, param.live.periods > 0 ? param.live.periods : std::size_t{500});
     EXPECT_GT(c.stops, 0);
+    if (param.live.afterStop.waitPeriods > 0) {
+        EXPECT_GT(LinesWithoutBet(c.liveText), 0u);
+    }
+    for (TextView text : param.mustShow) {
+        EXPECT_TRUE(std::any_of(c.liveText.begin(), c.liveText.end(),
+                                [text](const Text& line) { return Contains(line, text); }))
+            << "the run never shows \"" << ToUtf8(text) << "\"";
+    }
     EXPECT_FALSE(c.firstDifference) << "line " << c.firstDifference.value_or(0) << " of " << c.liveLines
                                     << "\n program: " << c.live << "\n  engine: " << c.replay;
     EXPECT_EQ(c.replayLines, c.liveLines);
@@ -160,11 +235,12 @@ INSTANTIATE_TEST_SUITE_P(TwoDays, Equivalence, ::testing::ValuesIn(Cases()), Cas
 
 TEST(EquivalenceOfABrokenEngine, TheComparisonFindsTheBrokenRule)
 {
-    // The stake-back rule fires within a day of any seed with the alarm on.
+    // The stake-back rule fires within the first hours of a seed with the alarm on (this one's
+    // first two misses on one digit come in its first minutes).
     LiveCase one = Cases().front().live;
-    one.days = 1;
+    one.periods = 240;
     const Compared c = Compare(one);
-    EXPECT_GT(c.liveLines, 500u);
+    EXPECT_GE(c.liveLines, one.periods);
     ASSERT_TRUE(c.firstDifference);
     std::cout << "first difference, line " << *c.firstDifference << " of " << c.liveLines
               << "\n program: " << c.live << "\n  engine: " << c.replay << "\n";

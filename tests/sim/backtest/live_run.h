@@ -23,6 +23,8 @@ struct LiveCase
     std::uint64_t seed = 1;
     backtest::AfterStop afterStop;
     int days = 2;
+    /// Periods replayed, when fewer than the days' (0: the whole days).
+    std::size_t periods = 0;
     /// Draws the statistics count (0: every history line, at most 1501).
     std::int16_t statWindow = 30;
     /// The user's settings, made after the start and before the replay begins.
@@ -72,7 +74,9 @@ inline LiveRun RunLive(const LiveCase& c)
     // The first period of the replay starts with the draw of period n0 (its history's newest).
     const int n0 = static_cast<int>((w.t.sim.clock.nowMs() - midnight) / periodMs) + 1;
     const std::int64_t periodStart = midnight + std::int64_t{n0} * periodMs;
-    const std::size_t bets = static_cast<std::size_t>(c.days) * static_cast<std::size_t>(1440 / minutes);
+    const std::size_t bets =
+        c.periods > 0 ? c.periods
+                      : static_cast<std::size_t>(c.days) * static_cast<std::size_t>(1440 / minutes);
     run.historyDraws = kLiveHistoryDraws;
     run.draws = SyntheticDraws(f.feedName, day, n0 - static_cast<int>(kLiveHistoryDraws) + 1, minutes,
                                kLiveHistoryDraws + bets, ScriptedDrawService::DefaultDigits);

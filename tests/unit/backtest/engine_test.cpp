@@ -167,6 +167,47 @@ TEST(AfterStop, TheLowerLimitStopsAndEndsTheRun)
     EXPECT_EQ(s.lowestProfit, s.finalProfit);
 }
 
+// "1,": the stage after a miss has no number. The missed bet is booked at its multiple, then
+// betting stops with the line naming the entry; the run ends or waits and starts again.
+TEST(AfterStop, AnEntryWithoutANumberBooksTheBetThenStops)
+{
+    Rules r = BaseRules();
+    r.digitCount = 1;
+    r.numberSet = u"7";
+    r.slotActive.fill(false);
+    r.slotActive[7] = true;
+    r.stakeSequence = {u"1", u""};
+    const std::vector<Draw> draws = Draws(300);
+    // The first draw of the replay whose 万位 is not 7: the bet on it is the first miss.
+    std::size_t miss = kHistory;
+    while (draws[miss].digits[0] == u'7')
+        ++miss;
+    for (const auto kind : {AfterStop::Kind::End, AfterStop::Kind::Restart}) {
+        r.afterStop = {kind, 2};
+        const SeedResult s = backtest::ReplaySeed(r, draws, kHistory, 9, {1, true});
+        const std::size_t at = miss - kHistory; // the record line of the miss
+        ASSERT_GE(s.recordLines.size(), at + 3);
+        EXPECT_TRUE(s.recordLines[at].starts_with(Mid(draws[miss].issue, 9) + u" "))
+            << ToUtf8(s.recordLines[at]);
+        EXPECT_TRUE(Contains(s.recordLines[at], u" 挂01 7 万 1 0001 2.0000")) << ToUtf8(s.recordLines[at]);
+        EXPECT_TRUE(Contains(s.recordLines[at + 1], u"倍投数列第2项不是数字"))
+            << ToUtf8(s.recordLines[at + 1]);
+        EXPECT_TRUE(Contains(s.recordLines[at + 2], u"结算失败已停止自动投注"))
+            << ToUtf8(s.recordLines[at + 2]);
+        EXPECT_GE(s.settlementFailures, 1);
+        if (kind == AfterStop::Kind::End) {
+            EXPECT_TRUE(s.ended);
+            EXPECT_EQ(s.recordLines.size(), at + 3);
+            // The hits before it net 19.70 − 2 each; the miss costs 2.
+            const Decimal hits = *Dec(u"17.7").times(Decimal::FromInt(static_cast<std::int64_t>(at)));
+            EXPECT_EQ(s.finalProfit, *hits.minus(Decimal::FromInt(2))) << ToUtf8(s.finalProfit.toText());
+        } else {
+            EXPECT_FALSE(s.ended);
+            EXPECT_GT(s.betsPlaced, static_cast<std::int32_t>(at + 1));
+        }
+    }
+}
+
 TEST(Seeds, ResultsDoNotDependOnTheNumberOfThreads)
 {
     Rules r = BaseRules();
