@@ -4,15 +4,16 @@
 #
 #   scripts/screenshots.sh [BUILD_DIR [OUT_DIR]]     (defaults build/dev and docs/img)
 #
-# The states: the first start without a settings file (its message), the calibrated window and
-# the same with the guide's numbers drawn on its regions, the point capture under way, the
-# betting page, automatic mode running, and automatic mode ended by the emergency stop key. The
-# backtest chart is added when zephrin-backtest is built (a "skipped" line otherwise, a failure
-# with TESSALY_SCREENSHOTS_BACKTEST=1).
+# The states: the first start without a settings file (its message, under the title the window
+# has: without a window manager there is no title bar, so the script draws one), the calibrated
+# window with its history downloaded and the same with the guide's numbers drawn on its regions,
+# the point capture under way, the betting page, automatic mode running, automatic mode ended by
+# the emergency stop key, and the backtest's equity fan over a day of the sandbox's draws.
 #
-# Every state is checked before it is shot (the window is there, a press took), and a shot that
-# cannot be made fails the script; what a picture shows is not compared with an older one. The
-# pictures are made small (the window alone, at most 64 colours) so they can be committed.
+# Every state is checked before it is shot (the window is there and stands beside the page,
+# Zephrin got its draws from the sandbox, a press took), and a shot that cannot be made fails the
+# script; what a picture shows is not compared with an older one. The pictures are made small
+# (the window alone, at most 64 colours) so they can be committed.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build/dev}" && pwd)
@@ -27,12 +28,13 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -z "${TESSALY_SCREENSHOTS_NESTED:
 fi
 
 say() { echo "screenshots: $*"; }
-for tool in Xvfb xdotool import convert chromium curl jq; do
+for tool in Xvfb xdotool import convert chromium curl jq fc-match; do
     command -v "$tool" >/dev/null || { say "FAILED: $tool is not installed"; exit 1; }
 done
 zephrin_bin=$build/src/app/zephrin
 sandbox_bin=$build/tools/sandbox/tessaly-sandbox
-for bin in "$zephrin_bin" "$sandbox_bin"; do
+backtest_bin=$build/src/cli/zephrin-backtest
+for bin in "$zephrin_bin" "$sandbox_bin" "$backtest_bin"; do
     [ -x "$bin" ] || { say "FAILED: $bin is not built"; exit 1; }
 done
 
@@ -75,51 +77,22 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/dat
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME"
 
 # --- The sandbox and its betting page --------------------------------------------------------
-"$sandbox_bin" --exit-with-parent --state-dir "$work/sandbox" >"$work/sandbox.out" 2>"$work/sandbox.log" &
-pids+=($!)
-for _ in $(seq 200); do grep -qx ready "$work/sandbox.out" 2>/dev/null && break; sleep 0.05; done
-grep -qx ready "$work/sandbox.out" || fail "the sandbox did not start"
-port=$(sed -n 's/^port=//p' "$work/sandbox.out")
-page_port=$(sed -n 's/^page_port=//p' "$work/sandbox.out")
-ca=$(sed -n 's/^ca=//p' "$work/sandbox.out")
-pages="http://127.0.0.1:$page_port"
-
-mkdir -p "$work/chrome-home" "$work/chrome-tmp" "$work/chrome/Default"
-# A browser in another language than the page's offers to translate it, over the page's top row.
-printf '{"translate":{"enabled":false},"translate_blocked_languages":["zh-CN","zh"]}\n' \
-    >"$work/chrome/Default/Preferences"
-# shellcheck disable=SC2054 # the commas belong to the flags' values
-flags=(--app="$pages/bet" --window-position=0,0 --window-size=600,460 --user-data-dir="$work/chrome"
-       --no-first-run --no-default-browser-check --disable-background-networking
-       --disable-component-update --disable-sync --disable-default-apps --password-store=basic
-       --disable-features=Translate,TranslateUI --lang=zh-CN --accept-lang=zh-CN)
-[ "$(id -u)" -eq 0 ] && flags+=(--no-sandbox --test-type)
-HOME="$work/chrome-home" TMPDIR="$work/chrome-tmp" chromium "${flags[@]}" >"$work/chromium.log" 2>&1 &
-pids+=($!)
-points=""
-for _ in $(seq 300); do
-    points=$(curl -sf "$pages/bet/layout?format=points" 2>/dev/null || true)
-    [ -n "$points" ] && break
-    sleep 0.1
-done
-[ -n "$points" ] || fail "the betting page published no layout"
-point() { echo "$points" | sed -n "s/^$1 //p"; }
-pitch=$(curl -sf "$pages/bet/layout" | jq -r '.rowPitch')
+. "$top/scripts/lib/zephrin.sh"
+start_sandbox "$sandbox_bin" "$work" || fail "the sandbox did not start"
+port=$sandbox_port
+ca=$sandbox_ca
+start_chromium "$work" --lang=zh-CN --accept-lang=zh-CN
+page_points || fail "the betting page published no layout"
 
 # Zephrin from a folder of its own, so its settings files are written beside it.
 bin="$work/bin"
 mkdir "$bin"
 cp "$zephrin_bin" "$bin/"
-cat >"$bin/zephrin.ini" <<INI
-drawServiceBaseUrl=https://127.0.0.1:$port/
-drawServiceWebUrl=https://127.0.0.1:$port
-caFile=$ca
-platformBaseUrl=$pages
-platformHomeUrl=$pages/
-notify=0
-INI
-
-. "$top/scripts/lib/zephrin.sh"
+# TESSALY_SCREENSHOTS_DRAW_SERVICE names another draw service: the test of the script itself
+# gives one that does not answer, and the script must fail instead of shooting error lines.
+zephrin_ini "$ca" "$(sandbox_site_lines)" notify=0 |
+    sed "s|^drawServiceBaseUrl=.*|drawServiceBaseUrl=${TESSALY_SCREENSHOTS_DRAW_SERVICE:-https://127.0.0.1:$port/}|" \
+        >"$bin/zephrin.ini"
 start_zephrin() {
     : >"$work/zephrin.log"
     "$bin/zephrin" >>"$work/zephrin.log" 2>&1 &
@@ -146,6 +119,16 @@ control_shot() { # WID NAME FILE
     sleep 0.5
     import -window root -crop "36x24+$((wx + cx - 18))+$((wy + cy - 12))" "$3" 2>/dev/null
 }
+# A picture of the whole of control NAME, to tell whether its content changed.
+region_shot() { # WID NAME FILE
+    local wx wy cx cy w h
+    read -r wx wy < <(window_origin "$1")
+    read -r cx cy < <(control_point "$2")
+    read -r _ _ w h _ <<<"$(layout_row "$2")"
+    xdotool mousemove --sync 1270 790
+    sleep 0.2
+    import -window root -crop "${w}x${h}+$((wx + cx - w / 2))+$((wy + cy - h / 2))" "$3" 2>/dev/null
+}
 differs() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" != 0 ]; }
 
 # --- 1. The first start: no settings file yet ------------------------------------------------
@@ -154,22 +137,25 @@ box=$(zephrin_window "$zpid") || fail "the first start showed no window"
 title=$(xdotool getwindowname "$box" 2>/dev/null || true)
 [ "$title" = "越南河内一分彩设置" ] || fail "the first window is \"$title\", not the missing-settings message"
 sleep 0.5
-shoot_window "$box" first-start
+import -window "$box" "$work/first-start-box.png" 2>/dev/null || fail "the message could not be shot"
+# No window manager, no title bar: the title the window carries, drawn above it as a bar.
+cjk=$(fc-match -f '%{file}' 'WenQuanYi Zen Hei:lang=zh-cn')
+[ -f "$cjk" ] || fail "no Chinese font for the title bar"
+convert "$work/first-start-box.png" -background '#3c6eb4' -gravity north -splice 0x24 \
+    -font "$cjk" -pointsize 13 -fill white -gravity northwest -annotate +8+4 "$title" \
+    "$work/first-start.png" || fail "the title bar could not be drawn"
+keep "$work/first-start.png" first-start
 stop_zephrin
 
 # --- 2. The calibrated window ----------------------------------------------------------------
-# The settings file of lottery 0 as the point capture writes it for this page: digit buttons 0-9
-# of the 万位 row, the multiplier field, the bet button, the plan point, the stake sequence, the
-# digits per bet, the free point, button 10, the row distance and the second plan point.
-{
-    for d in 0 1 2 3 4 5 6 7 8 9; do printf '%s\r\n' "$(point r0d$d)"; done
-    printf '%s\r\n' "$(point multiplier)" "$(point bet)" "0,0" "1,2,4,8,16,32,64" "5" \
-        "$(point free)" "$(point r0d10)" "$pitch" "0,0"
-} >"$bin/shezhi.ini"
+# The settings file of lottery 0 as the point capture writes it for this page, with the guide's
+# stake sequence.
+calibrated_settings 1,2,4,8,16,32,64 >"$bin/shezhi.ini"
+served_before=$(sandbox_draws_served)
+[ -n "$served_before" ] || fail "the sandbox gives no count of the draws it served"
 start_zephrin
 wid=$(zephrin_window "$zpid") || fail "Zephrin showed no window"
-# Beside the page, not over it: the window is topmost and would catch the clicks.
-xdotool windowmove --sync "$wid" 620 0 || true
+move_beside_page "$wid" || fail "Zephrin's window did not move beside the page"
 for _ in $(seq 200); do grep -q 'window shown' "$work/zephrin.log" && break; sleep 0.1; done
 grep -q 'window shown' "$work/zephrin.log" || fail "Zephrin's window was not shown"
 # No box may stand in front of the calibrated start.
@@ -181,6 +167,37 @@ press_control "$wid" Label33
 sleep 1
 h_full=$(xdotool getwindowgeometry --shell "$wid" | sed -n 's/^HEIGHT=//p')
 [ "$h_full" -gt "${h_small:-0}" ] || fail "the ▼ label did not open the whole window ($h_small -> $h_full)"
+# The latest draw at the start came from the sandbox, not an error line in its place.
+for _ in $(seq 100); do
+    [ "$(sandbox_draws_served)" -gt "$served_before" ] && break
+    sleep 0.1
+done
+[ "$(sandbox_draws_served)" -gt "$served_before" ] ||
+    fail "Zephrin got no draw from the sandbox (is its draw service in zephrin.ini reachable?)"
+# The history with draws in it: 刷新开奖历史记录 downloads one draw per line (30, a pause of
+# 800 ms between two) and shows them when the last has come; then the hot/cold ranking of them.
+region_shot "$wid" Ttj "$work/history-empty.png"
+served_before=$(sandbox_draws_served)
+press_control "$wid" Ctj
+depth=30
+for _ in $(seq 600); do
+    [ "$(sandbox_draws_served)" -ge $((served_before + depth)) ] && break
+    sleep 0.1
+done
+[ "$(sandbox_draws_served)" -ge $((served_before + depth)) ] ||
+    fail "刷新开奖历史记录 got $(($(sandbox_draws_served) - served_before)) of $depth draws from the sandbox"
+shown=""
+for _ in $(seq 20); do
+    sleep 0.5
+    region_shot "$wid" Ttj "$work/history.png"
+    if differs "$work/history-empty.png" "$work/history.png"; then
+        shown=1
+        break
+    fi
+done
+[ -n "$shown" ] || fail "the history box stayed empty after 刷新开奖历史记录"
+press_control "$wid" Cshuahao
+sleep 1
 xdotool mousemove --sync 1270 790
 sleep 1
 shoot_window "$wid" window
@@ -192,9 +209,10 @@ regions=(
     "10 Text6" "11 Tjiangjin" "12 Textshang" "13 cmdtest" "14 Lb" "15 Label18" "16 Label14" "17 Tww"
     "18 Cmdqudian" "19 Tbt" "20 Twj" "21 Texcha" "22 Txtcishu" "23 Combo2" "24 Texshu" "25 Txtkey"
     "26 CmdSave" "27 Label5" "28 Ttj" "29 Text1" "30 Rlengre" "31 Check2" "32 Check3" "33 Check5"
-    "34 Txuanhaojiange" "35 Tnew" "36 Frame4" "37 Label33"
+    "34 Txuanhaojiange" "35 Tnew" "36 Frame4" "37 Label33" "37 Label34" "38 Label17" "39 Label16"
+    "40 Label37"
 )
-corner() { # CONTROL: its top left inside the window, "X Y"
+corner() { # CONTROL: its top left inside the window, "X Y" (left of it for a label of one sign)
     local row x y w h parent px=0 py=0
     case "$1" in
     Tww) row="46 16 58 20 F2" ;;
@@ -209,7 +227,11 @@ corner() { # CONTROL: its top left inside the window, "X Y"
         px=$((px + fx))
         py=$((py + fy))
     done
-    echo "$((px + x)) $((py + y))"
+    if [ "$w" -le 16 ]; then
+        echo "$((px + x - 10)) $((py + y + h / 2))"
+    else
+        echo "$((px + x)) $((py + y))"
+    fi
 }
 draw=()
 for entry in "${regions[@]}"; do
@@ -229,10 +251,10 @@ keep "$work/window-annotated.png" window-annotated
 import -window root -crop 600x460+0+0 "$work/betting-page.png" 2>/dev/null || fail "the page could not be shot"
 keep "$work/betting-page.png" betting-page
 
-# --- 4. The point capture under way: its guide, the pointer on the page's digit 3 -------------
+# --- 4. The point capture under way: its guide, the pointer on the page's digit 0 -------------
 press_control "$wid" Cmdqudian
 sleep 0.5
-IFS=, read -r px py <<<"$(point r0d0)"
+IFS=, read -r px py <<<"$(page_point r0d0)"
 xdotool mousemove --sync "$px" "$py"
 sleep 1
 [ "$(xdotool search --pid "$zpid" --onlyvisible 2>/dev/null | wc -l)" -ge 2 ] ||
@@ -280,29 +302,30 @@ done
 shoot_window "$wid" stop
 stop_zephrin
 
-# --- 7. The backtest chart, once the backtest is built ------------------------------------------
-backtest=$(find "$build" -type f -name zephrin-backtest -perm -u+x 2>/dev/null | head -n1 || true)
-if [ -z "$backtest" ] && [ -n "${TESSALY_SCREENSHOTS_BACKTEST:-}" ]; then
-    fail "zephrin-backtest is not built, and TESSALY_SCREENSHOTS_BACKTEST asks for its chart"
-elif [ -z "$backtest" ]; then
-    say "skipped: backtest.png (zephrin-backtest is not built)"
-else
-    # A day of the sandbox's draws in a store of the script's own (the draw service of the
-    # zephrin.ini in the user's folder, which the backtest reads like Zephrin), then the run.
-    day=$(date -d yesterday +%F)
-    mkdir -p "$XDG_CONFIG_HOME/zephrin"
-    cp "$bin/zephrin.ini" "$XDG_CONFIG_HOME/zephrin/zephrin.ini"
-    store="$work/draws.sqlite"
-    "$backtest" fetch --lottery 0 --from "$day" --to "$day" --rate 200 --store "$store" --quiet \
-        >"$work/backtest.log" 2>&1 || {
-        cat "$work/backtest.log"
-        fail "zephrin-backtest could not fill its store from the sandbox"
-    }
-    "$backtest" run --lottery 0 --from "$day" --to "$day" --settings "$bin/shezhi.ini" --seeds 200 \
-        --store "$store" --png "$work/backtest.png" --quiet >>"$work/backtest.log" 2>&1 || {
-        cat "$work/backtest.log"
-        fail "zephrin-backtest made no chart"
-    }
-    keep "$work/backtest.png" backtest
-fi
+# --- 7. The backtest chart -------------------------------------------------------------------
+# Yesterday's draws of the sandbox in a store of the script's own, fetched fast (the sandbox is on
+# loopback) from the draw service of the zephrin.ini in the user's folder, which the backtest reads
+# as Zephrin does; then the guide's sequence at 元 over a few seeds, without limits and without
+# the planned number of wins, so every seed plays the whole day.
+day=$(date -d yesterday +%F)
+mkdir -p "$XDG_CONFIG_HOME/zephrin"
+cp "$bin/zephrin.ini" "$XDG_CONFIG_HOME/zephrin/zephrin.ini"
+store="$work/draws.sqlite"
+served_before=$(sandbox_draws_served)
+"$backtest_bin" fetch --lottery 0 --from "$day" --to "$day" --rate 1000 --store "$store" --quiet \
+    >"$work/backtest.log" 2>&1 || {
+    cat "$work/backtest.log"
+    fail "zephrin-backtest could not fill its store from the sandbox"
+}
+[ "$(sandbox_draws_served)" -ge $((served_before + 1440)) ] ||
+    fail "zephrin-backtest got $(($(sandbox_draws_served) - served_before)) of yesterday's 1440 draws"
+"$backtest_bin" run --lottery 0 --from "$day" --to "$day" --settings "$bin/shezhi.ini" --set unit=1 \
+    --set Textshang=1000000 --set Textxia=1000000 --set Txtcishu=32000 --seeds 40 --store "$store" --png "$work/backtest.png" \
+    --quiet >>"$work/backtest.log" 2>&1 || {
+    cat "$work/backtest.log"
+    fail "zephrin-backtest made no chart"
+}
+[ -s "$work/backtest.png" ] || fail "zephrin-backtest wrote no chart"
+convert "$work/backtest.png" -resize 900x "$work/backtest-small.png" || fail "the chart could not be scaled"
+keep "$work/backtest-small.png" backtest
 say "done: $out"

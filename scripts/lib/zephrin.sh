@@ -11,7 +11,9 @@
 #                                  with CA, the betting page), then the LINEs as they are
 # sandbox_site_lines               prints the ini lines of the access key and the sandbox's other pages
 # start_chromium DIR [FLAG...]     Chromium with the betting page as a 600x460 app window at 0,0, its
-#                                  profile and home in DIR, its output in DIR/chromium.log
+#                                  profile and home in DIR, its output in DIR/chromium.log; its offer
+#                                  to translate the page (a bar over the page's top row) is off
+# sandbox_draws_served             how many draw documents the sandbox has served (digits, known key)
 # page_points                      waits (30 s at most) for the page to publish its buttons' screen
 #                                  points; sets page_points_text
 # page_point NAME                  prints "X,Y", the page's centre of button NAME
@@ -20,8 +22,10 @@
 #
 # Zephrin's window:
 # zephrin_window PID               waits (20 s at most) for the process's visible window, prints its id
+# move_beside_page WID            moves the window to 620,0, beside the page; fails when it did not move
 # zephrin_shown PID LOG [RUN]      waits for the window, moves it beside the page, waits until LOG
-#                                  says the window of run RUN (1 by default) is shown; prints its id
+#                                  says the window of run RUN (1 by default) is shown; prints its id;
+#                                  fails when there is no window or it could not be moved
 # control_point NAME               prints "X Y", the centre of control NAME inside the window, read from
 #                                  the layout table of the window (src/window/layout.cpp)
 # press_control WID NAME           clicks the centre of control NAME in window WID at its screen point
@@ -41,11 +45,26 @@ zephrin_window() {
     echo "$wid"
 }
 
+# Beside the page, not over it: the window is topmost and would catch the clicks. Without a window
+# manager the place asked for is the place the window gets, so anything else is a failure.
+move_beside_page() {
+    local wid=$1 geometry
+    for _ in 1 2 3; do
+        xdotool windowmove --sync "$wid" 620 0 >/dev/null 2>&1 || true
+        geometry=$(xdotool getwindowgeometry --shell "$wid" 2>/dev/null) || return 1
+        if [ "$(sed -n 's/^X=//p' <<<"$geometry")" = 620 ] && [ "$(sed -n 's/^Y=//p' <<<"$geometry")" = 0 ]; then
+            return 0
+        fi
+        sleep 0.5
+    done
+    echo "the window $wid did not move beside the page: $(tr '\n' ' ' <<<"$geometry")" >&2
+    return 1
+}
+
 zephrin_shown() {
     local pid=$1 log=$2 run=${3:-1} wid shown
     wid=$(zephrin_window "$pid") || return 1
-    # Beside the page, not over it: the window is topmost and would catch the clicks.
-    xdotool windowmove --sync "$wid" 620 0 >/dev/null || true
+    move_beside_page "$wid" || return 1
     for _ in $(seq 300); do
         shown=$(grep -c 'window shown' "$log" 2>/dev/null || true)
         [ "${shown:-0}" -ge "$run" ] && break
@@ -144,12 +163,19 @@ sandbox_site_lines() {
 start_chromium() {
     local dir=$1 flags
     shift
+    # A browser in another language than the page's offers to translate it, in a bar over the
+    # page's top row that catches the clicks meant for it: off by flag and by the profile's
+    # preferences (a fresh profile; one already there keeps its own).
+    mkdir -p "$dir/chrome-home" "$dir/chrome-tmp" "$dir/chrome/Default"
+    [ -f "$dir/chrome/Default/Preferences" ] ||
+        printf '{"translate":{"enabled":false},"translate_blocked_languages":["zh-CN","zh"]}\n' \
+            >"$dir/chrome/Default/Preferences"
+    # shellcheck disable=SC2054 # the commas belong to the flags' values
     flags=(--app="$sandbox_pages/bet" --window-position=0,0 --window-size=600,460 --user-data-dir="$dir/chrome"
            --no-first-run --no-default-browser-check --disable-background-networking
            --disable-component-update --disable-sync --disable-default-apps --password-store=basic
-           --disable-features=Translate "$@")
+           --disable-features=Translate,TranslateUI "$@")
     [ "$(id -u)" -eq 0 ] && flags+=(--no-sandbox --test-type)
-    mkdir -p "$dir/chrome-home" "$dir/chrome-tmp"
     HOME="$dir/chrome-home" TMPDIR="$dir/chrome-tmp" chromium "${flags[@]}" >"$dir/chromium.log" 2>&1 &
     pids+=($!)
 }
@@ -175,4 +201,8 @@ calibrated_settings() {
     for d in 0 1 2 3 4 5 6 7 8 9; do printf '%s\r\n' "$(page_point "r0d$d")"; done
     printf '%s\r\n' "$(page_point multiplier)" "$(page_point bet)" "0,0" "$1" "5" \
         "$(page_point free)" "$(page_point r0d10)" "${pitch:-40}" "0,0"
+}
+
+sandbox_draws_served() {
+    curl -sf "$sandbox_pages/control/stats" | sed -n 's/.*"drawsServed":\([0-9]*\).*/\1/p'
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows package holds what a user needs and nothing else: one folder Tessaly-<version>-win64
 # with Zephrin.exe (a 64-bit Windows GUI program), Orvane.exe (32-bit), the shipped zephrin.ini
-# with CR LF line ends and README.txt in Chinese and English that names the places the program
-# really uses (the key's registry path is read from the source, so a moved key fails here).
+# with CR LF line ends, README.txt in Chinese and English that names the places the program
+# really uses (the key's registry path is read from the source, so a moved key fails here), and
+# the user guide in doc\ (both languages and every picture of docs/img, as in the sources).
 #   bash tests/wine/windows_package_test.sh ZIP SOURCE_DIR      (label integration)
 set -uo pipefail
 zip=$1
@@ -17,7 +18,13 @@ no() { echo "FAILED: $*"; bad=1; }
 name=$(basename "$zip" .zip)
 [[ "$name" =~ ^Tessaly-[0-9]+\.[0-9]+\.[0-9]+-win64$ ]] || no "the archive's name $name"
 listing=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
-want=$(printf '%s\n' "$name/Orvane.exe" "$name/README.txt" "$name/Zephrin.exe" "$name/zephrin.ini")
+guide=()
+for f in guide.en.md guide.zh.md; do guide+=("$name/doc/$f"); done
+for f in "$top"/docs/img/*.png; do
+    [ "$(basename "$f")" = failed.png ] || guide+=("$name/doc/img/$(basename "$f")")
+done
+want=$(printf '%s\n' "$name/Orvane.exe" "$name/README.txt" "$name/Zephrin.exe" "$name/zephrin.ini" "${guide[@]}" |
+    sort)
 [ "$listing" = "$want" ] || no "the archive holds:
 $listing"
 unzip -q "$zip" -d "$out" || { no "the archive does not unpack"; exit 1; }
@@ -38,6 +45,10 @@ pe() { # FILE -> "machine subsystem" in hex
 [ "$(tr -d '\r' <"$dir/zephrin.ini")" = "$(tr -d '\r' <"$top/packaging/zephrin.ini")" ] || no "zephrin.ini is not the shipped one"
 [ "$(grep -c $'\r$' "$dir/zephrin.ini")" = "$(grep -c '' "$dir/zephrin.ini")" ] || no "zephrin.ini has lines without CR LF"
 
+for f in guide.en.md guide.zh.md; do
+    cmp -s "$dir/doc/$f" "$top/docs/$f" || no "doc/$f is not the guide of the sources"
+done
+
 readme="$dir/README.txt"
 iconv -f UTF-8 -t UTF-8 "$readme" >/dev/null 2>&1 || no "README.txt is not UTF-8"
 [ "$(grep -c $'\r$' "$readme")" = "$(grep -c '' "$readme")" ] || no "README.txt has lines without CR LF"
@@ -47,8 +58,8 @@ version=${name#Tessaly-}
 version=${version%-win64}
 for text in "Tessaly $version" "Zephrin.exe" "Orvane.exe" "主程序" "组件安装程序" "The main program" \
     "The component installer" "HKEY_CURRENT_USER\\$key_path" "value \"$key_value\"" 'DPAPI' '%APPDATA%\Zephrin\' \
-    '%ProgramData%\Zephrin\' '%LOCALAPPDATA%\Zephrin\' 'shezhi.ini'; do
+    '%ProgramData%\Zephrin\' '%LOCALAPPDATA%\Zephrin\' 'shezhi.ini' 'doc\guide.zh.md' 'doc\guide.en.md'; do
     grep -qF -- "$text" "$readme" || no "README.txt does not say '$text'"
 done
-[ "$bad" = 0 ] && echo "ok: $name holds Zephrin.exe, Orvane.exe, zephrin.ini and README.txt as shipped"
+[ "$bad" = 0 ] && echo "ok: $name holds Zephrin.exe, Orvane.exe, zephrin.ini, README.txt and the guide as shipped"
 exit $bad

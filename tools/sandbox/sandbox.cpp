@@ -318,7 +318,9 @@ void Sandbox::addCommonRoutes(httplib::Server& server)
     });
     server.Get("/control/stats", [this](const httplib::Request&, httplib::Response& res) {
         std::lock_guard lock(mutex_);
-        SendJson(res, {{"drawRequests", drawRequests_}, {"publishDelayMs", config_.publishDelayMs}});
+        SendJson(res, {{"drawRequests", drawRequests_},
+                       {"drawsServed", drawsServed_},
+                       {"publishDelayMs", config_.publishDelayMs}});
     });
 
     // Bodies for testing HTTP clients: a text repeated and sent in small chunks, a body of a given
@@ -414,6 +416,10 @@ void Sandbox::answerDraw(const httplib::Request& req, httplib::Response& res)
         const auto previous = ParseIssue(ShiftIssue(*issue, *feed, -1), *feed);
         body = fault.kind == FaultKind::Stale && previous ? DrawDocument(*feed, *previous)
                                                           : DrawDocument(*feed, *issue, form);
+        if (fault.kind == FaultKind::None || fault.kind == FaultKind::Delay) {
+            std::lock_guard lock(mutex_);
+            ++drawsServed_;
+        }
     }
 
     if (fault.kind == FaultKind::Close) {

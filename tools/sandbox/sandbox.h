@@ -66,6 +66,8 @@ private:
     std::condition_variable wake_;
     bool stopping_ = false;
     long drawRequests_ = 0;
+    // The draw documents answered with a drawn issue's digits, to a known key.
+    long drawsServed_ = 0;
     /// When each draw request arrived, in milliseconds of the steady clock since the start, so
     /// that a test can count the requests in any second (capped: the first ones are kept).
     std::chrono::steady_clock::time_point startedAt_ = std::chrono::steady_clock::now();

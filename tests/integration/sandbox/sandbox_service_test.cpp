@@ -211,6 +211,36 @@ TEST_F(SandboxService, NamesNoIssueOutsideTheDay)
     }
 }
 
+// A member of /control/stats, or -1 when the reply does not hold it.
+long StatOf(const SandboxProcess& sandbox, const std::string& name)
+{
+    const std::string body = sandbox.get("/control/stats").body;
+    const std::string word = "\"" + name + "\":";
+    const auto at = body.find(word);
+    return at == std::string::npos ? -1 : std::stol(body.substr(at + word.size()));
+}
+
+// A script tells "the client got a draw" from "the client asked" by drawsServed: only a document
+// with a drawn issue's digits, to a known key and unspoilt, counts.
+TEST_F(SandboxService, CountsAsServedOnlyTheDrawnDigitsToAKnownKey)
+{
+    SandboxProcess fresh(Options({"--publish-delay-ms", "0"}));
+    ASSERT_TRUE(fresh.running()) << fresh.error();
+    const Drawn drawn = LatestIssue(1);
+    const std::string day = drawn.issue.substr(0, 8);
+    ASSERT_EQ(StatOf(fresh, "drawsServed"), 0);
+
+    EXPECT_NE(fresh.getHttps(DrawPath(drawn.issue, "/HN60.json", "Kffffffffffffff")).body, "");
+    EXPECT_NE(fresh.getHttps(DrawPath(day + "-1440", "/HN60.json")).body, ""); // not drawn yet
+    ASSERT_TRUE(fresh.setFault("short-code", 0, 1));
+    EXPECT_NE(fresh.getHttps(DrawPath(drawn.issue, "/HN60.json")).body, "");
+    EXPECT_EQ(StatOf(fresh, "drawsServed"), 0);
+
+    ASSERT_NE(fresh.getHttps(DrawPath(drawn.issue, "/HN60.json")).body.find("code"), std::string::npos);
+    EXPECT_EQ(StatOf(fresh, "drawsServed"), 1);
+    EXPECT_EQ(StatOf(fresh, "drawRequests"), 4);
+}
+
 // Each content fault spoils the published document in its own way; the transport faults below.
 TEST_F(SandboxService, ContentFaultsSpoilTheDocumentAsNamed)
 {

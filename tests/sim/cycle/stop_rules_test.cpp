@@ -112,7 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
         TrailCase{"trail_335", u"335", u"", true, 1},
         TrailCase{"trail_3355", u"3355", u" 2-2连挂连号强停,不怕危险可继续,请重新开始. ", false, 2},
         TrailCase{"trail_3353", u"3353", u" 2-2连挂连号强停,不怕危险可继续,请重新开始. ", false, 2},
-        TrailCase{"trail_3357", u"3357", u"", true, 2}),
+        TrailCase{"trail_3357", u"3357", u"", true, 2},
+        // The rules look at the first two, three and four misses of a streak only: three on one
+        // digit later in it stop nothing.
+        TrailCase{"trail_12333", u"12333", u"", true, 5}),
     testing::CaseName());
 
 TEST_F(StopRules, TwoRepeatsSendTheStakeBackToTheFirstEntry)
