@@ -291,8 +291,10 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
     for (TextView position : {u"万位定胆", u"千位定胆", u"百位定胆", u"十位定胆", u"个位定胆"})
         form.Combo1.addItem(position);
     form.Combo1.setListIndex(0);
-    // The start-up opens every slot of the kill panel.
+    // The start-up opens every slot of the kill panel and ticks the alarm stop (报警止步), so a run
+    // here judges by the same stop rules as the 回测 window of a freshly started program.
     form.slotActive.fill(true);
+    form.Check3.setValue(1);
     const backtest::RulesOrError fromWindow = backtest::RulesFromForm(form, afterStop);
     if (!fromWindow.rules) {
         err << "zephrin-backtest: " << ToUtf8(fromWindow.error) << "\n";

@@ -192,6 +192,24 @@ TEST(BacktestRunCommand, ReplaysTheStoredDrawsInOrderAndWritesItsFiles)
     const std::string json = testing::ReadAll(out("run.json"));
     EXPECT_NE(json.find("\"draws\":288"), std::string::npos);
     EXPECT_NE(json.find("\"historyDraws\":288"), std::string::npos);
+
+    // A run starts from the window as the start-up leaves it, 报警止步 ticked: without it, the
+    // same draws and seeds judge by fewer stop rules.
+    BacktestProcess without(home.path,
+                            {"--lottery", "HN300", "--from", "2026-12-20", "--to", "2026-12-20", "--settings",
+                             out("shezhi2.ini"), "--after-stop", "restart:3", "--seeds", "20", "--set",
+                             "Check3=0", "--json", out("without.json")},
+                            {"QT_QPA_PLATFORM=offscreen"});
+    ASSERT_EQ(without.wait(), 0) << without.err();
+    const auto idleSeeds = [](const std::string& text) {
+        std::size_t n = 0;
+        for (const char* zero : {"\"threeRepeats\":0", "\"twoTwoPattern\":0"})
+            for (std::size_t at = text.find(zero); at != std::string::npos; at = text.find(zero, at + 1))
+                ++n;
+        return n;
+    };
+    EXPECT_EQ(idleSeeds(testing::ReadAll(out("without.json"))), 2u * 20u) << "no seed stops by an alarm rule";
+    EXPECT_LT(idleSeeds(json), 2u * 20u) << "with 报警止步 some seed stops by an alarm rule";
 }
 
 } // namespace
