@@ -412,6 +412,147 @@ TEST_F(ViewTest, AComboBoxClicksOnAPickFromItsListOnly)
     EXPECT_EQ(ToUtf8(t.form.Combo1.text()), ToUtf8(u"千位定胆"));
 }
 
+/// A way to change the selection of the closed box without its list.
+struct ClosedComboCase
+{
+    const char* name;
+    enum class Path
+    {
+        ArrowDown,
+        ArrowUp,
+        WheelDown,
+        WheelUp
+    } path;
+};
+
+class ClosedComboTest : public ViewTest, public ::testing::WithParamInterface<ClosedComboCase>
+{};
+
+// The arrow keys and the mouse wheel on the closed box move its selection and end it with
+// CBN_SELENDOK as a pick does; in the real program that switched the lottery. No Click, and the
+// box shows the model's row and text again.
+TEST_P(ClosedComboTest, ChangesNothingAndFiresNoClick)
+{
+    for (const char16_t* item : {u"万位定胆", u"千位定胆", u"百位定胆", u"十位定胆", u"个位定胆"})
+        t.form.Combo1.addItem(item);
+    t.form.Combo1.setListIndex(2);
+    pump();
+    int clicks = 0;
+    t.form.Combo1.onClick = [&clicks] { ++clicks; };
+    HWND combo = hwnd(t.form.Combo1);
+    SetForegroundWindow(static_cast<HWND>(view->mainWindow()));
+    SetFocus(combo);
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(GetComboBoxInfo(combo, &info));
+    HWND keys = info.hwndItem ? info.hwndItem : combo;
+    RECT r{};
+    GetWindowRect(combo, &r);
+    const LPARAM at = MAKELPARAM(r.left + 5, r.top + 5);
+    using Path = ClosedComboCase::Path;
+    for (int i = 0; i < 2; ++i) {
+        switch (GetParam().path) {
+        case Path::ArrowDown:
+        case Path::ArrowUp: {
+            const WPARAM key = GetParam().path == Path::ArrowDown ? VK_DOWN : VK_UP;
+            SendMessageW(keys, WM_KEYDOWN, key, 1);
+            SendMessageW(keys, WM_KEYUP, key, 0xC0000001);
+            break;
+        }
+        case Path::WheelDown:
+        case Path::WheelUp: {
+            const int delta = GetParam().path == Path::WheelDown ? -WHEEL_DELTA : WHEEL_DELTA;
+            SendMessageW(combo, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)), at);
+            break;
+        }
+        }
+        pump();
+    }
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(t.form.Combo1.listIndex(), 2);
+    EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 2) << "the box shows another row than the model";
+    EXPECT_EQ(TextOf(combo), Wide(t.form.Combo1.text()));
+    EXPECT_EQ(ToUtf8(t.form.Combo1.text()), ToUtf8(u"百位定胆"));
+
+    // A pick from the dropped list after it still counts: the user clicks its last item.
+    SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    pump();
+    RECT item{};
+    ASSERT_NE(SendMessageW(info.hwndList, LB_GETITEMRECT, 4, reinterpret_cast<LPARAM>(&item)), LB_ERR);
+    POINT point{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+    ClientToScreen(info.hwndList, &point);
+    SetCursorPos(point.x, point.y);
+    INPUT press[2]{};
+    press[0].type = press[1].type = INPUT_MOUSE;
+    press[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    press[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, press, sizeof(INPUT));
+    ASSERT_TRUE(PumpUntil([&] { return clicks > 0; }, 3000)) << "the pick raised no Click";
+    pump();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(t.form.Combo1.listIndex(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Win32View, ClosedComboTest,
+                         ::testing::Values(ClosedComboCase{"ArrowDown", ClosedComboCase::Path::ArrowDown},
+                                           ClosedComboCase{"ArrowUp", ClosedComboCase::Path::ArrowUp},
+                                           ClosedComboCase{"WheelDown", ClosedComboCase::Path::WheelDown},
+                                           ClosedComboCase{"WheelUp", ClosedComboCase::Path::WheelUp}),
+                         [](const ::testing::TestParamInfo<ClosedComboCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// Another program may set any box's text by WM_SETTEXT; a multi-line edit reports no EN_CHANGE
+// for it. The text passes the model's gate like any edit, and box and model agree afterwards.
+TEST_F(ViewTest, TextSetFromOutsidePassesTheGateAndLeavesBoxAndModelAgreeing)
+{
+    struct Case
+    {
+        window::TextBox* box;
+        const char16_t* before;
+        const wchar_t* sent;
+        const char16_t* after;
+    };
+    for (const Case& c : {Case{&t.form.Tbts, u"1,2,4", L"1,2,x", u"1,2,4"},
+                          Case{&t.form.Tbts, u"1,2,4", L"1,2,4,8", u"1,2,4,8"},
+                          Case{&t.form.Text4, u"1", L"9z", u"1"}, Case{&t.form.Text4, u"1", L"16", u"16"}}) {
+        c.box->setText(c.before);
+        pump();
+        SendMessageW(hwnd(*c.box), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.sent));
+        pump();
+        EXPECT_EQ(ToUtf8(c.box->text()), ToUtf8(c.after)) << ToUtf8(c.box->name());
+        EXPECT_EQ(TextOf(hwnd(*c.box)), Wide(c.box->text()))
+            << ToUtf8(c.box->name()) << ": box and model disagree";
+    }
+}
+
+// The fixed-size main window is never maximised: a topmost window over the whole screen would lie
+// over the points it clicks.
+TEST_F(ViewTest, TheMainWindowIsNeverMaximised)
+{
+    HWND main = static_cast<HWND>(view->mainWindow());
+    RECT before{};
+    GetWindowRect(main, &before);
+    auto expectUnchanged = [&](const char* how) {
+        pump();
+        RECT now{};
+        GetWindowRect(main, &now);
+        EXPECT_FALSE(IsZoomed(main)) << how;
+        EXPECT_EQ(now.right - now.left, before.right - before.left) << how;
+        EXPECT_EQ(now.bottom - now.top, before.bottom - before.top) << how;
+    };
+    SendMessageW(main, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    expectUnchanged("SC_MAXIMIZE");
+    SendMessageW(main, WM_SYSCOMMAND, SC_MAXIMIZE | 2, 0); // the low bits belong to the system
+    expectUnchanged("SC_MAXIMIZE with low bits");
+    SendMessageW(main, WM_NCLBUTTONDBLCLK, HTCAPTION, MAKELPARAM(before.left + 50, before.top + 5));
+    expectUnchanged("a double click on the caption");
+    ShowWindow(main, SW_MAXIMIZE);
+    expectUnchanged("ShowWindow(SW_MAXIMIZE) from another program");
+    SetWindowPos(main, nullptr, 0, 0, 1600, 1000, SWP_NOMOVE | SWP_NOZORDER);
+    expectUnchanged("a larger size");
+}
+
 TEST_F(ViewTest, ClicksAndDoubleClicksReachTheModel)
 {
     int clicks = 0;
