@@ -688,5 +688,75 @@ TEST(ZephrinExeTest, StartsShowsItsWindowAndClosesCleanly)
     RemoveDirectoryW(dir.c_str());
 }
 
+BOOL CALLBACK CollectRichText(HWND hwnd, LPARAM param)
+{
+    wchar_t kind[64]{};
+    GetClassNameW(hwnd, kind, 64);
+    if (lstrcmpiW(kind, MSFTEDIT_CLASS) == 0) { // the class keeps the case it was registered in
+        // Another process's control: GetWindowText would not ask it.
+        std::wstring text(static_cast<std::size_t>(SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
+        text.resize(static_cast<std::size_t>(
+            SendMessageW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
+        *reinterpret_cast<std::wstring*>(param) += text + L"\n";
+    }
+    return TRUE;
+}
+
+// Started from Explorer the program has no console: a problem of its zephrin.ini and the refused
+// caFile show in the records box of the window, where its other notices are.
+TEST(ZephrinExeTest, ProblemsOfItsSettingsShowInTheWindow)
+{
+    wchar_t temp[MAX_PATH]{};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring dir =
+        std::wstring(temp) + winetest::UniqueName(L"zephrin") + L"." + std::to_wstring(GetTickCount64());
+    ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+    const std::wstring exe = dir + L"\\Zephrin.exe";
+    ASSERT_TRUE(CopyFileW(WindowsPath(TESSALY_ZEPHRIN_EXE).c_str(), exe.c_str(), FALSE));
+    WriteBytes(dir + L"\\zephrin.ini", "colour=red\r\ncaFile=C:\\ca.pem\r\nnotify=2\r\n");
+    std::string shezhi;
+    for (int d = 0; d < 10; ++d)
+        shezhi += std::to_string(100 + d * 30) + ",200\r\n";
+    shezhi += "100,300\r\n200,300\r\n0,0\r\n1,2,4,8,16,32,64\r\n5\r\n400,400\r\n400,200\r\n40\r\n0,0\r\n";
+    WriteBytes(dir + L"\\shezhi.ini", shezhi);
+
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    std::wstring command = L"\"" + exe + L"\"";
+    ASSERT_TRUE(CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(),
+                               &si, &pi));
+    FoundWindow found{pi.dwProcessId, nullptr};
+    const bool shown = PumpUntil(
+        [&] {
+            EnumWindows(&FindMain, reinterpret_cast<LPARAM>(&found));
+            return found.hwnd != nullptr;
+        },
+        30'000);
+    EXPECT_TRUE(shown) << "Zephrin showed no window";
+    if (shown) {
+        std::wstring texts;
+        PumpUntil(
+            [&] {
+                texts.clear();
+                EnumChildWindows(found.hwnd, &CollectRichText, reinterpret_cast<LPARAM>(&texts));
+                return texts.find(L"caFile") != std::wstring::npos;
+            },
+            5000);
+        for (const wchar_t* told :
+             {L"unknown key 'colour'", L"notify must be 0 or 1", L"a caFile is not supported"})
+            EXPECT_NE(texts.find(told), std::wstring::npos) << ToUtf8(FromWide(told)) << " is not shown in\n"
+                                                            << ToUtf8(FromWide(texts));
+        PostMessageW(found.hwnd, WM_CLOSE, 0, 0);
+    }
+    if (WaitForSingleObject(pi.hProcess, 15'000) != WAIT_OBJECT_0)
+        TerminateProcess(pi.hProcess, 9);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    for (const wchar_t* name : {L"\\Zephrin.exe", L"\\zephrin.ini", L"\\shezhi.ini"})
+        DeleteFileW((dir + name).c_str());
+    RemoveDirectoryW(dir.c_str());
+}
+
 } // namespace
 } // namespace tessaly::platform::win32
