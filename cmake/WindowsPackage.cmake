@@ -1,5 +1,5 @@
 # The Windows package: `cpack` in the windows tree (scripts/windows-package.sh) writes
-# Tessaly-<version>-win64.zip with Zephrin.exe, Orvane.exe, the shipped zephrin.ini and
+# Tessaly-<version>-win64.zip with Zephrin.exe, Orvane.exe, the Windows zephrin.ini and
 # README.txt (Chinese and English) in one folder. Orvane is built by the installer preset
 # (i686, a tree of its own); TESSALY_ORVANE_EXE names the program the package takes, and
 # packaging fails when it is not there.
@@ -11,7 +11,8 @@ file(MAKE_DIRECTORY ${win_pkg_out})
 # Notepad and every other Windows editor read the texts as UTF-8 with CR LF line ends.
 configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in ${win_pkg_out}/README.txt @ONLY
                NEWLINE_STYLE CRLF)
-configure_file(${PROJECT_SOURCE_DIR}/packaging/zephrin.ini ${win_pkg_out}/zephrin.ini COPYONLY)
+# The Windows sample: its comments name the Windows places and the system's trust store.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/zephrin.ini ${win_pkg_out}/zephrin.ini COPYONLY)
 file(READ ${win_pkg_out}/zephrin.ini shipped_ini)
 string(REPLACE "\r\n" "\n" shipped_ini "${shipped_ini}")
 string(REPLACE "\n" "\r\n" shipped_ini "${shipped_ini}")

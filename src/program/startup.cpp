@@ -47,6 +47,12 @@ void WaitForNewDraw(App& app)
 
 } // namespace
 
+void ShowStartupNotices(App& app, const std::vector<Text>& notices)
+{
+    for (auto it = notices.rbegin(); it != notices.rend(); ++it)
+        stake::WriteRecordLine(app.form, *it);
+}
+
 bool Form_Load(App& app)
 {
     Form1& f = app.form;

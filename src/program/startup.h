@@ -1,5 +1,9 @@
 #pragma once
 
+#include "base/text.h"
+
+#include <vector>
+
 namespace tessaly::window {
 struct App;
 }
@@ -12,6 +16,11 @@ bool Form_Load(window::App& app);
 
 /// Connects every control event to its handler. The timers are not running yet.
 void WireForm(window::App& app);
+
+/// Puts what the start-up found wrong outside the window (a problem of zephrin.ini, a refused
+/// setting) into the records box, where the user reads the program's other notices; the first
+/// notice ends up on top. A program started without a console has no other place to show them.
+void ShowStartupNotices(window::App& app, const std::vector<Text>& notices);
 
 /// Hands the three timers to the event loop; called once the load returned, so that no box of
 /// the start-up (whose own loop runs the window's timers) can run a tick of them.

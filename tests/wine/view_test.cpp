@@ -412,6 +412,147 @@ TEST_F(ViewTest, AComboBoxClicksOnAPickFromItsListOnly)
     EXPECT_EQ(ToUtf8(t.form.Combo1.text()), ToUtf8(u"千位定胆"));
 }
 
+/// A way to change the selection of the closed box without its list.
+struct ClosedComboCase
+{
+    const char* name;
+    enum class Path
+    {
+        ArrowDown,
+        ArrowUp,
+        WheelDown,
+        WheelUp
+    } path;
+};
+
+class ClosedComboTest : public ViewTest, public ::testing::WithParamInterface<ClosedComboCase>
+{};
+
+// The arrow keys and the mouse wheel on the closed box move its selection and end it with
+// CBN_SELENDOK as a pick does; in the real program that switched the lottery. No Click, and the
+// box shows the model's row and text again.
+TEST_P(ClosedComboTest, ChangesNothingAndFiresNoClick)
+{
+    for (const char16_t* item : {u"万位定胆", u"千位定胆", u"百位定胆", u"十位定胆", u"个位定胆"})
+        t.form.Combo1.addItem(item);
+    t.form.Combo1.setListIndex(2);
+    pump();
+    int clicks = 0;
+    t.form.Combo1.onClick = [&clicks] { ++clicks; };
+    HWND combo = hwnd(t.form.Combo1);
+    SetForegroundWindow(static_cast<HWND>(view->mainWindow()));
+    SetFocus(combo);
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(GetComboBoxInfo(combo, &info));
+    HWND keys = info.hwndItem ? info.hwndItem : combo;
+    RECT r{};
+    GetWindowRect(combo, &r);
+    const LPARAM at = MAKELPARAM(r.left + 5, r.top + 5);
+    using Path = ClosedComboCase::Path;
+    for (int i = 0; i < 2; ++i) {
+        switch (GetParam().path) {
+        case Path::ArrowDown:
+        case Path::ArrowUp: {
+            const WPARAM key = GetParam().path == Path::ArrowDown ? VK_DOWN : VK_UP;
+            SendMessageW(keys, WM_KEYDOWN, key, 1);
+            SendMessageW(keys, WM_KEYUP, key, 0xC0000001);
+            break;
+        }
+        case Path::WheelDown:
+        case Path::WheelUp: {
+            const int delta = GetParam().path == Path::WheelDown ? -WHEEL_DELTA : WHEEL_DELTA;
+            SendMessageW(combo, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)), at);
+            break;
+        }
+        }
+        pump();
+    }
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(t.form.Combo1.listIndex(), 2);
+    EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 2) << "the box shows another row than the model";
+    EXPECT_EQ(TextOf(combo), Wide(t.form.Combo1.text()));
+    EXPECT_EQ(ToUtf8(t.form.Combo1.text()), ToUtf8(u"百位定胆"));
+
+    // A pick from the dropped list after it still counts: the user clicks its last item.
+    SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    pump();
+    RECT item{};
+    ASSERT_NE(SendMessageW(info.hwndList, LB_GETITEMRECT, 4, reinterpret_cast<LPARAM>(&item)), LB_ERR);
+    POINT point{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+    ClientToScreen(info.hwndList, &point);
+    SetCursorPos(point.x, point.y);
+    INPUT press[2]{};
+    press[0].type = press[1].type = INPUT_MOUSE;
+    press[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    press[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, press, sizeof(INPUT));
+    ASSERT_TRUE(PumpUntil([&] { return clicks > 0; }, 3000)) << "the pick raised no Click";
+    pump();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(t.form.Combo1.listIndex(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Win32View, ClosedComboTest,
+                         ::testing::Values(ClosedComboCase{"ArrowDown", ClosedComboCase::Path::ArrowDown},
+                                           ClosedComboCase{"ArrowUp", ClosedComboCase::Path::ArrowUp},
+                                           ClosedComboCase{"WheelDown", ClosedComboCase::Path::WheelDown},
+                                           ClosedComboCase{"WheelUp", ClosedComboCase::Path::WheelUp}),
+                         [](const ::testing::TestParamInfo<ClosedComboCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// Another program may set any box's text by WM_SETTEXT; a multi-line edit reports no EN_CHANGE
+// for it. The text passes the model's gate like any edit, and box and model agree afterwards.
+TEST_F(ViewTest, TextSetFromOutsidePassesTheGateAndLeavesBoxAndModelAgreeing)
+{
+    struct Case
+    {
+        window::TextBox* box;
+        const char16_t* before;
+        const wchar_t* sent;
+        const char16_t* after;
+    };
+    for (const Case& c : {Case{&t.form.Tbts, u"1,2,4", L"1,2,x", u"1,2,4"},
+                          Case{&t.form.Tbts, u"1,2,4", L"1,2,4,8", u"1,2,4,8"},
+                          Case{&t.form.Text4, u"1", L"9z", u"1"}, Case{&t.form.Text4, u"1", L"16", u"16"}}) {
+        c.box->setText(c.before);
+        pump();
+        SendMessageW(hwnd(*c.box), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.sent));
+        pump();
+        EXPECT_EQ(ToUtf8(c.box->text()), ToUtf8(c.after)) << ToUtf8(c.box->name());
+        EXPECT_EQ(TextOf(hwnd(*c.box)), Wide(c.box->text()))
+            << ToUtf8(c.box->name()) << ": box and model disagree";
+    }
+}
+
+// The fixed-size main window is never maximised: a topmost window over the whole screen would lie
+// over the points it clicks.
+TEST_F(ViewTest, TheMainWindowIsNeverMaximised)
+{
+    HWND main = static_cast<HWND>(view->mainWindow());
+    RECT before{};
+    GetWindowRect(main, &before);
+    auto expectUnchanged = [&](const char* how) {
+        pump();
+        RECT now{};
+        GetWindowRect(main, &now);
+        EXPECT_FALSE(IsZoomed(main)) << how;
+        EXPECT_EQ(now.right - now.left, before.right - before.left) << how;
+        EXPECT_EQ(now.bottom - now.top, before.bottom - before.top) << how;
+    };
+    SendMessageW(main, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    expectUnchanged("SC_MAXIMIZE");
+    SendMessageW(main, WM_SYSCOMMAND, SC_MAXIMIZE | 2, 0); // the low bits belong to the system
+    expectUnchanged("SC_MAXIMIZE with low bits");
+    SendMessageW(main, WM_NCLBUTTONDBLCLK, HTCAPTION, MAKELPARAM(before.left + 50, before.top + 5));
+    expectUnchanged("a double click on the caption");
+    ShowWindow(main, SW_MAXIMIZE);
+    expectUnchanged("ShowWindow(SW_MAXIMIZE) from another program");
+    SetWindowPos(main, nullptr, 0, 0, 1600, 1000, SWP_NOMOVE | SWP_NOZORDER);
+    expectUnchanged("a larger size");
+}
+
 TEST_F(ViewTest, ClicksAndDoubleClicksReachTheModel)
 {
     int clicks = 0;
@@ -543,6 +684,76 @@ TEST(ZephrinExeTest, StartsShowsItsWindowAndClosesCleanly)
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     for (const wchar_t* name : {L"\\Zephrin.exe", L"\\zephrin.ini", L"\\shezhi.ini", L"\\trace.txt"})
+        DeleteFileW((dir + name).c_str());
+    RemoveDirectoryW(dir.c_str());
+}
+
+BOOL CALLBACK CollectRichText(HWND hwnd, LPARAM param)
+{
+    wchar_t kind[64]{};
+    GetClassNameW(hwnd, kind, 64);
+    if (lstrcmpiW(kind, MSFTEDIT_CLASS) == 0) { // the class keeps the case it was registered in
+        // Another process's control: GetWindowText would not ask it.
+        std::wstring text(static_cast<std::size_t>(SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
+        text.resize(static_cast<std::size_t>(
+            SendMessageW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
+        *reinterpret_cast<std::wstring*>(param) += text + L"\n";
+    }
+    return TRUE;
+}
+
+// Started from Explorer the program has no console: a problem of its zephrin.ini and the refused
+// caFile show in the records box of the window, where its other notices are.
+TEST(ZephrinExeTest, ProblemsOfItsSettingsShowInTheWindow)
+{
+    wchar_t temp[MAX_PATH]{};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring dir =
+        std::wstring(temp) + winetest::UniqueName(L"zephrin") + L"." + std::to_wstring(GetTickCount64());
+    ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+    const std::wstring exe = dir + L"\\Zephrin.exe";
+    ASSERT_TRUE(CopyFileW(WindowsPath(TESSALY_ZEPHRIN_EXE).c_str(), exe.c_str(), FALSE));
+    WriteBytes(dir + L"\\zephrin.ini", "colour=red\r\ncaFile=C:\\ca.pem\r\nnotify=2\r\n");
+    std::string shezhi;
+    for (int d = 0; d < 10; ++d)
+        shezhi += std::to_string(100 + d * 30) + ",200\r\n";
+    shezhi += "100,300\r\n200,300\r\n0,0\r\n1,2,4,8,16,32,64\r\n5\r\n400,400\r\n400,200\r\n40\r\n0,0\r\n";
+    WriteBytes(dir + L"\\shezhi.ini", shezhi);
+
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    std::wstring command = L"\"" + exe + L"\"";
+    ASSERT_TRUE(CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(),
+                               &si, &pi));
+    FoundWindow found{pi.dwProcessId, nullptr};
+    const bool shown = PumpUntil(
+        [&] {
+            EnumWindows(&FindMain, reinterpret_cast<LPARAM>(&found));
+            return found.hwnd != nullptr;
+        },
+        30'000);
+    EXPECT_TRUE(shown) << "Zephrin showed no window";
+    if (shown) {
+        std::wstring texts;
+        PumpUntil(
+            [&] {
+                texts.clear();
+                EnumChildWindows(found.hwnd, &CollectRichText, reinterpret_cast<LPARAM>(&texts));
+                return texts.find(L"caFile") != std::wstring::npos;
+            },
+            5000);
+        for (const wchar_t* told :
+             {L"unknown key 'colour'", L"notify must be 0 or 1", L"a caFile is not supported"})
+            EXPECT_NE(texts.find(told), std::wstring::npos) << ToUtf8(FromWide(told)) << " is not shown in\n"
+                                                            << ToUtf8(FromWide(texts));
+        PostMessageW(found.hwnd, WM_CLOSE, 0, 0);
+    }
+    if (WaitForSingleObject(pi.hProcess, 15'000) != WAIT_OBJECT_0)
+        TerminateProcess(pi.hProcess, 9);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    for (const wchar_t* name : {L"\\Zephrin.exe", L"\\zephrin.ini", L"\\shezhi.ini"})
         DeleteFileW((dir + name).c_str());
     RemoveDirectoryW(dir.c_str());
 }

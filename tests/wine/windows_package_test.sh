@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows package holds what a user needs and nothing else: one folder Tessaly-<version>-win64
-# with Zephrin.exe (a 64-bit Windows GUI program), Orvane.exe (32-bit), the shipped zephrin.ini
+# with Zephrin.exe (a 64-bit Windows GUI program), Orvane.exe (32-bit), the Windows zephrin.ini
 # with CR LF line ends, README.txt in Chinese and English that names the places the program
 # really uses (the key's registry path is read from the source, so a moved key fails here), and
 # the user guide in doc\ (both languages and every picture of docs/img, as in the sources).
@@ -41,9 +41,20 @@ pe() { # FILE -> "machine subsystem" in hex
 [ "$(pe "$dir/Zephrin.exe")" = "8664 0002" ] || no "Zephrin.exe is not a 64-bit Windows GUI program ($(pe "$dir/Zephrin.exe"))"
 [ "$(pe "$dir/Orvane.exe")" = "014c 0002" ] || no "Orvane.exe is not a 32-bit Windows GUI program ($(pe "$dir/Orvane.exe"))"
 
-# The shipped zephrin.ini, line for line, every line ended by CR LF.
-[ "$(tr -d '\r' <"$dir/zephrin.ini")" = "$(tr -d '\r' <"$top/packaging/zephrin.ini")" ] || no "zephrin.ini is not the shipped one"
-[ "$(grep -c $'\r$' "$dir/zephrin.ini")" = "$(grep -c '' "$dir/zephrin.ini")" ] || no "zephrin.ini has lines without CR LF"
+# The Windows zephrin.ini, line for line, every line ended by CR LF; it speaks of the Windows
+# places and offers no caFile, which Zephrin for Windows refuses (every request would fail).
+ini="$dir/zephrin.ini"
+[ "$(tr -d '\r' <"$ini")" = "$(tr -d '\r' <"$top/packaging/windows/zephrin.ini")" ] || no "zephrin.ini is not the Windows one"
+[ "$(grep -c $'\r$' "$ini")" = "$(grep -c '' "$ini")" ] || no "zephrin.ini has lines without CR LF"
+grep -Eq '^[[:space:]]*caFile[[:space:]]*=' "$ini" && no "zephrin.ini sets caFile"
+for text in XDG_CONFIG_HOME .config/ keyring /etc/; do
+    grep -qF -- "$text" "$ini" && no "zephrin.ini speaks of '$text', a place of Linux"
+done
+for text in '%APPDATA%\Zephrin\zephrin.ini' '%ProgramData%\Zephrin\zephrin.ini' 'beside Zephrin.exe' \
+    "HKEY_CURRENT_USER\\$(sed -n 's/.*kAccessKeyPath = u"\(.*\)";/\1/p' "$top/src/settings/registry.h" | sed 's/\\\\/\\/g')" \
+    'DPAPI' 'Trusted Root Certification Authorities'; do
+    grep -qF -- "$text" "$ini" || no "zephrin.ini does not say '$text'"
+done
 
 for f in guide.en.md guide.zh.md; do
     cmp -s "$dir/doc/$f" "$top/docs/$f" || no "doc/$f is not the guide of the sources"

@@ -84,8 +84,9 @@ for face in "Tahoma" "Microsoft Sans Serif" "MS Shell Dlg"; do
     wine reg add "$font_key\FontLink\SystemLink" /v "$face" /t REG_MULTI_SZ \
         /d "wqy-zenhei.ttc,WenQuanYi Zen Hei" /f >/dev/null 2>&1
 done
-# What an earlier run of Zephrin kept in the prefix goes.
-rm -rf "$prefix"/drive_c/users/*/AppData/Roaming/Zephrin
+# What an earlier run of Zephrin kept in the prefix goes: its settings and key (Roaming) and its
+# ledger and bet journal (Local), or a bet of that run counts in this one's stake rule.
+rm -rf "$prefix"/drive_c/users/*/AppData/{Local,Roaming}/Zephrin
 
 # --- The sandbox, its CA trusted in the prefix's user roots ------------------------------------
 "$sandbox_bin" --exit-with-parent --state-dir "$out/sandbox" >"$out/sandbox.out" 2>"$out/sandbox.log" &

@@ -9,8 +9,11 @@
 #     five different digits of row 万位 (the row chosen in the window) and no other row, the
 #     digit clicks those of the bet, the multiplier field clicked and keyed (Backspace, Ctrl+A,
 #     the multiplier's digits) and the field's text at the bet the multiplier;
-#   - the multiplier by the stake rule: an entry of the sequence, entry 0 after a hit of the
-#     previous period's bet on its published draw, the next entry after a miss;
+#   - the multiplier by the stake rule: the entry of the sequence at the miss streak, which
+#     every settled draw moves, bet or not: 0 after a hit, one more after a miss. The streak the
+#     first period starts from comes from the record lines of the draws before it (their digits
+#     against the draws the sandbox published), the later ones from the previous period's bet
+#     and its draw. The run prints which branches (hit -> entry 0, miss -> next entry) it met;
 #   - one free-point click at each of 0:03, 0:25 and 0:47, and no click anywhere else;
 #   - the record line Zephrin wrote for the issue in its records box (RECORDS, the box's text
 #     read from the window): the drawn digits, 中/挂, the digits, the position 万, the flag of a
@@ -37,11 +40,41 @@ record_line() { # RECORDS ISSUE: the line of the issue's period index (newest fi
     tr -d '\r' <"$1" | awk -v p="${2##*-}" '$1 == p { print; exit }'
 }
 
+# streak_before RECORDS FIRST_MINUTE: the miss streak left by the draws settled before the first
+# period, counted back from the last of them to the latest hit or to the first draw the program
+# settled. Hit or miss is the record line's digits against the draw the sandbox published; a line
+# that says otherwise fails.
+streak_before() {
+    local records=$1 first=$2 t issue row draw digits result hit streak=0
+    for ((t = first - 1; t > first - 30; t--)); do
+        issue=$(issue_of_minute "$t")
+        row=$(record_line "$records" "$issue")
+        [ -n "$row" ] || break
+        read -r _ _ _ result digits _ <<<"$row"
+        draw=$(published_draw "$issue")
+        [[ "$draw" =~ ^[0-9],[0-9],[0-9],[0-9],[0-9]$ ]] || { say "issue $issue: no published draw" >&2; echo ""; return 1; }
+        hit=0
+        [[ "$digits" == *"${draw%%,*}"* ]] && hit=1
+        # A line of a settlement whose fetch failed holds the summary alone: the streak is unknown.
+        case "$result" in 中* | 挂*) ;; *) echo ""; return 0 ;; esac
+        if [ "${result%%[0-9]*}" != "$([ "$hit" = 1 ] && echo 中 || echo 挂)" ]; then
+            say "record line '$row' disagrees with the published draw $draw" >&2
+            echo ""
+            return 1
+        fi
+        [ "$hit" = 1 ] && break
+        streak=$((streak + 1))
+    done
+    echo "$streak"
+}
+
 check_run() {
     local log=$1 records=$2 first=$3 n=$4 stakes=$5 bad=0 p minute from to events bet digits clicks keys mult
-    local prev_mult="" prev_hit="" issue draw row expected written
+    local issue draw row expected written streak hits_seen=0 misses_seen=0
     local -a seq
     IFS=, read -r -a seq <<<"$stakes"
+    streak=$(streak_before "$records" "$first") || bad=1
+    say "the miss streak before the first period, from the records and the published draws: ${streak:-unknown}"
     for ((p = 0; p < n; p++)); do
         minute=$((first + p))
         from=$((minute * 60000))
@@ -53,7 +86,7 @@ check_run() {
         if [ "$(grep -c . <<<"$bet")" -ne 1 ]; then
             say "period $issue: $(grep -c . <<<"$bet") bets reached the betting window, not 1"
             bad=1
-            prev_mult=""
+            streak=""
             continue
         fi
         IFS=$'\t' read -r bet_at _ r0 r1 r2 r3 r4 mult <<<"$bet"
@@ -81,17 +114,13 @@ check_run() {
             say "period $issue: multiplier field keyed '$keys', expected one click and '$expected'"
             bad=1
         fi
-        # The stake rule, against the previous period's bet and its published draw.
-        if [ -z "$prev_mult" ]; then
+        # The stake rule: the entry at the miss streak the previous draw left.
+        if [ -z "$streak" ]; then
             [[ ",$stakes," == *",$mult,"* ]] || { say "period $issue: multiplier $mult is no entry of $stakes"; bad=1; }
         else
-            local want="" k
-            if [ "$prev_hit" = 1 ]; then
-                want=${seq[0]}
-            else
-                for ((k = 0; k + 1 < ${#seq[@]}; k++)); do [ "${seq[$k]}" = "$prev_mult" ] && want=${seq[$((k + 1))]}; done
-            fi
-            [ "$mult" = "$want" ] || { say "period $issue: multiplier $mult, the stake rule gives $want"; bad=1; }
+            local want=${seq[$streak]:-}
+            [ "$mult" = "$want" ] || { say "period $issue: multiplier $mult, the stake rule gives ${want:-no entry} (miss streak $streak)"; bad=1; }
+            if [ "$streak" -eq 0 ]; then hits_seen=$((hits_seen + 1)); else misses_seen=$((misses_seen + 1)); fi
         fi
         # The free point: once at each of 0:03, 0:25, 0:47; nothing else is clicked outside the entry.
         local s count
@@ -108,7 +137,7 @@ check_run() {
         if ! [[ "$draw" =~ ^[0-9],[0-9],[0-9],[0-9],[0-9]$ ]]; then
             say "period $issue: the sandbox published no draw ('$draw')"
             bad=1
-            prev_mult=""
+            streak=""
             continue
         fi
         local drawn0=${draw%%,*} hit=0 result=挂
@@ -127,9 +156,9 @@ check_run() {
         else
             say "period $issue: bet 万位 $r0 ×$mult at 0:$(printf %05.2f "$bet_at"), drawn $draw: $result; record line agrees: $row"
         fi
-        prev_mult=$mult
-        prev_hit=$hit
+        if [ "$hit" = 1 ]; then streak=0; elif [ -n "$streak" ]; then streak=$((streak + 1)); fi
     done
+    say "stake rule branches met: after a hit (entry 0) $hits_seen, after a miss (next entry) $misses_seen"
     # The draws settled before the window's first bet count no bet (flag 0): the issues of the
     # minutes before the first bet's.
     local first_bet t before="" line

@@ -1,20 +1,22 @@
-// The system-wide zephrin.ini the package installs in /etc/zephrin: as shipped it must hold
-// exactly the compiled-in defaults, and the installed program must find it, and a user's own
-// file before it.
+// The zephrin.ini files the packages ship (the Linux one installed in /etc/zephrin, the Windows
+// one beside Zephrin.exe in the ZIP): as shipped they must hold exactly the compiled-in defaults,
+// and the installed Linux program must find its file, and a user's own file before it.
 
 #include "platform/sim/sim_platform.h"
 #include "shipped_zephrin_ini.h"
 #include "window/deployment.h"
 
 #include <gtest/gtest.h>
+#include <string_view>
 
 namespace tessaly::window {
 namespace {
 
-TEST(ShippedSettings, EveryKeyHoldsTheCompiledInDefault)
+// Every setting starts away from its default, so a key the file lacks or misspells, or a value
+// that drifted from the compiled-in one, shows as a difference. The Windows file names no caFile
+// (Zephrin for Windows refuses one): there the field must keep what it held.
+void ExpectCompiledInDefaults(std::string_view shipped, bool withCaFile)
 {
-    // Every setting starts away from its default, so a key the file lacks or misspells, or a
-    // value that drifted from the compiled-in one, shows as a difference.
     Deployment d;
     for (Text* t :
          {&d.drawServiceBaseUrl, &d.defaultAccessKey, &d.platformBaseUrl, &d.platformHomeUrl, &d.infoPageUrl,
@@ -24,7 +26,7 @@ TEST(ShippedSettings, EveryKeyHoldsTheCompiledInDefault)
     d.requestTimeoutMs = 1;
     d.notify = false;
 
-    ApplyDeploymentText(d, kShippedZephrinIni);
+    ApplyDeploymentText(d, shipped);
 
     const Deployment defaults;
     EXPECT_TRUE(d.problems.empty()) << ToUtf8(d.problems.empty() ? Text() : d.problems.front());
@@ -36,11 +38,23 @@ TEST(ShippedSettings, EveryKeyHoldsTheCompiledInDefault)
     EXPECT_EQ(d.signUpUrl, defaults.signUpUrl);
     EXPECT_EQ(d.planSiteUrl, defaults.planSiteUrl);
     EXPECT_EQ(d.drawServiceWebUrl, defaults.drawServiceWebUrl);
-    EXPECT_EQ(d.caFile, defaults.caFile);
+    EXPECT_EQ(d.caFile, withCaFile ? defaults.caFile : Text(u"not the default"));
     EXPECT_EQ(d.traceFile, defaults.traceFile);
     EXPECT_EQ(d.connectTimeoutMs, defaults.connectTimeoutMs);
     EXPECT_EQ(d.requestTimeoutMs, defaults.requestTimeoutMs);
     EXPECT_EQ(d.notify, defaults.notify);
+}
+
+TEST(ShippedSettings, EveryKeyHoldsTheCompiledInDefault)
+{
+    {
+        SCOPED_TRACE("packaging/zephrin.ini");
+        ExpectCompiledInDefaults(kShippedZephrinIni, true);
+    }
+    {
+        SCOPED_TRACE("packaging/windows/zephrin.ini");
+        ExpectCompiledInDefaults(kShippedWindowsZephrinIni, false);
+    }
 }
 
 TEST(ShippedSettings, InstalledProgramReadsTheUsersFileElseTheSystemOne)

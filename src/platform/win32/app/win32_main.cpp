@@ -38,6 +38,7 @@
 #include <chrono>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -64,6 +65,9 @@ int RunZephrin()
     win32::Win32Files files;
 
     window::Deployment deploy = window::LoadDeployment(files);
+    // What the start-up finds wrong goes to the records box too: started from Explorer, the
+    // program has no console for standard error.
+    std::vector<Text> notices = deploy.problems;
     for (const Text& problem : deploy.problems)
         std::cerr << "zephrin: " << ToUtf8(problem) << "\n";
     // The trace of the cycle's actions, only when zephrin.ini names a file.
@@ -72,6 +76,7 @@ int RunZephrin()
         fileTrace = std::make_unique<platform::trace::FileTrace>(ToUtf8(deploy.traceFile));
         if (!fileTrace->ok()) {
             std::cerr << "zephrin: the trace file cannot be written: " << ToUtf8(deploy.traceFile) << "\n";
+            notices.push_back(u"zephrin.ini: the trace file cannot be written: " + deploy.traceFile);
             fileTrace.reset();
         }
     }
@@ -83,8 +88,10 @@ int RunZephrin()
     httpOptions.connectTimeoutMs = deploy.connectTimeoutMs;
     httpOptions.requestTimeoutMs = deploy.requestTimeoutMs;
     win32::Win32Http http(httpOptions);
-    if (http.caRefused())
+    if (http.caRefused()) {
         std::cerr << "zephrin: " << win32::Win32Http::kCaFileRefused << "\n";
+        notices.push_back(u"zephrin.ini: " + FromUtf8(win32::Win32Http::kCaFileRefused));
+    }
 
     win32::Win32Input input;
     win32::Win32Clipboard clipboard;
@@ -138,6 +145,7 @@ int RunZephrin()
     program::WireForm(app);
     if (!program::Form_Load(app))
         return 0; // another copy runs: this one closes at the end of its start-up
+    program::ShowStartupNotices(app, notices);
     program::StartTimers(app);
     // The user must see, in the window, that the stop hot key does not work.
     if (!stopKey.error.empty())

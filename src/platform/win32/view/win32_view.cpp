@@ -21,6 +21,10 @@ constexpr wchar_t kMainClass[] = L"TessalyZephrinWindow";
 constexpr wchar_t kBindingProp[] = L"TessalyBinding";
 /// Posted to the main window: the model changed, bring the controls up to date.
 constexpr UINT kFlushMessage = WM_APP + 19;
+/// Posted to a combo box when its list closed: a pick's CBN_SELENDOK may still follow.
+constexpr UINT kListClosedMessage = WM_APP + 20;
+/// Posted to the main window when something maximised it: it goes back to its own size.
+constexpr UINT kRestoreMessage = WM_APP + 21;
 /// The list of a combo box drops this many items deep.
 constexpr int kComboListItems = 12;
 
@@ -300,6 +304,8 @@ protected:
         return static_cast<HFONT>(view_.fontFor(kai, points, bold));
     }
     void syncOther(Control& other) const { view_.sync(other); }
+    /// The control shows the model again once the message that changed it has run its course.
+    void resyncLater() { view_.controlChanged(control_); }
     int scaled(int pixels) const { return view_.scaled(pixels); }
 
     Win32View& view_;
@@ -376,7 +382,7 @@ public:
 
     void command(UINT code) override
     {
-        if (code != EN_CHANGE || syncing())
+        if (code != EN_CHANGE || syncing() || settingText_)
             return;
         // Whatever way the text came (a key, a paste by key or menu, an input method's commit,
         // a replaced selection), the part it inserted passes the model's gate here.
@@ -446,6 +452,8 @@ protected:
             return pasted(result);
         case WM_IME_COMPOSITION:
             return composed(lParam, result);
+        case WM_SETTEXT:
+            return textSet(wParam, lParam, result);
         default:
             return false;
         }
@@ -510,6 +518,21 @@ private:
         return true;
     }
 
+    /// A text set by a message from outside (another program's WM_SETTEXT) passes the gate as an
+    /// edit does. A multi-line edit reports no EN_CHANGE for it, so the edit is taken here for
+    /// every box, once; when the model does not take it as it stands, the box shows the model's.
+    bool textSet(WPARAM wParam, LPARAM lParam, LRESULT& result)
+    {
+        if (syncing())
+            return false;
+        settingText_ = true;
+        result = callOriginal(WM_SETTEXT, wParam, lParam);
+        settingText_ = false;
+        if (!edited() || WindowText(hwnd_) != Wide(box_.text()))
+            sync();
+        return true;
+    }
+
     /// The box's text after the user's edit: the part it inserted passes the model's gate, then
     /// the model takes the text (which fires Change). False when the gate refused it (with its
     /// beep): the model keeps its text.
@@ -539,6 +562,7 @@ private:
 
     window::TextBox& box_;
     int focusSeen_ = 0;
+    bool settingText_ = false;
 };
 
 /// The rich-text boxes are the program's output: the user reads them, the program writes. The
@@ -765,8 +789,10 @@ private:
     window::OptionButton& option_;
 };
 
-/// A drop-down combo box whose Click comes only from a pick in its list (CBN_SELENDOK); a
-/// selection set by a message (CB_SETCURSEL) or by the arrow keys in the closed box fires none.
+/// A drop-down combo box whose Click comes only from a pick in its dropped list. The box also
+/// ends a "selection" (CBN_SELENDOK) for the arrow keys and the mouse wheel on the closed box:
+/// that fires no Click, and the box shows the model's row again. A selection set by a message
+/// (CB_SETCURSEL) fires none either.
 class ComboBoxBinding final : public Win32Binding
 {
 public:
@@ -776,14 +802,36 @@ public:
     {
         if (syncing())
             return;
-        if (code == CBN_SELENDOK) {
-            const auto picked = static_cast<int>(SendMessageW(hwnd_, CB_GETCURSEL, 0, 0));
-            if (picked != CB_ERR) {
-                combo_.setListIndex(picked);
-                sync();
+        switch (code) {
+        case CBN_DROPDOWN:
+            dropped_ = true;
+            break;
+        case CBN_CLOSEUP:
+            // The pick's CBN_SELENDOK may come after the close: the flag goes once the
+            // messages of this close have run.
+            PostMessageW(hwnd_, kListClosedMessage, 0, 0);
+            break;
+        case CBN_SELENDOK:
+            if (dropped_) {
+                dropped_ = false;
+                const auto picked = static_cast<int>(SendMessageW(hwnd_, CB_GETCURSEL, 0, 0));
+                if (picked != CB_ERR) {
+                    combo_.setListIndex(picked);
+                    sync();
+                    break;
+                }
             }
-        } else if (code == CBN_EDITCHANGE) {
+            resyncLater();
+            break;
+        case CBN_SELCHANGE:
+            if (!dropped_)
+                resyncLater(); // the box rewrites its edit field after this notification
+            break;
+        case CBN_EDITCHANGE:
             combo_.setTypedText(FromWide(WindowText(hwnd_)));
+            break;
+        default:
+            break;
         }
     }
 
@@ -826,9 +874,18 @@ protected:
         setTextIfDifferent(combo_.text());
     }
     bool raisesOwnClick() const override { return true; }
+    bool preview(UINT msg, WPARAM, LPARAM, LRESULT& result) override
+    {
+        if (msg != kListClosedMessage)
+            return false;
+        dropped_ = false;
+        result = 0;
+        return true;
+    }
 
 private:
     window::ComboBox& combo_;
+    bool dropped_ = false; // the list is down: its CBN_SELENDOK is a pick
 };
 
 /// A shape is drawn by its owner: a circle (or oval, square, rectangle) in the fore colour,
@@ -1017,6 +1074,34 @@ struct ViewProcs
             view->sync(view->form_.window);
             return 0;
         }
+        // A fixed size that is never maximised: the system menu's command, a double click on the
+        // caption and another program's ShowWindow(SW_MAXIMIZE) would lay the topmost window over
+        // the points it clicks.
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == SC_MAXIMIZE)
+                return 0;
+            break;
+        case WM_GETMINMAXINFO: {
+            auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+            const auto size = view->modelSize();
+            if (size.width > 0 && size.height > 0) {
+                info->ptMaxSize = {size.width, size.height};
+                info->ptMaxTrackSize = {size.width, size.height};
+                info->ptMinTrackSize = {size.width, size.height};
+                RECT r{};
+                GetWindowRect(hwnd, &r);
+                info->ptMaxPosition = {r.left, r.top};
+            }
+            return 0;
+        }
+        case WM_SIZE:
+            if (wParam == SIZE_MAXIMIZED)
+                PostMessageW(hwnd, kRestoreMessage, 0, 0);
+            break;
+        case kRestoreMessage:
+            if (IsZoomed(hwnd))
+                ShowWindow(hwnd, SW_RESTORE);
+            return 0;
         case WM_CLOSE:
             DestroyWindow(hwnd);
             return 0;
@@ -1239,6 +1324,13 @@ void Win32View::flush()
         sync(*control);
 }
 
+Win32View::Size Win32View::modelSize() const
+{
+    // The model's sizes are the window's outer size in twips, 15 to the pixel at 96 DPI.
+    return Size{scaled(static_cast<int>(std::lround(form_.window.widthTwips() / 15.0))),
+                scaled(static_cast<int>(std::lround(form_.window.heightTwips() / 15.0)))};
+}
+
 void Win32View::sync(Control& control)
 {
     if (&control == &form_.window) {
@@ -1248,13 +1340,13 @@ void Win32View::sync(Control& control)
         const std::wstring title = Wide(form_.window.caption());
         if (WindowText(main) != title)
             SetWindowTextW(main, title.c_str());
-        // The model's sizes are the window's outer size in twips, 15 to the pixel at 96 DPI.
-        const int width = scaled(static_cast<int>(std::lround(form_.window.widthTwips() / 15.0)));
-        const int height = scaled(static_cast<int>(std::lround(form_.window.heightTwips() / 15.0)));
+        const Size size = modelSize();
         RECT r{};
         GetWindowRect(main, &r);
-        if (width > 0 && height > 0 && (r.right - r.left != width || r.bottom - r.top != height))
-            SetWindowPos(main, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if (size.width > 0 && size.height > 0 &&
+            (r.right - r.left != size.width || r.bottom - r.top != size.height))
+            SetWindowPos(main, nullptr, 0, 0, size.width, size.height,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         return;
     }
     const auto it = bindings_.find(&control);

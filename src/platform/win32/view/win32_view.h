@@ -62,6 +62,13 @@ private:
     void create(window::Control& control);
     void sync(window::Control& control);
     void* fontFor(bool kai, double points, bool bold);
+    struct Size
+    {
+        int width;
+        int height;
+    };
+    /// The window's outer size the model asks for, in pixels on this monitor.
+    Size modelSize() const;
 
     window::Form1& form_;
     void* main_ = nullptr; // HWND
