@@ -43,9 +43,13 @@ add_custom_target(tessaly_package_files ALL DEPENDS ${generated})
 include(GNUInstallDirs)
 set(share ${CMAKE_INSTALL_DATAROOTDIR})
 install(TARGETS zephrin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Building tessaly_package_files builds everything the package holds, programs included, so a
+# package made from a tree that built only that target lacks nothing.
+add_dependencies(tessaly_package_files zephrin)
 # The backtest's command line: the draw store and the replay of the user's rules.
 if(TARGET zephrin-backtest)
     install(TARGETS zephrin-backtest RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    add_dependencies(tessaly_package_files zephrin-backtest)
     install(FILES ${pkg_out}/zephrin-backtest.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 install(FILES ${pkg_src}/org.tessaly.Zephrin.desktop DESTINATION ${share}/applications)

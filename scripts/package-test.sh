@@ -41,7 +41,7 @@ bash scripts/deps.sh
 jobs=${JOBS:-$(nproc)}
 [ "$jobs" -gt 8 ] && jobs=8
 cmake --preset release -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
-cmake --build --preset release -j"$jobs" --target zephrin tessaly_package_files tessaly-sandbox
+cmake --build --preset release -j"$jobs" --target tessaly_package_files tessaly-sandbox
 [ "${1:-}" = --build-only ] && exit 0
 build=build/release
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
