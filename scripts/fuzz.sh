@@ -16,12 +16,13 @@ bash scripts/deps.sh
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j"$jobs"
+IFS=';' read -r -a targets < build/fuzz/fuzz_targets.txt || true # one line, no line feed
+[ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets were configured" >&2; exit 1; }
+# The fuzz targets and what they link, nothing else of the core (the backtest, the installer).
+cmake --build --preset fuzz -j"$jobs" --target "${targets[@]/#/fuzz_}"
 [ "${1:-}" = --build-only ] && exit 0
 ctest --preset fuzz -j"$jobs" --timeout 120
 
-IFS=';' read -r -a targets < build/fuzz/fuzz_targets.txt || true # one line, no line feed
-[ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets were configured" >&2; exit 1; }
 if [ $# -ge 2 ]; then
     targets=("$2")
 fi

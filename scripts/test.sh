@@ -108,9 +108,10 @@ for ((s = 0; s < shards; s++)); do
     background "dev-e2e-$((s + 1))" dev_ctest "dev-e2e-$((s + 1))" -L '^e2e$' -R "$regex"
 done
 
-# --- The Windows trees, then Wine: the mingw core, the windows adapters, the i686 installer -----
-if run_phase build-mingw build_preset mingw && run_phase build-windows build_preset windows &&
-    run_phase build-installer build_preset installer; then
+# --- The Windows trees, then Wine: the core's unit tests and the adapters, the i686 installer ---
+# The windows tree builds the core's unit tests with the adapters' toolchain: the core-only mingw
+# tree would compile the same core again.
+if run_phase build-windows build_preset windows && run_phase build-installer build_preset installer; then
     background wine bash scripts/wine-tests.sh
 else
     skip_phase wine "a Windows build failed"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds for Windows with MinGW-w64 and runs the tests under Wine:
-#   - the core's unit tests, x86_64 (build tree build/mingw, ctest label unit);
+#   - the core's unit tests, x86_64 (build tree build/windows, ctest label unit);
 #   - Zephrin's Windows adapters, x86_64 (build tree build/windows, ctest label wine), against the
 #     sandbox on Linux loopback (built by the dev tree) and on a private Xvfb display;
 #   - Orvane, i686, with its test components and its integration test (build tree build/installer),
@@ -88,11 +88,12 @@ run() { # label command...
 
 total0=$(now_ms)
 
+# Built by the windows tree, with the same toolchain as the adapters: no tree of their own.
 step "core unit tests, x86_64 under Wine"
 if run "64-bit prefix" prepare_prefix "$prefix64" win64 &&
-    run "configure mingw" cmake --preset mingw >/dev/null &&
-    run "build mingw" cmake --build --preset mingw -j"$jobs" >/dev/null; then
-    WINEPREFIX="$prefix64" run "ctest mingw (unit)" ctest --preset mingw -j"$jobs"
+    run "configure windows" cmake --preset windows >/dev/null &&
+    run "build the unit tests (windows)" cmake --build --preset windows --target tessaly_unit_tests -j"$jobs" >/dev/null; then
+    WINEPREFIX="$prefix64" run "ctest windows (unit)" ctest --preset windows-unit -j"$jobs"
 fi
 
 # Chinese text: the faces the program asks for by name map to WenQuanYi Zen Hei (fonts-wqy-zenhei),
