@@ -317,15 +317,38 @@ void Insert(window::Form1& f, OpenSettlement open)
     f.openSettlements.insert(at, std::move(open));
 }
 
-/// Takes the oldest open settlement off; a bet's is marked done in the journal, so a restart
-/// does not open it again.
+/// Takes the oldest open settlement off.
 void DropFront(window::App& app)
 {
     window::Form1& f = app.form;
-    const OpenSettlement open = f.openSettlements.front();
     f.openSettlements.erase(f.openSettlements.begin());
-    if (open.bet)
-        safety::AppendSettled(app, open.feed, open.issue);
+}
+
+/// Marks a bet's settlement done in the journal, after its ledger row: a crash between the two
+/// leaves the row, and a restart finds the issue in the ledger file and does not book it again.
+/// A line that cannot be written is said once and tried again at the next ticks.
+void MarkSettled(window::App& app, const Text& feed, const Text& issue)
+{
+    window::Form1& f = app.form;
+    if (safety::AppendSettled(app, feed, issue))
+        return;
+    const Text key = feed + u"|" + issue;
+    if (std::find(f.unwrittenSettled.begin(), f.unwrittenSettled.end(), key) == f.unwrittenSettled.end())
+        f.unwrittenSettled.push_back(key);
+    WriteStopLine(app, u" 第" + Right(issue, 4) + Text(kSettledNotWritten), true);
+}
+
+/// The settled lines that could not be written, tried again in their order.
+void RetryUnwrittenSettled(window::App& app)
+{
+    window::Form1& f = app.form;
+    while (!f.unwrittenSettled.empty()) {
+        const Text& key = f.unwrittenSettled.front();
+        const std::size_t bar = key.find(u'|');
+        if (!safety::AppendSettled(app, TextView(key).substr(0, bar), TextView(key).substr(bar + 1)))
+            return;
+        f.unwrittenSettled.erase(f.unwrittenSettled.begin());
+    }
 }
 
 } // namespace
@@ -348,7 +371,11 @@ bool SettleOpenDraws(window::App& app, bool atSettleMark)
     window::Form1& f = app.form;
     // A tick or click run nested at the settlement's pump settles nothing itself; the outer
     // settlement goes on with the next open draw.
-    if (f.settling || f.openSettlements.empty())
+    if (f.settling)
+        return true;
+    if (!f.unwrittenSettled.empty())
+        RetryUnwrittenSettled(app);
+    if (f.openSettlements.empty())
         return true;
     const std::int64_t nowMs = ToEpochMs(app.os.clock.now());
     // A tick books a settlement once its mark's second has passed; the mark books its own.
@@ -364,6 +391,8 @@ bool SettleOpenDraws(window::App& app, bool atSettleMark)
         const OpenSettlement open = f.openSettlements.front();
         if (open.feed != f.feedName) {
             DropFront(app);
+            if (open.bet)
+                MarkSettled(app, open.feed, open.issue);
             WriteStopLine(app, u" 第" + Right(open.issue, 4) + u" 期未结算(已切换彩种)", false);
             continue;
         }
@@ -399,6 +428,9 @@ bool SettleOpenDraws(window::App& app, bool atSettleMark)
         f.bookingLate = late;
         const bool booked = Book(app, open, *draw);
         f.bookingLate = false;
+        // Done as far as it went (a failing step is not booked again), after its ledger row.
+        if (open.bet)
+            MarkSettled(app, open.feed, open.issue);
         bookedLate = bookedLate || late;
         if (!booked) {
             allBooked = false;
