@@ -12,7 +12,11 @@
 //   (a box open past the period's end, a restart), whatever period that is. No issue is booked
 //   twice, nor one older than the last booked.
 // - A bet books the terms it was clicked with, never what the boxes hold by then (a plan copied
-//   since, another row, a new multiplier or unit). A draw without a bet is judged by the window.
+//   since, another row, a new multiplier or unit). A draw the page got no bet on (after a
+//   manual entry, a game switch, a skipped bet) books flag 0: no money and no stop rule; its
+//   streak and stage count as the draw's, as the backtest engine counts them. Only a bet put
+//   back from a journal line of the older kind, which carries no terms, is judged by the
+//   window, on its own issue.
 // - The bet journal marks each bet's settlement done; a restart opens again the settlement of
 //   every bet the journal holds without that mark, so it books against its own issue's draw.
 // - The money and the record line come before the stake stage: an entry of the sequence that
@@ -124,11 +128,12 @@ Text DigitsOf(TextView text)
 }
 
 /// The booking of one settlement after the counters: the amount, the profit label, the record
-/// line, the stake stage and, while bets are entered, the stop rules. False at the failing step.
+/// line, the stake stage and, for a bet the page got on the draw, the stop rules. False at the
+/// failing step.
 /// The money and the line come before the stage: a stage without a number stops the run, but
 /// the bet the page got is booked first.
 bool BookAndRecord(window::App& app, const drawdata::DrawDocument& draw, const Text& drawnDigit, bool hit,
-                   const Terms& terms)
+                   const Terms& terms, bool betOnIt)
 {
     window::Form1& f = app.form;
     const std::int16_t digits = terms.digitCount;
@@ -176,6 +181,9 @@ bool BookAndRecord(window::App& app, const drawdata::DrawDocument& draw, const T
     if (runOut && !hit &&
         static_cast<std::size_t>(f.missStreak) == std::max<std::size_t>(f.stakeSequence.size(), 1))
         WriteStopLine(app, kSequenceRunOut, true);
+    // A draw the page got no bet on runs no stop rule.
+    if (!betOnIt)
+        return true;
 
     if (hit) {
         // A click on the stop button may run here and clear betPlaced.
@@ -222,10 +230,14 @@ bool Book(window::App& app, const OpenSettlement& open, const drawdata::DrawDocu
     const bool automatic = f.automaticMode();
     // The bet entered on this draw before automatic mode stopped for it (the bet issue is only
     // ever set by a bet that reached the page).
-    const bool kept =
-        open.bet.has_value() ||
-        (!open.betSkipped && f.pendingStopIssue == open.feed + open.issue && f.betIssue == open.issue);
-    const bool notPlaced = !open.bet && (open.betSkipped || (restored && !restoredHere));
+    // Money follows only a bet the page got on this very issue: one the entry clicked, or one
+    // put back from a journal line of the older kind (without its terms) on its own issue. A
+    // draw without one, after a manual entry, a game switch or a skipped bet, is shown only.
+    // A window that says a bet stands without the entry's record of its issue (betIssue is set
+    // by every entry that reaches the page) is taken at its word.
+    const bool kept = open.bet.has_value();
+    const bool unrecorded = f.betPlaced && f.betIssue.empty() && !open.betSkipped;
+    const bool notPlaced = !open.bet && !restoredHere && !unrecorded;
     if (kept)
         f.betPlaced = true;
     if (open.bet)
@@ -236,7 +248,7 @@ bool Book(window::App& app, const OpenSettlement& open, const drawdata::DrawDocu
     // whether a bet stood on it.
     if (!open.bet)
         terms.figures = stake::CurrentStakeFigures(f);
-    const bool booked = BookAndRecord(app, draw, drawnDigit, hit, terms);
+    const bool booked = BookAndRecord(app, draw, drawnDigit, hit, terms, !notPlaced);
     if ((notPlaced || kept) && f.automaticMode() == automatic)
         f.betPlaced = placed;
     if (open.bet && f.betDry == open.bet->dry)
