@@ -39,8 +39,9 @@
 //   place the stop rules write theirs). The settlement stays open and is still asked for; it
 //   books whenever its document comes, and the user restarts automatic mode by hand. A bet that
 //   was entered on that draw before the stop is on the page: its booking keeps the money.
-// - A lottery switch leaves the open settlements of the old feed unbooked: the new feed has no
-//   document for them. Each gets a line that names it.
+// - A lottery switch: a bet the page got on the old lottery books against that lottery's own
+//   document for its issue (its ledger row in that lottery's file); the old lottery's draws
+//   without a bet are dropped, and the new lottery's draws got no bet from this window.
 // - A failure in automatic mode stops automatic mode before its box shows, with a stop line in
 //   the records box: the box waits for the user, and no bet may go on meanwhile unbooked and
 //   unchecked by the stop rules.
@@ -402,10 +403,35 @@ bool SettleOpenDraws(window::App& app, bool atSettleMark)
     while (!f.openSettlements.empty()) {
         const OpenSettlement open = f.openSettlements.front();
         if (open.feed != f.feedName) {
+            // A lottery switch: the old lottery's draw without a bet on it is nobody's now; a
+            // bet the page got on it books against that lottery's own document, in its files.
+            if (!open.bet) {
+                DropFront(app);
+                continue;
+            }
+            if (open.dueAtMs > dueBy)
+                break;
+            const std::optional<drawdata::DrawDocument> draw =
+                drawdata::FetchIssueDocument(app, open.issue, open.feed);
+            if (!draw) {
+                if (!open.failureShown) {
+                    f.openSettlements.front().failureShown = true;
+                    stake::WriteRecordLine(f, drawdata::kFetchErrorText);
+                }
+                break;
+            }
             DropFront(app);
-            if (open.bet)
-                MarkSettled(app, open.feed, open.issue);
-            WriteStopLine(app, u" 第" + Right(open.issue, 4) + u" 期未结算(已切换彩种)", false);
+            const Text feedNow = f.feedName;
+            f.feedName = open.feed;
+            f.bookingLate = open.failureShown;
+            const bool booked = Book(app, open, *draw);
+            f.bookingLate = false;
+            f.feedName = feedNow;
+            MarkSettled(app, open.feed, open.issue);
+            if (!booked) {
+                allBooked = false;
+                break;
+            }
             continue;
         }
         // A bet's settlement opened at the entry waits for its draw's mark.

@@ -5,6 +5,7 @@
 #include "cycle_world.h"
 #include "drawdata/issue_clock.h"
 #include "page_bets.h"
+#include "stake/ledger_file.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -115,6 +116,42 @@ TEST(MoneyFollowsBet, ABetCrossingThePeriodsEndBooksOnlyTheIssueItWentIn)
         EXPECT_EQ(page, t.moneyLines()) << t.all();
         EXPECT_EQ(t.f.profit, PageProfit(t.w, t.f)) << t.all();
     }
+}
+
+// Automatic mode bets "9" on the first lottery's 0755 (a hit there only), and the user switches
+// to the second lottery at 12:34:40: the page's one bet books against the first lottery's own
+// draw, in that lottery's ledger file, and the second lottery's 0755 (no bet) books nothing.
+TEST(MoneyFollowsBet, ALotterySwitchBooksTheOldLotterysBetOnItsOwnDraw)
+{
+    MoneyWorld t;
+    t.start(u"0000");
+    const Text first = t.f.feedName;
+    t.w.service.digitsOf = [first](const Text& feed, const Text& issue) {
+        return std::string(feed == first && Right(issue, 4) == u"0755" ? "90906" : "11111");
+    };
+    t.f.Cmdzidong.click();
+    t.w.t.sim.loop.runUntil(t.w.msAt(12, 34, 40));
+    ASSERT_EQ(t.w.betClicks().size(), 1u);
+    const std::vector<PageBet> page = PageBets(t.w.t.sim.input.events());
+    t.f.Combo2.setListIndex(1);
+    t.w.calibrate();
+    t.f.Text1.setText(u"9 ");
+    t.f.Text6.setText(u"1");
+    ASSERT_NE(t.f.feedName, first);
+    t.w.t.sim.loop.runUntil(t.w.msAt(12, 35, 30)); // before the second lottery's first bet
+    ASSERT_EQ(t.w.betClicks().size(), 1u);
+    ASSERT_EQ(page.size(), 1u);
+    const Decimal expected =
+        PageBooking(page[0], true, *Decimal::Parse(u"0.002"), *Decimal::Parse(t.f.Tjiangjin.text()));
+    EXPECT_EQ(t.f.profit, expected) << t.all();
+    // The bet's row is in the first lottery's file; the second lottery's 0755 books flag 0 only.
+    int rows = 0;
+    const std::string firstFile = ToUtf8(stake::LedgerFileName(first, Date{2024, 3, 15}));
+    for (const auto& [path, bytes] : t.w.t.sim.dataFiles.contents) {
+        if (ToUtf8(path).ends_with(firstFile))
+            rows += bytes.find("20240315-0755") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(rows, 1) << t.all();
 }
 
 } // namespace
