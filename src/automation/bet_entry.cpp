@@ -330,8 +330,14 @@ EntryEnd EnterBet(window::App& app, const std::function<Text()>& issueNow)
                                      f.unitDivisor,
                                      Left(f.Combo1.text(), 1),
                                      true};
-    if (!safety::AppendJournal(app, entry))
-        return EntryEnd{false, safety::JournalFailureReason(app), std::nullopt};
+    if (!safety::AppendJournal(app, entry)) {
+        // The digits and the multiplier are on the page already: the next start asks that the
+        // page be cleared, as after any entry stopped past its first click.
+        if (!steps.touched())
+            return EntryEnd{false, safety::JournalFailureReason(app), std::nullopt};
+        f.pagePartlyEntered = true;
+        return EntryEnd{false, safety::JournalFailureReason(app) + Text(kPartlyEnteredNote), std::nullopt};
+    }
     steps.clickCommitted(betButton);
     f.betPlaced = true;
     f.betIssue = issue;
