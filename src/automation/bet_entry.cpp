@@ -280,9 +280,14 @@ EntryEnd EnterBet(window::App& app, const std::function<Text()>& issueNow)
     if (!steps.wait(kAfterCodesMs))
         return stopped();
 
-    // A zero stake enters nothing. An empty or unreadable Text4 is no zero: the entry goes on.
+    // A zero stake enters nothing. A stake that gives no whole multiple to type (an empty or
+    // unreadable Text4, a product with a fraction) would send the bet at whatever the page's
+    // field holds: the entry stops before its first click and names the box.
     if (const auto stake = Decimal::Parse(f.Text4.text()); stake && stake->isZero())
         return {};
+    const Text multiplier = MultiplierDigits(f.Text4.text(), f.Text5.text());
+    if (multiplier.empty())
+        return EntryEnd{false, Text(kNoMultipleReason), std::nullopt};
 
     // The first click goes only into the window calibrated with the settings.
     const std::optional<window::ScreenPoint> betButton = ParseScreenPoint(f.Tok.text());
@@ -305,7 +310,6 @@ EntryEnd EnterBet(window::App& app, const std::function<Text()>& issueNow)
     if (!steps.wait(kPerKeyStepMs))
         return stopped();
 
-    const Text multiplier = MultiplierDigits(f.Text4.text(), f.Text5.text());
     for (char16_t digit : multiplier) {
         steps.press(kVk0 + (digit - u'0'));
         if (!steps.wait(kPerKeyStepMs))
