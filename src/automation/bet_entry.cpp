@@ -280,9 +280,14 @@ EntryEnd EnterBet(window::App& app, const std::function<Text()>& issueNow)
     if (!steps.wait(kAfterCodesMs))
         return stopped();
 
-    // A zero stake enters nothing. An empty or unreadable Text4 is no zero: the entry goes on.
+    // A zero stake enters nothing. A stake that gives no whole multiple to type (an empty or
+    // unreadable Text4, a product with a fraction) would send the bet at whatever the page's
+    // field holds: the entry stops before its first click and names the box.
     if (const auto stake = Decimal::Parse(f.Text4.text()); stake && stake->isZero())
         return {};
+    const Text multiplier = MultiplierDigits(f.Text4.text(), f.Text5.text());
+    if (multiplier.empty())
+        return EntryEnd{false, Text(kNoMultipleReason), std::nullopt};
 
     // The first click goes only into the window calibrated with the settings.
     const std::optional<window::ScreenPoint> betButton = ParseScreenPoint(f.Tok.text());
@@ -305,7 +310,6 @@ EntryEnd EnterBet(window::App& app, const std::function<Text()>& issueNow)
     if (!steps.wait(kPerKeyStepMs))
         return stopped();
 
-    const Text multiplier = MultiplierDigits(f.Text4.text(), f.Text5.text());
     for (char16_t digit : multiplier) {
         steps.press(kVk0 + (digit - u'0'));
         if (!steps.wait(kPerKeyStepMs))
@@ -330,8 +334,14 @@ EntryEnd EnterBet(window::App& app, const std::function<Text()>& issueNow)
                                      f.unitDivisor,
                                      Left(f.Combo1.text(), 1),
                                      true};
-    if (!safety::AppendJournal(app, entry))
-        return EntryEnd{false, safety::JournalFailureReason(app), std::nullopt};
+    if (!safety::AppendJournal(app, entry)) {
+        // The digits and the multiplier are on the page already: the next start asks that the
+        // page be cleared, as after any entry stopped past its first click.
+        if (!steps.touched())
+            return EntryEnd{false, safety::JournalFailureReason(app), std::nullopt};
+        f.pagePartlyEntered = true;
+        return EntryEnd{false, safety::JournalFailureReason(app) + Text(kPartlyEnteredNote), std::nullopt};
+    }
     steps.clickCommitted(betButton);
     f.betPlaced = true;
     f.betIssue = issue;

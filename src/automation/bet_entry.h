@@ -25,6 +25,9 @@ void ClickByCode(window::App& app, char16_t code);
 /// How an entry ended: `stopReason` is set when a safety rule stopped it (the hot key, the
 /// fail-safe corner, another window under the bet button, a journal that cannot be written);
 /// the caller then stops automatic mode with that reason.
+/// The stop of an entry whose multiple (Text4 × Text5) is no whole number to type.
+inline constexpr TextView kNoMultipleReason =
+    u" 倍数框(投注倍数×单位)不是可输入的整数,未投注,已停止自动投注 ";
 inline constexpr TextView kPartlyEnteredNote =
     u"投注页面上可能留有本次未完成投注的部分号码,请先在页面上清除 ";
 inline constexpr TextView kPageClearedPrompt =

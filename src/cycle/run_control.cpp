@@ -31,6 +31,11 @@ void Cmdzidong_Click(window::App& app)
     if (const auto front = automation::ParseScreenPoint(f.Twj1.text());
         f.Check1.ticked() && front && safety::InStopCorner(platform::PointerPosition{front->x, front->y}))
         WriteStopLine(app, kFrontPointNotSet, false);
+    // The copy point at its "0,0" copies nothing: every period would bet the plan of the last
+    // copy that worked, so the user is told in the same way.
+    if (const auto copy = automation::ParseScreenPoint(f.Twj.text());
+        f.Check1.ticked() && copy && safety::InStopCorner(platform::PointerPosition{copy->x, copy->y}))
+        WriteStopLine(app, kCopyPointNotSet, false);
 }
 
 void Cmdstop_Click(window::App& app)

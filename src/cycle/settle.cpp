@@ -12,7 +12,11 @@
 //   (a box open past the period's end, a restart), whatever period that is. No issue is booked
 //   twice, nor one older than the last booked.
 // - A bet books the terms it was clicked with, never what the boxes hold by then (a plan copied
-//   since, another row, a new multiplier or unit). A draw without a bet is judged by the window.
+//   since, another row, a new multiplier or unit). A draw the page got no bet on (after a
+//   manual entry, a game switch, a skipped bet) books flag 0: no money and no stop rule; its
+//   streak and stage count as the draw's, as the backtest engine counts them. Only a bet put
+//   back from a journal line of the older kind, which carries no terms, is judged by the
+//   window, on its own issue.
 // - The bet journal marks each bet's settlement done; a restart opens again the settlement of
 //   every bet the journal holds without that mark, so it books against its own issue's draw.
 // - The money and the record line come before the stake stage: an entry of the sequence that
@@ -35,8 +39,9 @@
 //   place the stop rules write theirs). The settlement stays open and is still asked for; it
 //   books whenever its document comes, and the user restarts automatic mode by hand. A bet that
 //   was entered on that draw before the stop is on the page: its booking keeps the money.
-// - A lottery switch leaves the open settlements of the old feed unbooked: the new feed has no
-//   document for them. Each gets a line that names it.
+// - A lottery switch: a bet the page got on the old lottery books against that lottery's own
+//   document for its issue (its ledger row in that lottery's file); the old lottery's draws
+//   without a bet are dropped, and the new lottery's draws got no bet from this window.
 // - A failure in automatic mode stops automatic mode before its box shows, with a stop line in
 //   the records box: the box waits for the user, and no bet may go on meanwhile unbooked and
 //   unchecked by the stop rules.
@@ -124,11 +129,12 @@ Text DigitsOf(TextView text)
 }
 
 /// The booking of one settlement after the counters: the amount, the profit label, the record
-/// line, the stake stage and, while bets are entered, the stop rules. False at the failing step.
+/// line, the stake stage and, for a bet the page got on the draw, the stop rules. False at the
+/// failing step.
 /// The money and the line come before the stage: a stage without a number stops the run, but
 /// the bet the page got is booked first.
 bool BookAndRecord(window::App& app, const drawdata::DrawDocument& draw, const Text& drawnDigit, bool hit,
-                   const Terms& terms)
+                   const Terms& terms, bool betOnIt)
 {
     window::Form1& f = app.form;
     const std::int16_t digits = terms.digitCount;
@@ -176,6 +182,9 @@ bool BookAndRecord(window::App& app, const drawdata::DrawDocument& draw, const T
     if (runOut && !hit &&
         static_cast<std::size_t>(f.missStreak) == std::max<std::size_t>(f.stakeSequence.size(), 1))
         WriteStopLine(app, kSequenceRunOut, true);
+    // A draw the page got no bet on runs no stop rule.
+    if (!betOnIt)
+        return true;
 
     if (hit) {
         // A click on the stop button may run here and clear betPlaced.
@@ -222,10 +231,14 @@ bool Book(window::App& app, const OpenSettlement& open, const drawdata::DrawDocu
     const bool automatic = f.automaticMode();
     // The bet entered on this draw before automatic mode stopped for it (the bet issue is only
     // ever set by a bet that reached the page).
-    const bool kept =
-        open.bet.has_value() ||
-        (!open.betSkipped && f.pendingStopIssue == open.feed + open.issue && f.betIssue == open.issue);
-    const bool notPlaced = !open.bet && (open.betSkipped || (restored && !restoredHere));
+    // Money follows only a bet the page got on this very issue: one the entry clicked, or one
+    // put back from a journal line of the older kind (without its terms) on its own issue. A
+    // draw without one, after a manual entry, a game switch or a skipped bet, is shown only.
+    // A window that says a bet stands without the entry's record of its issue (betIssue is set
+    // by every entry that reaches the page) is taken at its word.
+    const bool kept = open.bet.has_value();
+    const bool unrecorded = f.betPlaced && f.betIssue.empty() && !open.betSkipped;
+    const bool notPlaced = !open.bet && !restoredHere && !unrecorded;
     if (kept)
         f.betPlaced = true;
     if (open.bet)
@@ -236,7 +249,7 @@ bool Book(window::App& app, const OpenSettlement& open, const drawdata::DrawDocu
     // whether a bet stood on it.
     if (!open.bet)
         terms.figures = stake::CurrentStakeFigures(f);
-    const bool booked = BookAndRecord(app, draw, drawnDigit, hit, terms);
+    const bool booked = BookAndRecord(app, draw, drawnDigit, hit, terms, !notPlaced);
     if ((notPlaced || kept) && f.automaticMode() == automatic)
         f.betPlaced = placed;
     if (open.bet && f.betDry == open.bet->dry)
@@ -317,15 +330,38 @@ void Insert(window::Form1& f, OpenSettlement open)
     f.openSettlements.insert(at, std::move(open));
 }
 
-/// Takes the oldest open settlement off; a bet's is marked done in the journal, so a restart
-/// does not open it again.
+/// Takes the oldest open settlement off.
 void DropFront(window::App& app)
 {
     window::Form1& f = app.form;
-    const OpenSettlement open = f.openSettlements.front();
     f.openSettlements.erase(f.openSettlements.begin());
-    if (open.bet)
-        safety::AppendSettled(app, open.feed, open.issue);
+}
+
+/// Marks a bet's settlement done in the journal, after its ledger row: a crash between the two
+/// leaves the row, and a restart finds the issue in the ledger file and does not book it again.
+/// A line that cannot be written is said once and tried again at the next ticks.
+void MarkSettled(window::App& app, const Text& feed, const Text& issue)
+{
+    window::Form1& f = app.form;
+    if (safety::AppendSettled(app, feed, issue))
+        return;
+    const Text key = feed + u"|" + issue;
+    if (std::find(f.unwrittenSettled.begin(), f.unwrittenSettled.end(), key) == f.unwrittenSettled.end())
+        f.unwrittenSettled.push_back(key);
+    WriteStopLine(app, u" 第" + Right(issue, 4) + Text(kSettledNotWritten), true);
+}
+
+/// The settled lines that could not be written, tried again in their order.
+void RetryUnwrittenSettled(window::App& app)
+{
+    window::Form1& f = app.form;
+    while (!f.unwrittenSettled.empty()) {
+        const Text& key = f.unwrittenSettled.front();
+        const std::size_t bar = key.find(u'|');
+        if (!safety::AppendSettled(app, TextView(key).substr(0, bar), TextView(key).substr(bar + 1)))
+            return;
+        f.unwrittenSettled.erase(f.unwrittenSettled.begin());
+    }
 }
 
 } // namespace
@@ -348,7 +384,11 @@ bool SettleOpenDraws(window::App& app, bool atSettleMark)
     window::Form1& f = app.form;
     // A tick or click run nested at the settlement's pump settles nothing itself; the outer
     // settlement goes on with the next open draw.
-    if (f.settling || f.openSettlements.empty())
+    if (f.settling)
+        return true;
+    if (!f.unwrittenSettled.empty())
+        RetryUnwrittenSettled(app);
+    if (f.openSettlements.empty())
         return true;
     const std::int64_t nowMs = ToEpochMs(app.os.clock.now());
     // A tick books a settlement once its mark's second has passed; the mark books its own.
@@ -363,8 +403,35 @@ bool SettleOpenDraws(window::App& app, bool atSettleMark)
     while (!f.openSettlements.empty()) {
         const OpenSettlement open = f.openSettlements.front();
         if (open.feed != f.feedName) {
+            // A lottery switch: the old lottery's draw without a bet on it is nobody's now; a
+            // bet the page got on it books against that lottery's own document, in its files.
+            if (!open.bet) {
+                DropFront(app);
+                continue;
+            }
+            if (open.dueAtMs > dueBy)
+                break;
+            const std::optional<drawdata::DrawDocument> draw =
+                drawdata::FetchIssueDocument(app, open.issue, open.feed);
+            if (!draw) {
+                if (!open.failureShown) {
+                    f.openSettlements.front().failureShown = true;
+                    stake::WriteRecordLine(f, drawdata::kFetchErrorText);
+                }
+                break;
+            }
             DropFront(app);
-            WriteStopLine(app, u" 第" + Right(open.issue, 4) + u" 期未结算(已切换彩种)", false);
+            const Text feedNow = f.feedName;
+            f.feedName = open.feed;
+            f.bookingLate = open.failureShown;
+            const bool booked = Book(app, open, *draw);
+            f.bookingLate = false;
+            f.feedName = feedNow;
+            MarkSettled(app, open.feed, open.issue);
+            if (!booked) {
+                allBooked = false;
+                break;
+            }
             continue;
         }
         // A bet's settlement opened at the entry waits for its draw's mark.
@@ -399,6 +466,9 @@ bool SettleOpenDraws(window::App& app, bool atSettleMark)
         f.bookingLate = late;
         const bool booked = Book(app, open, *draw);
         f.bookingLate = false;
+        // Done as far as it went (a failing step is not booked again), after its ledger row.
+        if (open.bet)
+            MarkSettled(app, open.feed, open.issue);
         bookedLate = bookedLate || late;
         if (!booked) {
             allBooked = false;

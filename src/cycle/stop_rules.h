@@ -19,6 +19,7 @@ inline constexpr TextView kBetHeldForOpenDraw = u" 期开奖号码未取到,待�
 /// Automatic mode stopped: the open draw stayed unavailable for kOpenDrawStopPeriods periods.
 inline constexpr TextView kStopOpenDraw = u" 期开奖号码多期未取到,已停止自动投注,请检查key值与网络.";
 /// Automatic mode started in external plan mode with the front point (Twj1) in the corner.
+inline constexpr TextView kCopyPointNotSet = u" 外接复制点(复制)未设置,计划不会更新,请先校准该点 ";
 inline constexpr TextView kFrontPointNotSet = u" 外接最前点(最前)未设置,不点击,请先校准该点 ";
 inline constexpr TextView kStopTwoTwoPattern = u" 2-2连挂连号强停,不怕危险可继续,请重新开始. ";
 

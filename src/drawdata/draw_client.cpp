@@ -150,7 +150,15 @@ Text DownloadText(window::App& app, const Text& url)
 
 std::optional<DrawDocument> FetchIssueDocument(window::App& app, const Text& issueId)
 {
-    const Text url = DrawDocumentUrl(app, issueId);
+    return FetchIssueDocument(app, issueId, app.form.feedName);
+}
+
+std::optional<DrawDocument> FetchIssueDocument(window::App& app, const Text& issueId, const Text& feed)
+{
+    window::Form1& f = app.form;
+    // Emptiness is tested before trimming, as for the selected lottery's address.
+    f.accessKey = f.Txtkey.text().empty() ? app.deploy.defaultAccessKey : TrimWhiteSpace(f.Txtkey.text());
+    const Text url = DrawDocumentUrl(app.deploy.drawServiceBaseUrl, f.accessKey, issueId, feed);
     return UsableDrawDocument(DownloadText(app, url), issueId);
 }
 

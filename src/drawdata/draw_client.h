@@ -43,6 +43,9 @@ std::optional<DrawDocument> UsableDrawDocument(TextView body, TextView issueId);
 /// Downloads the document of `issueId` on the lottery's feed and returns it when usable. Touches
 /// no draw state (accessKey aside): the history and the settlement of an open issue use it.
 [[nodiscard]] std::optional<DrawDocument> FetchIssueDocument(window::App& app, const Text& issueId);
+/// The same for the feed `feed` ("/HN60.json"), which need not be the selected lottery's.
+[[nodiscard]] std::optional<DrawDocument> FetchIssueDocument(window::App& app, const Text& issueId,
+                                                             const Text& feed);
 
 /// "20240315-0123 02:03:00 30915": the display line of a usable document.
 [[nodiscard]] Text DisplayLine(const DrawDocument& document);

@@ -7,6 +7,7 @@
 #include "drawdata/issue_clock.h"
 #include "safety/bet_journal.h"
 #include "safety/window_guard.h"
+#include "stake/ledger_file.h"
 #include "window/app.h"
 
 #include <vector>
@@ -58,9 +59,18 @@ void RestoreSafetyState(window::App& app)
     // Still to be settled: the bet on the running issue and the bet on the issue just drawn,
     // whose settlement has not run in this process (a start-up past its mark catches it up at
     // the first tick). Oldest first, so the newest bet wins.
+    // An issue with a ledger row or a settled line was booked by the process before: it is
+    // neither put back nor opened again, and the draw just made is not settled a second time.
+    const auto booked = [&app](const Text& feed, const Text& issue) {
+        return safety::SettledLineHolds(app, feed, issue) || stake::LedgerHoldsIssue(app, feed, issue);
+    };
     std::vector<Text> unsettled;
-    if (const auto drawn = drawdata::LatestIssueId(app, 0))
-        unsettled.push_back(*drawn);
+    if (const auto drawn = drawdata::LatestIssueId(app, 0)) {
+        if (booked(f.feedName, *drawn))
+            f.lastSettledKey = f.feedName + u"|" + *drawn;
+        else
+            unsettled.push_back(*drawn);
+    }
     unsettled.push_back(drawdata::RunningIssueId(app));
     safety::RestoreFromJournal(app, unsettled);
 
@@ -68,10 +78,14 @@ void RestoreSafetyState(window::App& app)
     // issue's draw, also one whose draw stayed unavailable across the restart. The days read
     // reach back over the periods a settlement may wait (a restart just after midnight).
     std::vector<Text> days = unsettled;
+    if (const auto drawn = drawdata::LatestIssueId(app, 0))
+        days.insert(days.begin(), *drawn);
     if (const auto older = drawdata::LatestIssueId(app, kReopenPeriodsBack))
         days.insert(days.begin(), *older);
     std::vector<std::pair<Text, window::Form1::ClickedBet>> bets;
     for (const safety::JournalEntry& e : safety::UnsettledBets(app, f.feedName, days, {})) {
+        if (stake::LedgerHoldsIssue(app, f.feedName, e.issue))
+            continue;
         window::Form1::ClickedBet bet;
         bet.digits = e.digits;
         bet.position = e.position;

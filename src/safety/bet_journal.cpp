@@ -165,6 +165,15 @@ bool AppendSettled(window::App& app, TextView lottery, TextView issue)
     return app.os.state.appendDurably(SettledFileName(issue), "\r\n" + ToUtf8(line));
 }
 
+bool SettledLineHolds(window::App& app, TextView lottery, TextView issue)
+{
+    const auto bytes = app.os.state.read(SettledFileName(issue), kMaxJournalBytes);
+    if (!bytes)
+        return false;
+    const std::string line = "\t" + ToUtf8(Field(lottery)) + "\t" + ToUtf8(Field(issue)) + "\tsettled\r\n";
+    return bytes->find(line) != std::string::npos;
+}
+
 std::vector<JournalEntry> UnsettledBets(window::App& app, TextView lottery, const std::vector<Text>& issues,
                                         const std::vector<Text>& olderLinesOf)
 {

@@ -75,6 +75,9 @@ bool AppendSettled(window::App& app, TextView lottery, TextView issue);
 /// The bets of the lottery on the days of `issues` whose settlement is not done: every bet
 /// with its terms and no settled line, oldest first; a line without terms (an older program's,
 /// which marked no settlement) only when its issue is one of `olderLinesOf`.
+/// Whether the day's settled lines hold one of the lottery's issue.
+bool SettledLineHolds(window::App& app, TextView lottery, TextView issue);
+
 std::vector<JournalEntry> UnsettledBets(window::App& app, TextView lottery, const std::vector<Text>& issues,
                                         const std::vector<Text>& olderLinesOf);
 

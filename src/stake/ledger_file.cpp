@@ -207,6 +207,23 @@ bool AppendLedgerRow(window::App& app, const LedgerRow& row)
     return files.append(path, bytes);
 }
 
+bool LedgerHoldsIssue(window::App& app, TextView feedName, TextView issue)
+{
+    const Text dir = LedgerDir(app);
+    const auto day = ParseDay(Left(issue, 8));
+    if (dir.empty() || !day)
+        return false;
+    const auto bytes =
+        app.os.dataFiles.readAll(app.os.dataFiles.join(dir, LedgerFileName(feedName, *day)), kMaxLedgerBytes);
+    if (!bytes)
+        return false;
+    // The issue is the second field; no other field holds a text of its shape between commas.
+    const std::string field = "," + ToUtf8(Text(issue)) + ",";
+    const std::vector<std::string> lines = CompleteLedgerLines(*bytes);
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.find(field) != std::string::npos; });
+}
+
 std::vector<std::string> CompleteLedgerLines(const std::string& bytes)
 {
     std::vector<std::string> lines;

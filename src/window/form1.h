@@ -289,6 +289,9 @@ public:
     /// The feed and issue ("HN60|20240315-0756") of the newest settlement booked: no issue is
     /// settled twice, nor one older than it.
     Text lastSettledKey;
+    /// The feed and issue of each bet whose settled line could not be written to the journal,
+    /// in their order: tried again at the next ticks.
+    std::vector<Text> unwrittenSettled;
     /// True while a settlement books: a handler run nested at its pump settles nothing.
     bool settling = false;
     /// True while the settlement that books is one that stayed open past its mark (its failure

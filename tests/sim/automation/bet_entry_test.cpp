@@ -157,14 +157,23 @@ TEST_F(BetEntry, ZeroStakeEntersNothing)
     EXPECT_THAT(t.sim.loop.sleeps(), ElementsAre(1000, 500, 1000, 500, 1000, 500));
 }
 
-TEST_F(BetEntry, EmptyStakeIsNoZeroAndTypesNoMultiplier)
+// A stake that gives no whole multiple to type would send the bet at whatever the page's field
+// holds: the entry stops before its first click, with a reason that names the box.
+TEST_F(BetEntry, AStakeWithoutAWholeMultipleStopsBeforeTheFirstClick)
 {
-    f.Text1.setText(u"1");
-    f.Text4.setText(u"");
-    EnterBet(t.app);
-    EXPECT_THAT(Clicks(), ElementsAre("click 142,115", "click 139,253", "click 265,251"));
-    EXPECT_THAT(Keys(), ElementsAre(8, 17, 65)); // Backspace, Ctrl+A, no digit
-    EXPECT_TRUE(f.betPlaced);
+    for (const auto& [stake, unit] : {std::pair{u"", u"1"}, {u"x", u"1"}, {u"1.5", u"1"}, {u"3", u""}}) {
+        SCOPED_TRACE(ToUtf8(Text(stake)) + " x " + ToUtf8(Text(unit)));
+        t.sim.input.clear();
+        f.Text1.setText(u"1");
+        f.Text4.setText(stake);
+        f.Text5.setText(unit);
+        const automation::EntryEnd end = EnterBet(t.app);
+        EXPECT_THAT(Clicks(), ElementsAre());
+        EXPECT_THAT(Keys(), ElementsAre());
+        EXPECT_FALSE(f.betPlaced);
+        EXPECT_FALSE(end.bet.has_value());
+        EXPECT_EQ(end.stopReason, Text(automation::kNoMultipleReason));
+    }
 }
 
 TEST_F(BetEntry, MultiplierIsTheExactProductAsDigitKeys)
@@ -181,11 +190,10 @@ TEST_F(BetEntry, FailingStepsAreSkippedAndTheEntryGoesOn)
     f.Tww[2].setText(u"");
     f.Tbt.setText(u"x");
     f.Tok.setText(u"");
-    f.Text5.setText(u"");
     EnterBet(t.app);
     EXPECT_THAT(Clicks(), ElementsAre("click 142,115", "click 226,115"));
-    EXPECT_THAT(Keys(), ElementsAre(8, 17, 65)); // the keys go out without the click into the field
-    EXPECT_TRUE(f.betPlaced);                    // set even without the bet button's click
+    EXPECT_THAT(Keys(), ElementsAre(8, 17, 65, 49)); // the keys go out without the click into the field
+    EXPECT_TRUE(f.betPlaced);                        // set even without the bet button's click
 }
 
 /// Input that calls back into the program at its first click, as a platform that let events

@@ -198,6 +198,23 @@ TEST_F(BetAsClicked, TheFrontPointAtItsDefaultIsNotClickedAndAutomaticModeRunsOn
     EXPECT_EQ(f.profit, PageProfit(w, f, w.msAt(12, 38, 20))) << all();
 }
 
+// The copy point still at its "0,0" copies nothing, and every period would bet the plan of the
+// last copy: the start says so, as for the front point, and names the copy point alone.
+TEST_F(BetAsClicked, TheCopyPointAtItsDefaultIsToldAtTheStart)
+{
+    f.Twj1.setText(u"60,60");
+    f.Twj.setText(u"0,0");
+    f.Check1.setValue(1);
+    f.Cmdzidong.click();
+    EXPECT_TRUE(Contains(f.Text2.text(), cycle::kCopyPointNotSet)) << ToUtf8(f.Text2.text());
+    EXPECT_FALSE(Contains(f.Text2.text(), cycle::kFrontPointNotSet));
+    f.Cmdstop.click();
+    f.Twj.setText(u"50,50");
+    const Text before = f.Text2.text();
+    f.Cmdzidong.click();
+    EXPECT_EQ(f.Text2.text(), before) << "a calibrated copy point is not warned about";
+}
+
 // Killed at 12:36:00 while 0755 waits for its draw (unavailable until 12:37:30), restarted at
 // 12:36:10: the bet on 0755 is neither the running issue's nor the one just drawn, and is still
 // booked, on 0755's draw, once.

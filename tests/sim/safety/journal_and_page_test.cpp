@@ -133,6 +133,32 @@ TEST(JournalAndPage, AnEntryStoppedPartWayIsToldAndTheNextStartWaitsForTheCleare
     EXPECT_EQ(w.t.sim.dialogs.messages.size(), boxes + 1) << ToUtf8(w.t.sim.dialogs.messages.back().prompt);
 }
 
+// The state folder refuses writes from 12:34:30, so the journal line fails after the digit was
+// clicked and the multiplier typed: no bet, and the page holds part of one, which the stop says
+// and the next start asks the user to clear.
+TEST(JournalAndPage, AJournalWriteFailingAfterTheDigitClicksAsksForTheClearedPage)
+{
+    CycleWorld w{LocalDateTime{Date{2024, 3, 15}, 12, 34, 20, 0}};
+    ASSERT_TRUE(w.start());
+    w.calibrate();
+    w.t.form.Text1.setText(u"9 ");
+    w.t.form.Tbts.setText(u"1,2,4,8,16");
+    w.t.form.Cmdzidong.click();
+    w.t.sim.loop.at(w.msAt(12, 34, 30), [&w] { w.t.sim.state.failWrites = true; });
+    w.t.sim.loop.runUntil(w.msAt(12, 34, 50));
+    ASSERT_FALSE(w.t.form.automaticMode());
+    ASSERT_TRUE(w.betClicks().empty());
+    ASSERT_GT(w.t.sim.input.events().size(), 0u) << "the entry clicked into the page";
+    EXPECT_TRUE(w.t.form.pagePartlyEntered);
+    EXPECT_NE(w.t.form.Text2.text().find(automation::kPartlyEnteredNote), Text::npos)
+        << ToUtf8(w.t.form.Text2.text());
+    const std::size_t boxes = w.t.sim.dialogs.messages.size();
+    w.t.sim.state.failWrites = false;
+    w.t.form.Cmdzidong.click();
+    ASSERT_EQ(w.t.sim.dialogs.messages.size(), boxes + 1);
+    EXPECT_EQ(w.t.sim.dialogs.messages.back().prompt, Text(automation::kPageClearedPrompt));
+}
+
 // A journal file that cannot be read (here: past its cap) may hold the issue already: the bet
 // trigger enters nothing and stops with a reason the user sees.
 TEST(JournalAndPage, AJournalThatCannotBeReadLetsNoBetThrough)

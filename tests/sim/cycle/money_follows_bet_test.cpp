@@ -1,0 +1,158 @@
+// Money follows the bets the page got: a draw without a clicked bet of its own books no money,
+// moves no stake stage and fires no stop rule, also after a manual bet on an earlier issue or
+// one whose entry crossed the period's end. The truth is the page's bets as the sim input
+// recorded them and the digits the draw service published.
+#include "cycle_world.h"
+#include "drawdata/issue_clock.h"
+#include "page_bets.h"
+#include "stake/ledger_file.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+
+namespace tessaly::testing {
+namespace {
+
+/// What the page's bets book at 厘 against the published digits.
+Decimal PageProfit(const CycleWorld& w, const window::Form1& f)
+{
+    const drawdata::PeriodLength length = drawdata::PeriodLengthOf(f);
+    Decimal sum;
+    for (const PageBet& bet : PageBets(w.t.sim.input.events())) {
+        const Text issue = drawdata::RunningIssueId(length, FromEpochMs(bet.atMs));
+        const std::string drawn = w.service.digitsOf(f.feedName, issue);
+        const bool hit =
+            bet.row >= 0 &&
+            bet.digits.find(static_cast<char16_t>(drawn[static_cast<std::size_t>(bet.row)])) != Text::npos;
+        sum =
+            *sum.plus(PageBooking(bet, hit, *Decimal::Parse(u"0.002"), *Decimal::Parse(f.Tjiangjin.text())));
+    }
+    return sum;
+}
+
+struct MoneyWorld
+{
+    CycleWorld w{LocalDateTime{Date{2024, 3, 15}, 12, 34, 20, 0}};
+    window::Form1& f = w.t.form;
+    std::unique_ptr<RecordWatcher> records;
+
+    /// `hitIssue` (the last four digits) draws 90906, a hit of "9" at 万; every other 11111.
+    void start(Text hitIssue, int lottery = 0)
+    {
+        w.service.digitsOf = [hitIssue](const Text&, const Text& issue) {
+            return std::string(Right(issue, 4) == hitIssue ? "90906" : "11111");
+        };
+        ASSERT_TRUE(w.start());
+        if (lottery != 0)
+            f.Combo2.setListIndex(lottery);
+        w.calibrate();
+        f.Tbts.setText(u"1,2,4,8,16");
+        f.Combo1.setListIndex(0);
+        f.Text1.setText(u"9 ");
+        f.Text6.setText(u"1");
+        f.Tyczq.setText(u"100");
+        records = std::make_unique<RecordWatcher>(f.Text2, w.t.sim.clock);
+    }
+    void manualBetAt(std::int64_t ms)
+    {
+        w.t.sim.loop.at(ms, [this] { f.cmdtest.click(); });
+    }
+    /// The record lines that book money ("… 万 1 …" with a non-zero amount), per period.
+    std::map<Text, int> moneyLines() const
+    {
+        std::map<Text, int> booked;
+        for (const auto& line : records->lines) {
+            if (line.text.size() > 5 && line.text[4] == u' ' && Contains(line.text, u" 万 1 ") &&
+                !Contains(line.text, u" 0.0000"))
+                ++booked[line.text.substr(0, 4)];
+        }
+        return booked;
+    }
+    std::string all() const
+    {
+        std::string s;
+        for (const auto& line : records->lines)
+            s += ToUtf8(FormatDateTime(FromEpochMs(line.atMs))) + "  " + ToUtf8(line.text) + "\n";
+        return s;
+    }
+};
+
+// One manual bet on 0756 (12:35:20), then none: 0757 and 0758 got no bet and book no money.
+TEST(MoneyFollowsBet, DrawsAfterAManualBetAreShownOnly)
+{
+    MoneyWorld t;
+    t.start(u"0000");
+    t.manualBetAt(t.w.msAt(12, 35, 20));
+    t.w.t.sim.loop.runUntil(t.w.msAt(12, 38, 30));
+    ASSERT_EQ(t.w.betClicks().size(), 1u) << ToUtf8(t.f.Text2.text());
+    EXPECT_EQ(t.f.profit, PageProfit(t.w, t.f)) << t.all();
+    EXPECT_EQ((std::map<Text, int>{{u"0756", 1}}), t.moneyLines()) << t.all();
+    for (const auto& line : t.records->lines)
+        EXPECT_FALSE(Contains(line.text, u"连挂")) << "a stop rule for an idle window:\n" << t.all();
+}
+
+// 手动 at 12:35:58.5: the bet button goes in after 12:36:00, so the bet is on 0757, and 0756
+// (no bet) books nothing. A five-minute lottery the same: 手动 at 12:36:40 (on 0152) and at
+// 12:44:58.5 (its button in the next period's).
+TEST(MoneyFollowsBet, ABetCrossingThePeriodsEndBooksOnlyTheIssueItWentIn)
+{
+    for (const bool five : {false, true}) {
+        SCOPED_TRACE(five ? "five-minute" : "one-minute");
+        MoneyWorld t;
+        t.start(five ? u"0152" : u"0757", five ? 2 : 0);
+        ASSERT_EQ(drawdata::PeriodLengthOf(t.f).periodMinutes, five ? 5 : 1);
+        const std::vector<std::int64_t> at =
+            five ? std::vector<std::int64_t>{t.w.msAt(12, 36, 40), t.w.msAt(12, 44, 58) + 500}
+                 : std::vector<std::int64_t>{t.w.msAt(12, 35, 58) + 500};
+        for (const std::int64_t ms : at)
+            t.manualBetAt(ms);
+        t.w.t.sim.loop.runUntil(t.w.msAt(12, five ? 51 : 38, 0));
+        const drawdata::PeriodLength length = drawdata::PeriodLengthOf(t.f);
+        std::map<Text, int> page;
+        for (const PageBet& bet : PageBets(t.w.t.sim.input.events()))
+            ++page[Right(drawdata::RunningIssueId(length, FromEpochMs(bet.atMs)), 4)];
+        ASSERT_EQ(page.size(), at.size()) << t.all();
+        EXPECT_EQ(page, t.moneyLines()) << t.all();
+        EXPECT_EQ(t.f.profit, PageProfit(t.w, t.f)) << t.all();
+    }
+}
+
+// Automatic mode bets "9" on the first lottery's 0755 (a hit there only), and the user switches
+// to the second lottery at 12:34:40: the page's one bet books against the first lottery's own
+// draw, in that lottery's ledger file, and the second lottery's 0755 (no bet) books nothing.
+TEST(MoneyFollowsBet, ALotterySwitchBooksTheOldLotterysBetOnItsOwnDraw)
+{
+    MoneyWorld t;
+    t.start(u"0000");
+    const Text first = t.f.feedName;
+    t.w.service.digitsOf = [first](const Text& feed, const Text& issue) {
+        return std::string(feed == first && Right(issue, 4) == u"0755" ? "90906" : "11111");
+    };
+    t.f.Cmdzidong.click();
+    t.w.t.sim.loop.runUntil(t.w.msAt(12, 34, 40));
+    ASSERT_EQ(t.w.betClicks().size(), 1u);
+    const std::vector<PageBet> page = PageBets(t.w.t.sim.input.events());
+    t.f.Combo2.setListIndex(1);
+    t.w.calibrate();
+    t.f.Text1.setText(u"9 ");
+    t.f.Text6.setText(u"1");
+    ASSERT_NE(t.f.feedName, first);
+    t.w.t.sim.loop.runUntil(t.w.msAt(12, 35, 30)); // before the second lottery's first bet
+    ASSERT_EQ(t.w.betClicks().size(), 1u);
+    ASSERT_EQ(page.size(), 1u);
+    const Decimal expected =
+        PageBooking(page[0], true, *Decimal::Parse(u"0.002"), *Decimal::Parse(t.f.Tjiangjin.text()));
+    EXPECT_EQ(t.f.profit, expected) << t.all();
+    // The bet's row is in the first lottery's file; the second lottery's 0755 books flag 0 only.
+    int rows = 0;
+    const std::string firstFile = ToUtf8(stake::LedgerFileName(first, Date{2024, 3, 15}));
+    for (const auto& [path, bytes] : t.w.t.sim.dataFiles.contents) {
+        if (ToUtf8(path).ends_with(firstFile))
+            rows += bytes.find("20240315-0755") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(rows, 1) << t.all();
+}
+
+} // namespace
+} // namespace tessaly::testing

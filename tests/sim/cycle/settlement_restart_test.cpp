@@ -1,0 +1,191 @@
+// A restart books nothing a process before it booked: a bet whose settlement wrote its ledger
+// row is neither put back nor booked again, and the draw just settled is not settled twice. The
+// ledger row goes in before the settled line, so a kill between the record line and the ledger
+// row leaves the bet to book once after the restart. The truth is the outside world's: the
+// page's bets as the sim input recorded them, the published digits and the rows on disk.
+#include "cycle/cycle_loop.h"
+#include "cycle_world.h"
+#include "drawdata/issue_clock.h"
+#include "page_bets.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+
+namespace tessaly::testing {
+namespace {
+
+/// Started at `at` and calibrated, betting "9" on 万位 at 厘; issue 0755 (drawn 12:35:00) draws
+/// 90906, a hit, every other issue 11111.
+struct RestartWorld
+{
+    explicit RestartWorld(LocalDateTime at = LocalDateTime{Date{2024, 3, 15}, 12, 34, 20, 0}) : w(at) {}
+    CycleWorld w;
+    window::Form1& f = w.t.form;
+    std::unique_ptr<RecordWatcher> records;
+
+    /// Starts from the disk `from` left, when given: the settings, the state and the data folder.
+    void start(const RestartWorld* from = nullptr)
+    {
+        if (from) {
+            w.t.sim.files.contents = from->w.t.sim.files.contents;
+            w.t.sim.state.files = from->w.t.sim.state.files;
+            w.t.sim.dataFiles.contents = from->w.t.sim.dataFiles.contents;
+        }
+        w.service.digitsOf = [](const Text&, const Text& issue) {
+            return std::string(Right(issue, 4) == u"0755" ? "90906" : "11111");
+        };
+        ASSERT_TRUE(w.start());
+        w.calibrate();
+        f.Tbts.setText(u"1,2,4,8,16");
+        f.Combo1.setListIndex(0);
+        f.Text1.setText(u"9 ");
+        f.Text6.setText(u"1");
+        f.Tyczq.setText(u"100");
+        records = std::make_unique<RecordWatcher>(f.Text2, w.t.sim.clock);
+    }
+    void runUntilMs(std::int64_t ms) { w.t.sim.loop.runUntil(ms); }
+    /// The rows of the issue in the ledger files on disk.
+    int ledgerRowsOf(const std::string& issue) const
+    {
+        int n = 0;
+        for (const auto& [path, bytes] : w.t.sim.dataFiles.contents) {
+            for (std::size_t at = bytes.find(issue); at != std::string::npos; at = bytes.find(issue, at + 1))
+                ++n;
+        }
+        return n;
+    }
+    std::string all() const
+    {
+        std::string s;
+        for (const auto& line : records->lines)
+            s += ToUtf8(FormatDateTime(FromEpochMs(line.atMs))) + "  " + ToUtf8(line.text) + "\n";
+        return s;
+    }
+};
+
+/// The page's bets before `beforeMs` booked at 厘 against the published digits.
+Decimal PageProfit(const RestartWorld& t, std::int64_t beforeMs)
+{
+    Decimal sum;
+    for (const PageBet& bet : PageBets(t.w.t.sim.input.events())) {
+        if (bet.atMs >= beforeMs)
+            continue;
+        const Text issue = drawdata::RunningIssueId(drawdata::PeriodLength{}, FromEpochMs(bet.atMs));
+        const std::string drawn = t.w.service.digitsOf(t.f.feedName, issue);
+        const bool hit =
+            bet.row >= 0 &&
+            bet.digits.find(static_cast<char16_t>(drawn[static_cast<std::size_t>(bet.row)])) != Text::npos;
+        sum = *sum.plus(
+            PageBooking(bet, hit, *Decimal::Parse(u"0.002"), *Decimal::Parse(t.f.Tjiangjin.text())));
+    }
+    return sum;
+}
+
+// The bet on 0755 is settled at 12:35:10 (its ledger row and settled line on disk); a kill at
+// each moment after it and a restart 10 s later, still in the period of 0755's settlement or
+// the next, books it again nowhere.
+TEST(SettlementRestart, ARestartAfterTheSettlementBooksTheBetNoMore)
+{
+    const int killedAtMs[][2] = {{35, 11'500}, {35, 20'000}, {35, 50'000}, {36, 5'000}};
+    for (const auto& [minute, ms] : killedAtMs) {
+        SCOPED_TRACE(std::to_string(minute) + ":" + std::to_string(ms));
+        RestartWorld killed;
+        killed.start();
+        killed.f.Cmdzidong.click();
+        killed.w.t.sim.loop.at(killed.w.msAt(12, 34, 45), [&killed] { killed.f.Cmdstop.click(); });
+        killed.runUntilMs(killed.w.msAt(12, minute, 0) + ms);
+        ASSERT_EQ(killed.w.betClicks().size(), 1u);
+        ASSERT_EQ(killed.ledgerRowsOf("20240315-0755"), 1) << killed.all();
+        ASSERT_EQ(killed.f.profit, PageProfit(killed, killed.w.msAt(12, 35, 0)));
+
+        const std::int64_t restartMs = killed.w.msAt(12, minute, 0) + ms + 10'000;
+        RestartWorld again{FromEpochMs(restartMs)};
+        again.start(&killed);
+        again.runUntilMs(restartMs + 5'000);
+        EXPECT_TRUE(again.f.profit.isZero()) << "0755 booked again after the restart:\n" << again.all();
+        EXPECT_EQ(again.ledgerRowsOf("20240315-0755"), 1) << again.all();
+    }
+}
+
+/// Takes a copy of the disk when the record line of `period` is written: a kill after the
+/// booking, before its ledger row and its settled line.
+class KillAtRecordLine final : public window::ControlObserver
+{
+public:
+    KillAtRecordLine(RestartWorld& t, Text period) : t_(t), period_(std::move(period))
+    {
+        t.f.Text2.setObserver(this);
+    }
+    ~KillAtRecordLine() override { t_.f.Text2.setObserver(nullptr); }
+    void controlChanged(window::Control&) override
+    {
+        if (!disk && t_.f.Text2.text().starts_with(period_)) {
+            disk = std::make_unique<RestartWorld>();
+            disk->w.t.sim.files.contents = t_.w.t.sim.files.contents;
+            disk->w.t.sim.state.files = t_.w.t.sim.state.files;
+            disk->w.t.sim.dataFiles.contents = t_.w.t.sim.dataFiles.contents;
+        }
+    }
+    std::unique_ptr<RestartWorld> disk;
+
+private:
+    RestartWorld& t_;
+    Text period_;
+};
+
+// Killed as 0755's record line is written, restarted at 12:36:30: the bet the page got is in
+// no ledger row yet and no settled line says it was settled, so it books once, on 0755's draw.
+TEST(SettlementRestart, AKillBeforeTheLedgerRowLeavesTheBetToBookOnce)
+{
+    RestartWorld killed;
+    killed.start();
+    killed.records.reset(); // the kill watches the records box
+    KillAtRecordLine kill(killed, u"0755 ");
+    killed.f.Cmdzidong.click();
+    killed.runUntilMs(killed.w.msAt(12, 35, 20));
+    ASSERT_TRUE(kill.disk);
+    ASSERT_EQ(kill.disk->ledgerRowsOf("20240315-0755"), 0) << "the ledger row goes in after the record line";
+
+    RestartWorld again{LocalDateTime{Date{2024, 3, 15}, 12, 36, 30, 0}};
+    again.start(kill.disk.get());
+    again.runUntilMs(again.w.msAt(12, 37, 30));
+    EXPECT_EQ(again.ledgerRowsOf("20240315-0755"), 1) << again.all();
+    EXPECT_EQ(again.f.profit, PageProfit(killed, killed.w.msAt(12, 35, 0))) << again.all();
+}
+
+// The state folder refuses writes from 12:35:05 to 12:35:30, across 0755's settlement: its
+// ledger row goes in, its settled line does not. The user is told, the line is written once the
+// folder takes it, and a restart at 12:36:30 books 0755 no more, also when the line never
+// reached the disk (a kill right after the ledger row).
+TEST(SettlementRestart, ASettledLineThatCannotBeWrittenIsSaidAndTriedAgain)
+{
+    RestartWorld killed;
+    killed.start();
+    killed.f.Cmdzidong.click();
+    killed.w.t.sim.loop.at(killed.w.msAt(12, 35, 5), [&killed] { killed.w.t.sim.state.failWrites = true; });
+    killed.runUntilMs(killed.w.msAt(12, 35, 29));
+    ASSERT_EQ(killed.ledgerRowsOf("20240315-0755"), 1);
+    const bool said =
+        std::any_of(killed.records->lines.begin(), killed.records->lines.end(),
+                    [](const auto& l) { return l.text.find(u"结算记录无法写入") != Text::npos; });
+    EXPECT_TRUE(said) << killed.all();
+
+    // The line never written: the ledger row alone keeps the restart from booking it again.
+    RestartWorld early{LocalDateTime{Date{2024, 3, 15}, 12, 36, 30, 0}};
+    early.start(&killed);
+    early.runUntilMs(early.w.msAt(12, 37, 30));
+    EXPECT_EQ(early.ledgerRowsOf("20240315-0755"), 1) << early.all();
+    EXPECT_TRUE(early.f.profit.isZero()) << early.all();
+
+    killed.w.t.sim.state.failWrites = false;
+    killed.runUntilMs(killed.w.msAt(12, 35, 32));
+    bool written = false;
+    for (const auto& [name, bytes] : killed.w.t.sim.state.files)
+        written = written || (name.starts_with(u"settled-") &&
+                              bytes.find("20240315-0755\tsettled") != std::string::npos);
+    EXPECT_TRUE(written) << "the settled line is tried again once the folder takes it";
+}
+
+} // namespace
+} // namespace tessaly::testing
