@@ -53,10 +53,43 @@ TEST(DrawStoreFile, KeepsDrawsAcrossOpeningsAndWritesAllOrNothing)
     EXPECT_FALSE(store->find("/HN60.json", "20261220-0003"));
     EXPECT_EQ(store->count("/HN300.json"), 0u);
     // A value that looks like SQL is only a value.
-    ASSERT_TRUE(
-        store->put({StoredDraw{"x'); DROP TABLE draws; --", "20261220-0005", "t", "55555", "s"}}, error));
-    EXPECT_EQ(store->count("/HN60.json"), 2u);
-    EXPECT_EQ(store->issues("x'); DROP TABLE draws; --", "0", "9").size(), 1u);
+    ASSERT_TRUE(store->put({StoredDraw{"/HN60.json", "20261220-0005", "2026-12-20 00:05:00", "55555",
+                                       "x'); DROP TABLE draws; --"}},
+                           error));
+    EXPECT_EQ(store->count("/HN60.json"), 3u);
+    EXPECT_EQ(store->find("/HN60.json", "20261220-0005")->source, "x'); DROP TABLE draws; --");
+}
+
+TEST(DrawStoreFile, RefusesARowThatIsNoDrawOfItsLottery)
+{
+    TempFolder dir;
+    std::string error;
+    auto store = DrawStore::Open(dir.path / "draws.sqlite", error);
+    ASSERT_TRUE(store) << error;
+    const StoredDraw good = Draw("20261220-0001", "12345");
+    auto with = [&](auto change) {
+        StoredDraw d = good;
+        change(d);
+        return d;
+    };
+    const StoredDraw bad[] = {
+        with([](StoredDraw& d) { d.issue = "20261220-0001x"; }),
+        with([](StoredDraw& d) { d.issue = "20261220-1441"; }), // HN60 draws 1440 a day
+        with([](StoredDraw& d) { d.issue = "20261232-0001"; }),
+        with([](StoredDraw& d) { d.feed = "/XX60.json"; }),
+        with([](StoredDraw& d) { d.digits = "1234a"; }),
+        with([](StoredDraw& d) { d.digits = "123456"; }),
+        with([](StoredDraw& d) { d.drawTime = "t"; }),
+        with([](StoredDraw& d) { d.drawTime = "2026-12-20 00:0x:00"; }),
+    };
+    for (const StoredDraw& d : bad) {
+        error.clear();
+        EXPECT_FALSE(store->put({good, d}, error))
+            << d.feed << " " << d.issue << " " << d.digits << " " << d.drawTime;
+        EXPECT_FALSE(error.empty());
+    }
+    EXPECT_EQ(store->count("/HN60.json"), 0u) << "a batch with a bad row is refused whole";
+    EXPECT_TRUE(store->put({good}, error)) << error;
 }
 
 TEST(DrawStoreFile, RefusesALaterSchemaAndAFileThatIsNoStore)
