@@ -10,9 +10,11 @@
 #include "drawstore/issues.h"
 #include "platform/charts/from_engine.h"
 #include "platform/charts/png.h"
+#include "stake/stake_sequence.h"
 #include "window/form1.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +48,26 @@ std::optional<backtest::Draw> ToEngineDraw(const drawstore::StoredDraw& stored)
 }
 
 // NAME=VALUE of the window's boxes, converted as the program converts them.
+// floor(price × digits × Text5 × sum of the sequence) + 1, with the window's 16-bit arithmetic;
+// none where the window would leave its box as it is.
+std::optional<Decimal> DerivedLowerLimit(const backtest::Rules& rules)
+{
+    if (rules.unitDivisor == 0)
+        return std::nullopt;
+    Text sequence;
+    for (std::size_t i = 0; i < rules.stakeSequence.size(); ++i)
+        sequence += (i ? u"," : u"") + rules.stakeSequence[i];
+    const std::int16_t sum = stake::ParseStakeSequence(sequence).sum;
+    const auto b = ToInt16(rules.baseMultiplier.toText());
+    if (!b)
+        return std::nullopt;
+    const auto bs = MulInt16(*b, sum);
+    if (!bs)
+        return std::nullopt;
+    const double cost = 2.0 / rules.unitDivisor * rules.digitCount * *bs;
+    return Decimal::FromInt(static_cast<std::int64_t>(std::floor(cost)) + 1);
+}
+
 std::optional<std::string> ApplyWindowSetting(backtest::Rules& rules, const std::string& setting)
 {
     const auto eq = setting.find('=');
@@ -295,6 +317,9 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
     // here judges by the same stop rules as the 回测 window of a freshly started program.
     form.slotActive.fill(true);
     form.Check3.setValue(1);
+    // The draws counted as the window's Tjiange box holds them at start-up.
+    if (const auto window = ToInt16(form.Tjiange.text()))
+        form.statWindow = *window;
     const backtest::RulesOrError fromWindow = backtest::RulesFromForm(form, afterStop);
     if (!fromWindow.rules) {
         err << "zephrin-backtest: " << ToUtf8(fromWindow.error) << "\n";
@@ -309,11 +334,20 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
         }
         rules = *applied.rules;
     }
+    bool lowerLimitSet = false, sequenceSet = !o.settings.empty();
     for (const std::string& setting : o.window) {
         if (const auto problem = ApplyWindowSetting(rules, setting)) {
             err << "zephrin-backtest: --set " << setting << ": " << *problem << "\n";
             return 1;
         }
+        lowerLimitSet = lowerLimitSet || setting.rfind("Textxia=", 0) == 0;
+        sequenceSet = sequenceSet || setting.rfind("Tbts=", 0) == 0;
+    }
+    // Loading a sequence puts the stop-loss just above its whole cost, as the stake box's change
+    // does in the window; a lower limit given here is kept.
+    if (sequenceSet && !lowerLimitSet) {
+        if (const auto derived = DerivedLowerLimit(rules))
+            rules.lowerLimit = *derived;
     }
 
     const std::vector<std::uint64_t> seeds = backtest::SeedRange(o.firstSeed, o.seeds);
@@ -341,6 +375,27 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
     json["to"] = last;
     json["draws"] = draws.size() - history;
     json["historyDraws"] = history;
+    {
+        // The rules as replayed, after the start-up's window, the file and --set.
+        Json r;
+        std::vector<std::string> sequence;
+        for (const Text& entry : rules.stakeSequence)
+            sequence.push_back(ToUtf8(entry));
+        r["Tbts"] = sequence;
+        r["Text6"] = rules.digitCount;
+        r["unit"] = rules.unitDivisor;
+        r["Text5"] = ToUtf8(rules.baseMultiplier.toText());
+        r["Tjiangjin"] = ToUtf8(rules.prize.toText());
+        r["Tyczq"] = rules.refreshPeriod;
+        r["Textshang"] = ToUtf8(rules.upperLimit.toText());
+        r["Textxia"] = ToUtf8(rules.lowerLimit.toText());
+        r["Txtcishu"] = rules.plannedWins;
+        r["Tjiange"] = rules.statWindow;
+        r["Combo1"] = rules.position;
+        r["Check3"] = rules.sameNumberStops;
+        r["Tgua"] = ToUtf8(rules.missTrail);
+        json["rules"] = r;
+    }
 
     std::vector<backtest::SeedResult> results;
     std::vector<backtest::SweepRow> rows;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
 namespace tessaly::drawstore {
@@ -243,6 +244,58 @@ TEST(BacktestRunCommand, ReplaysTheStoredDrawsInOrderAndWritesItsFiles)
     };
     EXPECT_EQ(idleSeeds(testing::ReadAll(out("without.json"))), 2u * 20u) << "no seed stops by an alarm rule";
     EXPECT_LT(idleSeeds(json), 2u * 20u) << "with 报警止步 some seed stops by an alarm rule";
+}
+
+// The stop-loss and the draws counted as the window would hold them after loading the same file:
+// the stake box's change puts the lower limit just above the sequence's whole cost (1023 stakes
+// of 5 digits at 0.002 yuan: floor 10.23 + 1), unless a lower limit is given; Tjiange is 30.
+TEST(BacktestRunCommand, DefaultLimitsAreTheWindowsAfterLoadingTheFile)
+{
+    TempFolder home;
+    std::string rows = "issue,digits\n";
+    for (int period = 1; period <= 288; ++period) {
+        char issue[16];
+        std::snprintf(issue, sizeof issue, "20261220-%04d", period);
+        rows += std::string(issue) + "," + TestDigits(20, period) + "\n";
+    }
+    testing::WriteAll(home.path / "draws.csv", rows);
+    BacktestProcess import(home.path, {"import", "--lottery", "HN300", (home.path / "draws.csv").string()});
+    ASSERT_EQ(import.wait(), 0) << import.err();
+    std::string settings;
+    for (int line = 1; line <= 19; ++line)
+        settings += (line == 14   ? "1,2,4,8,16,32,64,128,256,512"
+                     : line == 15 ? "5"
+                                  : "") +
+                    std::string("\r\n");
+    testing::WriteAll(home.path / "shezhi2.ini", settings);
+
+    struct Case
+    {
+        std::vector<std::string> set;
+        std::string lowerLimit;
+        int statWindow;
+    };
+    const Case cases[] = {
+        {{}, "11", 30},
+        {{"unit=1"}, "10231", 30},
+        {{"Text5=2"}, "21", 30},
+        {{"Textxia=20"}, "20", 30},
+        {{"Textxia=20", "unit=1", "Tjiange=0"}, "20", 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{
+            "--lottery", "HN300",      "--from",     "2026-12-20",
+            "--to",      "2026-12-20", "--settings", (home.path / "shezhi2.ini").string(),
+            "--seeds",   "2",          "--json",     (home.path / "run.json").string()};
+        for (const std::string& s : c.set)
+            args.insert(args.end(), {"--set", s});
+        BacktestProcess run(home.path, args, {"QT_QPA_PLATFORM=offscreen"});
+        ASSERT_EQ(run.wait(), 0) << run.err();
+        const auto json = nlohmann::json::parse(testing::ReadAll(home.path / "run.json"), nullptr, false);
+        ASSERT_TRUE(json.contains("rules")) << c.lowerLimit;
+        EXPECT_EQ(json["rules"]["Textxia"].get<std::string>(), c.lowerLimit) << json["rules"].dump();
+        EXPECT_EQ(json["rules"]["Tjiange"].get<int>(), c.statWindow) << json["rules"].dump();
+    }
 }
 
 } // namespace
