@@ -21,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 namespace tessaly::cli {
@@ -293,10 +294,23 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
             << first << " to " << last << "; fill it with zephrin-backtest fetch or import\n";
         return 1;
     }
-    const std::size_t expected = (DaysFromCivil(*o.to) - DaysFromCivil(*o.from) + 1) * lottery.periodsPerDay;
-    if (draws.size() - history < expected)
-        err << "zephrin-backtest: " << expected - (draws.size() - history) << " of the " << expected
-            << " issues of the range are not in the store; the replay goes without them\n";
+    // The issues of the range the store lacks: named, on standard error and in the JSON.
+    std::vector<std::string> missing;
+    {
+        std::set<std::string> have;
+        for (std::size_t i = history; i < draws.size(); ++i)
+            have.insert(ToUtf8(draws[i].issue));
+        for (const drawstore::IssueSlot& slot : drawstore::IssuesBetween(*o.from, *o.to, lottery))
+            if (!have.count(slot.id))
+                missing.push_back(slot.id);
+    }
+    if (!missing.empty()) {
+        err << "zephrin-backtest: " << missing.size() << " of the " << missing.size() + draws.size() - history
+            << " issues of the range are not in the store; the replay goes without them:";
+        for (std::size_t i = 0; i < missing.size() && i < 50; ++i)
+            err << " " << missing[i];
+        err << (missing.size() > 50 ? " ...\n" : "\n");
+    }
 
     // The window's own settings as a fresh window holds them for this lottery, then the file's.
     backtest::AfterStop afterStop;
@@ -350,6 +364,23 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
             rules.lowerLimit = *derived;
     }
 
+    // Values the window cannot hold would replay to all zeros: refused here.
+    if (rules.unitDivisor != 1 && rules.unitDivisor != 10 && rules.unitDivisor != 100 &&
+        rules.unitDivisor != 1000) {
+        err << "zephrin-backtest: unit " << rules.unitDivisor
+            << " is none of 1 (元), 10 (角), 100 (分), 1000 (厘)\n";
+        return 1;
+    }
+    if (rules.digitCount < 1 || rules.digitCount > 10) {
+        err << "zephrin-backtest: the digit count (Text6) " << rules.digitCount << " is not 1 .. 10\n";
+        return 1;
+    }
+    if (rules.stakeSequence.empty()) {
+        err << "zephrin-backtest: the stake sequence is empty; give it with --settings FILE or --set "
+               "Tbts=1,2,4\n";
+        return 1;
+    }
+
     const std::vector<std::uint64_t> seeds = backtest::SeedRange(o.firstSeed, o.seeds);
     backtest::RunOptions run;
     run.replay.equityEvery = std::max<std::size_t>(1, (draws.size() - history) / 500);
@@ -375,6 +406,7 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
     json["to"] = last;
     json["draws"] = draws.size() - history;
     json["historyDraws"] = history;
+    json["missingIssues"] = missing;
     {
         // The rules as replayed, after the start-up's window, the file and --set.
         Json r;
@@ -429,7 +461,15 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
         out << ToUtf8(lottery.displayName) << " " << first << " .. " << last << ", " << draws.size() - history
             << " draws, " << results.size() << " seeds\n";
         PrintSummary(out, summary);
+        std::int64_t failures = 0;
+        std::size_t seedsFailing = 0;
+        for (const backtest::SeedResult& r : results) {
+            failures += r.settlementFailures;
+            seedsFailing += r.settlementFailures > 0 ? 1 : 0;
+        }
+        out << "settlement failures " << failures << " (in " << seedsFailing << " seeds)\n";
         json["summary"] = SummaryJson(summary);
+        json["summary"]["settlementFailures"] = failures;
         Json perSeed = Json::array();
         std::ofstream csv;
         if (!o.csv.empty()) {
@@ -439,7 +479,7 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
                 return 1;
             }
             csv << "seed,final_profit,lowest_profit,max_drawdown,max_drawdown_issue,longest_miss_streak,"
-                   "highest_stage,sequence_run_outs,bets,hits,misses,ended";
+                   "highest_stage,sequence_run_outs,settlement_failures,bets,hits,misses,ended";
             for (const char* name : kStopNames)
                 csv << ",stops_" << name;
             csv << "\n";
@@ -453,6 +493,7 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
                    {"longestMissStreak", r.longestMissStreak},
                    {"highestStage", r.highestStage},
                    {"sequenceRunOuts", r.sequenceRunOuts},
+                   {"settlementFailures", r.settlementFailures},
                    {"bets", r.betsPlaced},
                    {"hits", r.hits},
                    {"misses", r.misses},
@@ -470,8 +511,8 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
                 csv << r.seed << "," << ToUtf8(r.finalProfit.toText()) << ","
                     << ToUtf8(r.lowestProfit.toText()) << "," << ToUtf8(r.maxDrawdown.toText()) << ","
                     << ToUtf8(r.maxDrawdownIssue) << "," << r.longestMissStreak << "," << r.highestStage
-                    << "," << r.sequenceRunOuts << "," << r.betsPlaced << "," << r.hits << "," << r.misses
-                    << "," << (r.ended ? 1 : 0);
+                    << "," << r.sequenceRunOuts << "," << r.settlementFailures << "," << r.betsPlaced << ","
+                    << r.hits << "," << r.misses << "," << (r.ended ? 1 : 0);
                 for (const std::int32_t n : r.stops)
                     csv << "," << n;
                 csv << "\n";

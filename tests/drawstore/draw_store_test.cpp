@@ -4,6 +4,7 @@
 #include "drawstore/draw_store.h"
 #include "drawstore_support.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -296,6 +297,69 @@ TEST(BacktestRunCommand, DefaultLimitsAreTheWindowsAfterLoadingTheFile)
         EXPECT_EQ(json["rules"]["Textxia"].get<std::string>(), c.lowerLimit) << json["rules"].dump();
         EXPECT_EQ(json["rules"]["Tjiange"].get<int>(), c.statWindow) << json["rules"].dump();
     }
+}
+
+// What the replay cannot judge is refused with a message; what went wrong in it is shown: failed
+// settlements in the table, CSV and JSON, and the issues the store lacks by name.
+TEST(BacktestRunCommand, RefusesValuesTheWindowCannotHoldAndShowsFailuresAndGaps)
+{
+    TempFolder home;
+    std::string rows = "issue,digits\n";
+    for (int period = 1; period <= 288; ++period) {
+        if (period == 100 || period == 101)
+            continue; // a gap
+        char issue[16];
+        std::snprintf(issue, sizeof issue, "20261220-%04d", period);
+        rows += std::string(issue) + "," + TestDigits(20, period) + "\n";
+    }
+    testing::WriteAll(home.path / "draws.csv", rows);
+    BacktestProcess import(home.path, {"import", "--lottery", "HN300", (home.path / "draws.csv").string()});
+    ASSERT_EQ(import.wait(), 0) << import.err();
+    const std::vector<std::string> range{"--lottery", "HN300",      "--from",  "2026-12-20",
+                                         "--to",      "2026-12-20", "--seeds", "3"};
+
+    struct Refused
+    {
+        std::vector<std::string> set;
+        std::string says;
+    };
+    const Refused refused[] = {
+        {{"Tbts=1,2,4", "unit=7"}, "unit 7"},
+        {{"Tbts=1,2,4", "Text6=0"}, "digit count"},
+        {{"Tbts=1,2,4", "Text6=11"}, "digit count"},
+        {{}, "stake sequence is empty"},
+    };
+    for (const Refused& r : refused) {
+        std::vector<std::string> args = range;
+        for (const std::string& s : r.set)
+            args.insert(args.end(), {"--set", s});
+        BacktestProcess run(home.path, args, {"QT_QPA_PLATFORM=offscreen"});
+        EXPECT_EQ(run.wait(), 1) << r.says;
+        EXPECT_NE(run.err().find(r.says), std::string::npos) << run.err();
+    }
+
+    // "1,,4": the second stage holds no number, so a seed that reaches it fails a settlement.
+    std::vector<std::string> args = range;
+    args.insert(args.end(), {"--set", "Tbts=1,,4", "--set", "unit=1", "--csv", (home.path / "s.csv").string(),
+                             "--json", (home.path / "r.json").string()});
+    BacktestProcess run(home.path, args, {"QT_QPA_PLATFORM=offscreen"});
+    ASSERT_EQ(run.wait(), 0) << run.err();
+    EXPECT_NE(run.err().find("20261220-0100 20261220-0101"), std::string::npos) << run.err();
+    const auto json = nlohmann::json::parse(testing::ReadAll(home.path / "r.json"), nullptr, false);
+    ASSERT_TRUE(json.is_object());
+    EXPECT_EQ(json["missingIssues"], nlohmann::json::array({"20261220-0100", "20261220-0101"}));
+    const int failures = json["summary"]["settlementFailures"].get<int>();
+    int perSeed = 0;
+    for (const auto& seed : json["seeds"])
+        perSeed += seed["settlementFailures"].get<int>();
+    EXPECT_GT(failures, 0);
+    EXPECT_EQ(perSeed, failures);
+    EXPECT_NE(run.out().find("settlement failures " + std::to_string(failures)), std::string::npos)
+        << run.out();
+    std::ifstream csv(home.path / "s.csv");
+    std::string header, line;
+    std::getline(csv, header);
+    EXPECT_NE(header.find("settlement_failures"), std::string::npos) << header;
 }
 
 } // namespace
