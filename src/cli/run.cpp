@@ -485,28 +485,31 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
             csv << "\n";
         }
         for (const backtest::SeedResult& r : results) {
-            Json j{{"seed", r.seed},
-                   {"finalProfit", r.finalProfit.toDouble()},
-                   {"lowestProfit", r.lowestProfit.toDouble()},
-                   {"maxDrawdown", r.maxDrawdown.toDouble()},
-                   {"maxDrawdownIssue", ToUtf8(r.maxDrawdownIssue)},
-                   {"longestMissStreak", r.longestMissStreak},
-                   {"highestStage", r.highestStage},
-                   {"sequenceRunOuts", r.sequenceRunOuts},
-                   {"settlementFailures", r.settlementFailures},
-                   {"bets", r.betsPlaced},
-                   {"hits", r.hits},
-                   {"misses", r.misses},
-                   {"ended", r.ended}};
-            Json stops = Json::object();
-            for (std::size_t i = 0; i < backtest::kStopReasonCount; ++i)
-                stops[kStopNames[i]] = r.stops[i];
-            j["stops"] = stops;
-            Json equity = Json::array();
-            for (const backtest::EquityPoint& p : r.equity)
-                equity.push_back(Json::array({p.draw, p.profit}));
-            j["equity"] = equity;
-            perSeed.push_back(j);
+            // Every seed's equity curve is large: built only for a JSON file asked for.
+            if (!o.json.empty()) {
+                Json j{{"seed", r.seed},
+                       {"finalProfit", r.finalProfit.toDouble()},
+                       {"lowestProfit", r.lowestProfit.toDouble()},
+                       {"maxDrawdown", r.maxDrawdown.toDouble()},
+                       {"maxDrawdownIssue", ToUtf8(r.maxDrawdownIssue)},
+                       {"longestMissStreak", r.longestMissStreak},
+                       {"highestStage", r.highestStage},
+                       {"sequenceRunOuts", r.sequenceRunOuts},
+                       {"settlementFailures", r.settlementFailures},
+                       {"bets", r.betsPlaced},
+                       {"hits", r.hits},
+                       {"misses", r.misses},
+                       {"ended", r.ended}};
+                Json stops = Json::object();
+                for (std::size_t i = 0; i < backtest::kStopReasonCount; ++i)
+                    stops[kStopNames[i]] = r.stops[i];
+                j["stops"] = stops;
+                Json equity = Json::array();
+                for (const backtest::EquityPoint& p : r.equity)
+                    equity.push_back(Json::array({p.draw, p.profit}));
+                j["equity"] = equity;
+                perSeed.push_back(j);
+            }
             if (csv.is_open()) {
                 csv << r.seed << "," << ToUtf8(r.finalProfit.toText()) << ","
                     << ToUtf8(r.lowestProfit.toText()) << "," << ToUtf8(r.maxDrawdown.toText()) << ","
