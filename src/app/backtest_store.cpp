@@ -7,8 +7,10 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <algorithm>
 #include <atomic>
 #include <map>
+#include <optional>
 
 namespace tessaly::app {
 
@@ -63,23 +65,39 @@ bq::DrawsForRun LoadStoredDraws(const std::filesystem::path& path, std::size_t l
     for (const auto& list : {&before, &range})
         for (const auto& slot : *list)
             times.emplace(slot.id, slot.drawTime);
-    auto convert = [&times](const drawstore::StoredDraw& stored) {
+    // A row whose issue is none of this lottery's (or whose digits are not five digits) was
+    // written by something else: it is left out of the run and counted, never replayed.
+    std::size_t oddRows = 0;
+    auto usable = [&](const drawstore::StoredDraw& stored) -> std::optional<backtest::Draw> {
+        const auto at = times.find(stored.issue);
+        if (at == times.end() || stored.digits.size() != 5 ||
+            !std::all_of(stored.digits.begin(), stored.digits.end(),
+                         [](char c) { return c >= '0' && c <= '9'; })) {
+            ++oddRows;
+            return std::nullopt;
+        }
         backtest::Draw draw;
         draw.issue = FromUtf8(stored.issue);
-        draw.drawTime = times.at(stored.issue);
-        for (std::size_t i = 0; i < 5 && i < stored.digits.size(); ++i)
+        draw.drawTime = at->second;
+        for (std::size_t i = 0; i < 5; ++i)
             draw.digits[i] = static_cast<char16_t>(stored.digits[i]);
         return draw;
     };
     if (!before.empty()) {
-        auto earlier = store->range(feed, before.front().id, before.back().id);
+        std::vector<backtest::Draw> earlier;
+        for (const auto& stored : store->range(feed, before.front().id, before.back().id))
+            if (auto draw = usable(stored))
+                earlier.push_back(std::move(*draw));
         const std::size_t skip = earlier.size() > history ? earlier.size() - history : 0;
-        for (std::size_t i = skip; i < earlier.size(); ++i)
-            out.draws.push_back(convert(earlier[i]));
+        out.draws.insert(out.draws.end(),
+                         std::make_move_iterator(earlier.begin() + static_cast<std::ptrdiff_t>(skip)),
+                         std::make_move_iterator(earlier.end()));
     }
     out.historyDraws = out.draws.size();
     for (const auto& stored : store->range(feed, range.front().id, range.back().id))
-        out.draws.push_back(convert(stored));
+        if (auto draw = usable(stored))
+            out.draws.push_back(std::move(*draw));
+    out.skippedRows = oddRows;
     return out;
 }
 

@@ -102,14 +102,23 @@ RulesOrError RulesFromForm(const window::Form1& f, AfterStop afterStop)
 
 RulesOrError ApplySettingsText(Rules rules, TextView fileText)
 {
-    const std::vector<Text> lines = Split(fileText, kCrLf);
-    if (lines.size() <= kDigitCountLine)
-        return Fail(u"the settings file has fewer than 15 lines");
-    const auto digits = ToInt16(lines[kDigitCountLine]);
-    if (!digits)
-        return Fail(u"line 15 of the settings file (the digit count) holds no whole number");
-    rules.stakeSequence = SplitStakeSequence(lines[kStakeSequenceLine]);
-    rules.digitCount = *digits;
+    // Read as the window's load reads it: lines end in CR LF or a bare LF, and a shorter file
+    // sets what it has while the boxes after its last line keep their texts.
+    std::vector<Text> lines = Split(fileText, u"\n");
+    for (Text& line : lines) {
+        if (!line.empty() && line.back() == u'\r')
+            line.pop_back();
+    }
+    if (!lines.empty() && lines.back().empty())
+        lines.pop_back(); // the empty piece after the last line ending is no line
+    if (lines.size() > kStakeSequenceLine)
+        rules.stakeSequence = SplitStakeSequence(lines[kStakeSequenceLine]);
+    if (lines.size() > kDigitCountLine) {
+        const auto digits = ToInt16(lines[kDigitCountLine]);
+        if (!digits)
+            return Fail(u"line 15 of the settings file (the digit count) holds no whole number");
+        rules.digitCount = *digits;
+    }
     return {rules, {}};
 }
 
@@ -124,7 +133,10 @@ RulesOrError ApplySettingsFile(Rules rules, const std::filesystem::path& path)
     if (!in && !in.eof())
         return Fail(u"the settings file cannot be read");
     Text text = FromUtf8(bytes);
-    if (!text.empty() && text.front() == u'\uFEFF')
+    // A NUL byte or invalid UTF-8 (decoded to U+FFFD) makes it no text: the window refuses it too.
+    if (bytes.find('\0') != std::string::npos || text.find(u'\uFFFD') != Text::npos)
+        return Fail(u"the settings file is not text (a NUL byte or invalid UTF-8)");
+    while (!text.empty() && text.front() == u'\uFEFF')
         text.erase(0, 1);
     return ApplySettingsText(std::move(rules), text);
 }

@@ -10,15 +10,18 @@
 #include "drawstore/issues.h"
 #include "platform/charts/from_engine.h"
 #include "platform/charts/png.h"
+#include "stake/stake_sequence.h"
 #include "window/form1.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 namespace tessaly::cli {
@@ -46,6 +49,26 @@ std::optional<backtest::Draw> ToEngineDraw(const drawstore::StoredDraw& stored)
 }
 
 // NAME=VALUE of the window's boxes, converted as the program converts them.
+// floor(price × digits × Text5 × sum of the sequence) + 1, with the window's 16-bit arithmetic;
+// none where the window would leave its box as it is.
+std::optional<Decimal> DerivedLowerLimit(const backtest::Rules& rules)
+{
+    if (rules.unitDivisor == 0)
+        return std::nullopt;
+    Text sequence;
+    for (std::size_t i = 0; i < rules.stakeSequence.size(); ++i)
+        sequence += (i ? u"," : u"") + rules.stakeSequence[i];
+    const std::int16_t sum = stake::ParseStakeSequence(sequence).sum;
+    const auto b = ToInt16(rules.baseMultiplier.toText());
+    if (!b)
+        return std::nullopt;
+    const auto bs = MulInt16(*b, sum);
+    if (!bs)
+        return std::nullopt;
+    const double cost = 2.0 / rules.unitDivisor * rules.digitCount * *bs;
+    return Decimal::FromInt(static_cast<std::int64_t>(std::floor(cost)) + 1);
+}
+
 std::optional<std::string> ApplyWindowSetting(backtest::Rules& rules, const std::string& setting)
 {
     const auto eq = setting.find('=');
@@ -271,10 +294,23 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
             << first << " to " << last << "; fill it with zephrin-backtest fetch or import\n";
         return 1;
     }
-    const std::size_t expected = (DaysFromCivil(*o.to) - DaysFromCivil(*o.from) + 1) * lottery.periodsPerDay;
-    if (draws.size() - history < expected)
-        err << "zephrin-backtest: " << expected - (draws.size() - history) << " of the " << expected
-            << " issues of the range are not in the store; the replay goes without them\n";
+    // The issues of the range the store lacks: named, on standard error and in the JSON.
+    std::vector<std::string> missing;
+    {
+        std::set<std::string> have;
+        for (std::size_t i = history; i < draws.size(); ++i)
+            have.insert(ToUtf8(draws[i].issue));
+        for (const drawstore::IssueSlot& slot : drawstore::IssuesBetween(*o.from, *o.to, lottery))
+            if (!have.count(slot.id))
+                missing.push_back(slot.id);
+    }
+    if (!missing.empty()) {
+        err << "zephrin-backtest: " << missing.size() << " of the " << missing.size() + draws.size() - history
+            << " issues of the range are not in the store; the replay goes without them:";
+        for (std::size_t i = 0; i < missing.size() && i < 50; ++i)
+            err << " " << missing[i];
+        err << (missing.size() > 50 ? " ...\n" : "\n");
+    }
 
     // The window's own settings as a fresh window holds them for this lottery, then the file's.
     backtest::AfterStop afterStop;
@@ -295,6 +331,9 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
     // here judges by the same stop rules as the 回测 window of a freshly started program.
     form.slotActive.fill(true);
     form.Check3.setValue(1);
+    // The draws counted as the window's Tjiange box holds them at start-up.
+    if (const auto window = ToInt16(form.Tjiange.text()))
+        form.statWindow = *window;
     const backtest::RulesOrError fromWindow = backtest::RulesFromForm(form, afterStop);
     if (!fromWindow.rules) {
         err << "zephrin-backtest: " << ToUtf8(fromWindow.error) << "\n";
@@ -309,11 +348,37 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
         }
         rules = *applied.rules;
     }
+    bool lowerLimitSet = false, sequenceSet = !o.settings.empty();
     for (const std::string& setting : o.window) {
         if (const auto problem = ApplyWindowSetting(rules, setting)) {
             err << "zephrin-backtest: --set " << setting << ": " << *problem << "\n";
             return 1;
         }
+        lowerLimitSet = lowerLimitSet || setting.rfind("Textxia=", 0) == 0;
+        sequenceSet = sequenceSet || setting.rfind("Tbts=", 0) == 0;
+    }
+    // Loading a sequence puts the stop-loss just above its whole cost, as the stake box's change
+    // does in the window; a lower limit given here is kept.
+    if (sequenceSet && !lowerLimitSet) {
+        if (const auto derived = DerivedLowerLimit(rules))
+            rules.lowerLimit = *derived;
+    }
+
+    // Values the window cannot hold would replay to all zeros: refused here.
+    if (rules.unitDivisor != 1 && rules.unitDivisor != 10 && rules.unitDivisor != 100 &&
+        rules.unitDivisor != 1000) {
+        err << "zephrin-backtest: unit " << rules.unitDivisor
+            << " is none of 1 (元), 10 (角), 100 (分), 1000 (厘)\n";
+        return 1;
+    }
+    if (rules.digitCount < 1 || rules.digitCount > 10) {
+        err << "zephrin-backtest: the digit count (Text6) " << rules.digitCount << " is not 1 .. 10\n";
+        return 1;
+    }
+    if (rules.stakeSequence.empty()) {
+        err << "zephrin-backtest: the stake sequence is empty; give it with --settings FILE or --set "
+               "Tbts=1,2,4\n";
+        return 1;
     }
 
     const std::vector<std::uint64_t> seeds = backtest::SeedRange(o.firstSeed, o.seeds);
@@ -341,6 +406,28 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
     json["to"] = last;
     json["draws"] = draws.size() - history;
     json["historyDraws"] = history;
+    json["missingIssues"] = missing;
+    {
+        // The rules as replayed, after the start-up's window, the file and --set.
+        Json r;
+        std::vector<std::string> sequence;
+        for (const Text& entry : rules.stakeSequence)
+            sequence.push_back(ToUtf8(entry));
+        r["Tbts"] = sequence;
+        r["Text6"] = rules.digitCount;
+        r["unit"] = rules.unitDivisor;
+        r["Text5"] = ToUtf8(rules.baseMultiplier.toText());
+        r["Tjiangjin"] = ToUtf8(rules.prize.toText());
+        r["Tyczq"] = rules.refreshPeriod;
+        r["Textshang"] = ToUtf8(rules.upperLimit.toText());
+        r["Textxia"] = ToUtf8(rules.lowerLimit.toText());
+        r["Txtcishu"] = rules.plannedWins;
+        r["Tjiange"] = rules.statWindow;
+        r["Combo1"] = rules.position;
+        r["Check3"] = rules.sameNumberStops;
+        r["Tgua"] = ToUtf8(rules.missTrail);
+        json["rules"] = r;
+    }
 
     std::vector<backtest::SeedResult> results;
     std::vector<backtest::SweepRow> rows;
@@ -374,7 +461,15 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
         out << ToUtf8(lottery.displayName) << " " << first << " .. " << last << ", " << draws.size() - history
             << " draws, " << results.size() << " seeds\n";
         PrintSummary(out, summary);
+        std::int64_t failures = 0;
+        std::size_t seedsFailing = 0;
+        for (const backtest::SeedResult& r : results) {
+            failures += r.settlementFailures;
+            seedsFailing += r.settlementFailures > 0 ? 1 : 0;
+        }
+        out << "settlement failures " << failures << " (in " << seedsFailing << " seeds)\n";
         json["summary"] = SummaryJson(summary);
+        json["summary"]["settlementFailures"] = failures;
         Json perSeed = Json::array();
         std::ofstream csv;
         if (!o.csv.empty()) {
@@ -384,39 +479,43 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
                 return 1;
             }
             csv << "seed,final_profit,lowest_profit,max_drawdown,max_drawdown_issue,longest_miss_streak,"
-                   "highest_stage,sequence_run_outs,bets,hits,misses,ended";
+                   "highest_stage,sequence_run_outs,settlement_failures,bets,hits,misses,ended";
             for (const char* name : kStopNames)
                 csv << ",stops_" << name;
             csv << "\n";
         }
         for (const backtest::SeedResult& r : results) {
-            Json j{{"seed", r.seed},
-                   {"finalProfit", r.finalProfit.toDouble()},
-                   {"lowestProfit", r.lowestProfit.toDouble()},
-                   {"maxDrawdown", r.maxDrawdown.toDouble()},
-                   {"maxDrawdownIssue", ToUtf8(r.maxDrawdownIssue)},
-                   {"longestMissStreak", r.longestMissStreak},
-                   {"highestStage", r.highestStage},
-                   {"sequenceRunOuts", r.sequenceRunOuts},
-                   {"bets", r.betsPlaced},
-                   {"hits", r.hits},
-                   {"misses", r.misses},
-                   {"ended", r.ended}};
-            Json stops = Json::object();
-            for (std::size_t i = 0; i < backtest::kStopReasonCount; ++i)
-                stops[kStopNames[i]] = r.stops[i];
-            j["stops"] = stops;
-            Json equity = Json::array();
-            for (const backtest::EquityPoint& p : r.equity)
-                equity.push_back(Json::array({p.draw, p.profit}));
-            j["equity"] = equity;
-            perSeed.push_back(j);
+            // Every seed's equity curve is large: built only for a JSON file asked for.
+            if (!o.json.empty()) {
+                Json j{{"seed", r.seed},
+                       {"finalProfit", r.finalProfit.toDouble()},
+                       {"lowestProfit", r.lowestProfit.toDouble()},
+                       {"maxDrawdown", r.maxDrawdown.toDouble()},
+                       {"maxDrawdownIssue", ToUtf8(r.maxDrawdownIssue)},
+                       {"longestMissStreak", r.longestMissStreak},
+                       {"highestStage", r.highestStage},
+                       {"sequenceRunOuts", r.sequenceRunOuts},
+                       {"settlementFailures", r.settlementFailures},
+                       {"bets", r.betsPlaced},
+                       {"hits", r.hits},
+                       {"misses", r.misses},
+                       {"ended", r.ended}};
+                Json stops = Json::object();
+                for (std::size_t i = 0; i < backtest::kStopReasonCount; ++i)
+                    stops[kStopNames[i]] = r.stops[i];
+                j["stops"] = stops;
+                Json equity = Json::array();
+                for (const backtest::EquityPoint& p : r.equity)
+                    equity.push_back(Json::array({p.draw, p.profit}));
+                j["equity"] = equity;
+                perSeed.push_back(j);
+            }
             if (csv.is_open()) {
                 csv << r.seed << "," << ToUtf8(r.finalProfit.toText()) << ","
                     << ToUtf8(r.lowestProfit.toText()) << "," << ToUtf8(r.maxDrawdown.toText()) << ","
                     << ToUtf8(r.maxDrawdownIssue) << "," << r.longestMissStreak << "," << r.highestStage
-                    << "," << r.sequenceRunOuts << "," << r.betsPlaced << "," << r.hits << "," << r.misses
-                    << "," << (r.ended ? 1 : 0);
+                    << "," << r.sequenceRunOuts << "," << r.settlementFailures << "," << r.betsPlaced << ","
+                    << r.hits << "," << r.misses << "," << (r.ended ? 1 : 0);
                 for (const std::int32_t n : r.stops)
                     csv << "," << n;
                 csv << "\n";

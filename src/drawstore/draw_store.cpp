@@ -1,5 +1,8 @@
 #include "drawstore/draw_store.h"
 
+#include "drawstore/issues.h"
+
+#include <algorithm>
 #include <cstdlib>
 #include <sqlite3.h>
 #include <system_error>
@@ -62,16 +65,18 @@ int UserVersion(sqlite3* db)
     return s.step() == SQLITE_ROW ? s.integer(0) : -1;
 }
 
-constexpr const char* kCreateSchema = "BEGIN IMMEDIATE;"
-                                      "CREATE TABLE IF NOT EXISTS draws ("
-                                      " feed TEXT NOT NULL,"
-                                      " issue TEXT NOT NULL,"
-                                      " draw_time TEXT NOT NULL,"
-                                      " digits TEXT NOT NULL CHECK (length(digits) = 5),"
-                                      " source TEXT NOT NULL,"
-                                      " PRIMARY KEY (feed, issue)) WITHOUT ROWID;"
-                                      "PRAGMA user_version = 1;"
-                                      "COMMIT;";
+constexpr const char* kCreateSchema =
+    "BEGIN IMMEDIATE;"
+    "CREATE TABLE IF NOT EXISTS draws ("
+    " feed TEXT NOT NULL,"
+    " issue TEXT NOT NULL CHECK (issue GLOB"
+    " '[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]-[0-9][0-9][0-9][0-9]'),"
+    " draw_time TEXT NOT NULL,"
+    " digits TEXT NOT NULL CHECK (length(digits) = 5 AND digits NOT GLOB '*[^0-9]*'),"
+    " source TEXT NOT NULL,"
+    " PRIMARY KEY (feed, issue)) WITHOUT ROWID;"
+    "PRAGMA user_version = 1;"
+    "COMMIT;";
 
 StoredDraw DrawOf(const Statement& s)
 {
@@ -161,8 +166,38 @@ int DrawStore::schemaVersion() const
     return UserVersion(db_);
 }
 
+namespace {
+
+// What a row must be to be stored: an issue of the feed's lottery, five digits and a time.
+std::string RowProblem(const StoredDraw& draw)
+{
+    const auto lottery = FindLottery(draw.feed);
+    if (!lottery)
+        return "feed " + draw.feed + " is no lottery's";
+    if (!ParseIssue(draw.issue, window::LotteryCatalogue().at(*lottery)))
+        return "\"" + draw.issue + "\" is no issue of " + draw.feed;
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (draw.digits.size() != 5 || !std::all_of(draw.digits.begin(), draw.digits.end(), digit))
+        return "the digits of " + draw.issue + " are not five digits 0 .. 9";
+    const std::string& t = draw.drawTime;
+    const bool timeForm = t.size() == 19 && t[4] == '-' && t[7] == '-' && t[10] == ' ' && t[13] == ':' &&
+                          t[16] == ':' && ParseDate(t.substr(0, 10)) && digit(t[11]) && digit(t[12]) &&
+                          digit(t[14]) && digit(t[15]) && digit(t[17]) && digit(t[18]);
+    if (!timeForm)
+        return "the draw time of " + draw.issue + " is not yyyy-mm-dd HH:MM:SS";
+    return {};
+}
+
+} // namespace
+
 bool DrawStore::put(const std::vector<StoredDraw>& draws, std::string& error)
 {
+    for (const StoredDraw& draw : draws) {
+        if (std::string problem = RowProblem(draw); !problem.empty()) {
+            error = std::move(problem);
+            return false;
+        }
+    }
     if (!Exec(db_, "BEGIN IMMEDIATE", error))
         return false;
     {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessaly::drawstore {
@@ -89,6 +90,18 @@ using FillProgressFn = std::function<void(const FillProgress&)>;
 
 FillReport FillFromService(DrawStore& store, platform::Http& http, const FillOptions& options,
                            RequestPacer& pacer, const FillProgressFn& progress = {});
+
+/// A draw as the service's document gives it: five digit characters and the time of day
+/// ("HH:MM:SS", empty when the document has none).
+struct ServiceDraw
+{
+    std::string digits;
+    std::string time;
+};
+
+/// The draw of `issue` from a service document, read by member name; none when the body is no
+/// JSON object, its `issue` is another, or its `code` is not five single digits.
+std::optional<ServiceDraw> ReadServiceDraw(std::string_view body, std::string_view issue);
 
 /// Where the draws came from, as stored: the service's base address, never the key.
 std::string ServiceSource(const std::string& baseUrl);

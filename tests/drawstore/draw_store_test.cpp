@@ -4,8 +4,10 @@
 #include "drawstore/draw_store.h"
 #include "drawstore_support.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
 namespace tessaly::drawstore {
@@ -53,10 +55,43 @@ TEST(DrawStoreFile, KeepsDrawsAcrossOpeningsAndWritesAllOrNothing)
     EXPECT_FALSE(store->find("/HN60.json", "20261220-0003"));
     EXPECT_EQ(store->count("/HN300.json"), 0u);
     // A value that looks like SQL is only a value.
-    ASSERT_TRUE(
-        store->put({StoredDraw{"x'); DROP TABLE draws; --", "20261220-0005", "t", "55555", "s"}}, error));
-    EXPECT_EQ(store->count("/HN60.json"), 2u);
-    EXPECT_EQ(store->issues("x'); DROP TABLE draws; --", "0", "9").size(), 1u);
+    ASSERT_TRUE(store->put({StoredDraw{"/HN60.json", "20261220-0005", "2026-12-20 00:05:00", "55555",
+                                       "x'); DROP TABLE draws; --"}},
+                           error));
+    EXPECT_EQ(store->count("/HN60.json"), 3u);
+    EXPECT_EQ(store->find("/HN60.json", "20261220-0005")->source, "x'); DROP TABLE draws; --");
+}
+
+TEST(DrawStoreFile, RefusesARowThatIsNoDrawOfItsLottery)
+{
+    TempFolder dir;
+    std::string error;
+    auto store = DrawStore::Open(dir.path / "draws.sqlite", error);
+    ASSERT_TRUE(store) << error;
+    const StoredDraw good = Draw("20261220-0001", "12345");
+    auto with = [&](auto change) {
+        StoredDraw d = good;
+        change(d);
+        return d;
+    };
+    const StoredDraw bad[] = {
+        with([](StoredDraw& d) { d.issue = "20261220-0001x"; }),
+        with([](StoredDraw& d) { d.issue = "20261220-1441"; }), // HN60 draws 1440 a day
+        with([](StoredDraw& d) { d.issue = "20261232-0001"; }),
+        with([](StoredDraw& d) { d.feed = "/XX60.json"; }),
+        with([](StoredDraw& d) { d.digits = "1234a"; }),
+        with([](StoredDraw& d) { d.digits = "123456"; }),
+        with([](StoredDraw& d) { d.drawTime = "t"; }),
+        with([](StoredDraw& d) { d.drawTime = "2026-12-20 00:0x:00"; }),
+    };
+    for (const StoredDraw& d : bad) {
+        error.clear();
+        EXPECT_FALSE(store->put({good, d}, error))
+            << d.feed << " " << d.issue << " " << d.digits << " " << d.drawTime;
+        EXPECT_FALSE(error.empty());
+    }
+    EXPECT_EQ(store->count("/HN60.json"), 0u) << "a batch with a bad row is refused whole";
+    EXPECT_TRUE(store->put({good}, error)) << error;
 }
 
 TEST(DrawStoreFile, RefusesALaterSchemaAndAFileThatIsNoStore)
@@ -210,6 +245,121 @@ TEST(BacktestRunCommand, ReplaysTheStoredDrawsInOrderAndWritesItsFiles)
     };
     EXPECT_EQ(idleSeeds(testing::ReadAll(out("without.json"))), 2u * 20u) << "no seed stops by an alarm rule";
     EXPECT_LT(idleSeeds(json), 2u * 20u) << "with 报警止步 some seed stops by an alarm rule";
+}
+
+// The stop-loss and the draws counted as the window would hold them after loading the same file:
+// the stake box's change puts the lower limit just above the sequence's whole cost (1023 stakes
+// of 5 digits at 0.002 yuan: floor 10.23 + 1), unless a lower limit is given; Tjiange is 30.
+TEST(BacktestRunCommand, DefaultLimitsAreTheWindowsAfterLoadingTheFile)
+{
+    TempFolder home;
+    std::string rows = "issue,digits\n";
+    for (int period = 1; period <= 288; ++period) {
+        char issue[16];
+        std::snprintf(issue, sizeof issue, "20261220-%04d", period);
+        rows += std::string(issue) + "," + TestDigits(20, period) + "\n";
+    }
+    testing::WriteAll(home.path / "draws.csv", rows);
+    BacktestProcess import(home.path, {"import", "--lottery", "HN300", (home.path / "draws.csv").string()});
+    ASSERT_EQ(import.wait(), 0) << import.err();
+    std::string settings;
+    for (int line = 1; line <= 19; ++line)
+        settings += (line == 14   ? "1,2,4,8,16,32,64,128,256,512"
+                     : line == 15 ? "5"
+                                  : "") +
+                    std::string("\r\n");
+    testing::WriteAll(home.path / "shezhi2.ini", settings);
+
+    struct Case
+    {
+        std::vector<std::string> set;
+        std::string lowerLimit;
+        int statWindow;
+    };
+    const Case cases[] = {
+        {{}, "11", 30},
+        {{"unit=1"}, "10231", 30},
+        {{"Text5=2"}, "21", 30},
+        {{"Textxia=20"}, "20", 30},
+        {{"Textxia=20", "unit=1", "Tjiange=0"}, "20", 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{
+            "--lottery", "HN300",      "--from",     "2026-12-20",
+            "--to",      "2026-12-20", "--settings", (home.path / "shezhi2.ini").string(),
+            "--seeds",   "2",          "--json",     (home.path / "run.json").string()};
+        for (const std::string& s : c.set)
+            args.insert(args.end(), {"--set", s});
+        BacktestProcess run(home.path, args, {"QT_QPA_PLATFORM=offscreen"});
+        ASSERT_EQ(run.wait(), 0) << run.err();
+        const auto json = nlohmann::json::parse(testing::ReadAll(home.path / "run.json"), nullptr, false);
+        ASSERT_TRUE(json.contains("rules")) << c.lowerLimit;
+        EXPECT_EQ(json["rules"]["Textxia"].get<std::string>(), c.lowerLimit) << json["rules"].dump();
+        EXPECT_EQ(json["rules"]["Tjiange"].get<int>(), c.statWindow) << json["rules"].dump();
+    }
+}
+
+// What the replay cannot judge is refused with a message; what went wrong in it is shown: failed
+// settlements in the table, CSV and JSON, and the issues the store lacks by name.
+TEST(BacktestRunCommand, RefusesValuesTheWindowCannotHoldAndShowsFailuresAndGaps)
+{
+    TempFolder home;
+    std::string rows = "issue,digits\n";
+    for (int period = 1; period <= 288; ++period) {
+        if (period == 100 || period == 101)
+            continue; // a gap
+        char issue[16];
+        std::snprintf(issue, sizeof issue, "20261220-%04d", period);
+        rows += std::string(issue) + "," + TestDigits(20, period) + "\n";
+    }
+    testing::WriteAll(home.path / "draws.csv", rows);
+    BacktestProcess import(home.path, {"import", "--lottery", "HN300", (home.path / "draws.csv").string()});
+    ASSERT_EQ(import.wait(), 0) << import.err();
+    const std::vector<std::string> range{"--lottery", "HN300",      "--from",  "2026-12-20",
+                                         "--to",      "2026-12-20", "--seeds", "3"};
+
+    struct Refused
+    {
+        std::vector<std::string> set;
+        std::string says;
+    };
+    const Refused refused[] = {
+        {{"Tbts=1,2,4", "unit=7"}, "unit 7"},
+        {{"Tbts=1,2,4", "Text6=0"}, "digit count"},
+        {{"Tbts=1,2,4", "Text6=11"}, "digit count"},
+        {{}, "stake sequence is empty"},
+    };
+    for (const Refused& r : refused) {
+        std::vector<std::string> args = range;
+        for (const std::string& s : r.set)
+            args.insert(args.end(), {"--set", s});
+        BacktestProcess run(home.path, args, {"QT_QPA_PLATFORM=offscreen"});
+        EXPECT_EQ(run.wait(), 1) << r.says;
+        EXPECT_NE(run.err().find(r.says), std::string::npos) << run.err();
+    }
+
+    // "1,,4": the second stage holds no number, so a seed that reaches it fails a settlement.
+    std::vector<std::string> args = range;
+    args.insert(args.end(), {"--set", "Tbts=1,,4", "--set", "unit=1", "--csv", (home.path / "s.csv").string(),
+                             "--json", (home.path / "r.json").string()});
+    BacktestProcess run(home.path, args, {"QT_QPA_PLATFORM=offscreen"});
+    ASSERT_EQ(run.wait(), 0) << run.err();
+    EXPECT_NE(run.err().find("20261220-0100 20261220-0101"), std::string::npos) << run.err();
+    const auto json = nlohmann::json::parse(testing::ReadAll(home.path / "r.json"), nullptr, false);
+    ASSERT_TRUE(json.is_object());
+    EXPECT_EQ(json["missingIssues"], nlohmann::json::array({"20261220-0100", "20261220-0101"}));
+    const int failures = json["summary"]["settlementFailures"].get<int>();
+    int perSeed = 0;
+    for (const auto& seed : json["seeds"])
+        perSeed += seed["settlementFailures"].get<int>();
+    EXPECT_GT(failures, 0);
+    EXPECT_EQ(perSeed, failures);
+    EXPECT_NE(run.out().find("settlement failures " + std::to_string(failures)), std::string::npos)
+        << run.out();
+    std::ifstream csv(home.path / "s.csv");
+    std::string header, line;
+    std::getline(csv, header);
+    EXPECT_NE(header.find("settlement_failures"), std::string::npos) << header;
 }
 
 } // namespace

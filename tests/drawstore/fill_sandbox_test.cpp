@@ -150,6 +150,50 @@ TEST_F(FillFromSandbox, AnIssueNotDeliveredIsRetriedBoundedlyReportedAndNeverSto
     EXPECT_EQ(stored->digits, PublishedDigits(sandbox, issue1, "/HN300.json"));
 }
 
+TEST_F(FillFromSandbox, AnotherMemberEndingInCodeBeforeTheDrawsOwnStoresNoWrongDigits)
+{
+    // Every answer holds "zipcode" first, with the next issue's digits: the draw is its "code".
+    Filler filler(sandbox);
+    filler.options.requestsPerSecond = 100;
+    filler.options.now = LocalDateTime{filler.options.from, 2, 0, 30, 0}; // issues 1 .. 24 drawn
+    RequestPacer pacer(100);
+    ASSERT_TRUE(sandbox.setFault("code-inside", 0, 24));
+    const FillReport report = FillFromService(*store, *filler.http, filler.options, pacer);
+    EXPECT_TRUE(report.failed.empty());
+    EXPECT_EQ(report.stored, 24u);
+    ASSERT_EQ(RequestLog(sandbox)["count"].get<int>(), 24);
+    const auto draws = store->range("/HN300.json", "0", "99999999-9999");
+    ASSERT_EQ(draws.size(), 24u);
+    std::size_t wrong = 0;
+    for (const StoredDraw& d : draws)
+        wrong += d.digits != PublishedDigits(sandbox, d.issue, "/HN300.json");
+    EXPECT_EQ(wrong, 0u);
+}
+
+TEST(ReadServiceDraw, TakesTheIssueAndCodeByName)
+{
+    const std::string issue = "20261219-0001";
+    struct Case
+    {
+        std::string body;
+        std::optional<std::string> digits;
+    };
+    const Case cases[] = {
+        {R"({"opencode":"9,9,9,9,9","issue":"20261219-0001","code":"1,2,3,4,5"})", "12345"},
+        {R"({"code": "0,1,2,3,4", "issue": "20261219-0001"})", "01234"},
+        {R"({"issue":"20261219-0002","code":"1,2,3,4,5"})", std::nullopt},
+        {R"({"issue":"20261219-0001","zipcode":"1,2,3,4,5"})", std::nullopt},
+        {R"({"issue":"20261219-0001","code":"1,2,3,4"})", std::nullopt},
+        {R"({"issue":"20261219-0001","code":"1,2,3,4,66"})", std::nullopt},
+        {R"({"issue":"20261219-0001","code":12345})", std::nullopt},
+        {R"({"issue":"20261219-0001","code":"1,2,3,4,5")", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto draw = ReadServiceDraw(c.body, issue);
+        EXPECT_EQ(draw ? std::optional<std::string>(draw->digits) : std::nullopt, c.digits) << c.body;
+    }
+}
+
 TEST_F(FillFromSandbox, TheCommandKilledMidwayGoesOnWhereItStopped)
 {
     TempFolder home;

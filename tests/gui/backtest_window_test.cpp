@@ -33,6 +33,8 @@
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdexcept>
 #include <thread>
 
 namespace tessaly::platform::backtest_qt {
@@ -326,6 +328,56 @@ TEST_F(BacktestWindowTest, ReplaysStoredDrawsWithTheLiveSettingsOnTheEngine)
 
     if (const char* shots = std::getenv("TESSALY_SCREENSHOT_DIR"))
         window->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/backtest-window.png"));
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(BacktestWindowTest, AJobThatThrowsShowsItsErrorAndTheProgramGoesOn)
+{
+    PrepareRun run = [](const RunRequest&) {
+        return PreparedRun{{}, [](const Progress&) -> RunOutput { throw std::out_of_range("map::at"); }};
+    };
+    PrepareFill fill = [](QDate, QDate) -> FillJob {
+        return [](QDate, QDate, const Progress&) -> QString { throw std::runtime_error("disk gone"); };
+    };
+    auto window = open(run, fill);
+    QTest::mouseClick(window->runButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !window->busy(); }));
+    EXPECT_TRUE(window->statusLabel()->text().contains(QStringLiteral("map::at")))
+        << window->statusLabel()->text().toStdString();
+    QTest::mouseClick(window->fillButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !window->busy(); }));
+    EXPECT_TRUE(window->statusLabel()->text().contains(QStringLiteral("disk gone")))
+        << window->statusLabel()->text().toStdString();
+}
+
+// A store written before rows were checked may hold a row that is no issue of the lottery, one
+// that sorts inside the range: it is left out and counted, and the run goes on.
+TEST(LoadStoredDraws, LeavesOutAndCountsARowThatIsNoDraw)
+{
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("tessaly-odd-rows-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "draws.sqlite";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.string().c_str(), &db), SQLITE_OK);
+    const char* sql =
+        "CREATE TABLE draws (feed TEXT NOT NULL, issue TEXT NOT NULL, draw_time TEXT NOT NULL,"
+        " digits TEXT NOT NULL CHECK (length(digits) = 5), source TEXT NOT NULL,"
+        " PRIMARY KEY (feed, issue)) WITHOUT ROWID;"
+        "PRAGMA user_version = 1;"
+        "INSERT INTO draws VALUES ('/HN60.json', '20261220-0001', '2026-12-20 00:01:00', '12345', 't'),"
+        " ('/HN60.json', '20261220-0001x', '2026-12-20 00:01:30', '12345', 't'),"
+        " ('/HN60.json', '20261220-0002', '2026-12-20 00:02:00', '1234a', 't'),"
+        " ('/HN60.json', '20261220-0003', '2026-12-20 00:03:00', '54321', 't');";
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    const auto loaded = app::LoadStoredDraws(path, 0, Date{2026, 12, 20}, Date{2026, 12, 20}, 10);
+    EXPECT_TRUE(loaded.error.isEmpty()) << loaded.error.toStdString();
+    ASSERT_EQ(loaded.draws.size(), 2u);
+    EXPECT_EQ(loaded.draws[0].issue, u"20261220-0001");
+    EXPECT_EQ(loaded.draws[1].issue, u"20261220-0003");
+    EXPECT_EQ(loaded.skippedRows, 2u);
     std::filesystem::remove_all(dir);
 }
 

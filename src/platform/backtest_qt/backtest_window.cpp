@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <chrono>
 #include <cmath>
+#include <exception>
 
 namespace tessaly::platform::backtest_qt {
 
@@ -247,7 +248,15 @@ void BacktestWindow::startRun()
     auto job = std::move(prepared.job);
     start(
         [this, job](const Progress& progress) {
-            auto output = std::make_shared<RunOutput>(job(progress));
+            // Nothing thrown on this thread may end the program: it becomes the run's error.
+            auto output = std::make_shared<RunOutput>();
+            try {
+                *output = job(progress);
+            } catch (const std::exception& e) {
+                output->error = QStringLiteral("回测失败: ") + QString::fromUtf8(e.what());
+            } catch (...) {
+                output->error = QStringLiteral("回测失败");
+            }
             QMetaObject::invokeMethod(
                 this,
                 [this, output] {
@@ -274,7 +283,14 @@ void BacktestWindow::startFill()
     jobButton_ = fill_;
     start(
         [this, job, from, to](const Progress& progress) {
-            auto error = std::make_shared<QString>(job(from, to, progress));
+            auto error = std::make_shared<QString>();
+            try {
+                *error = job(from, to, progress);
+            } catch (const std::exception& e) {
+                *error = QStringLiteral("下载失败: ") + QString::fromUtf8(e.what());
+            } catch (...) {
+                *error = QStringLiteral("下载失败");
+            }
             QMetaObject::invokeMethod(
                 this,
                 [this, error] {

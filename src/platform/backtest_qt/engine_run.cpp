@@ -159,6 +159,9 @@ PrepareRun EngineRun(const window::Form1& form, LoadDraws load)
                         return output;
                     }
                     output.summary = SummaryRows(results, rows);
+                    if (draws.skippedRows > 0)
+                        output.summary.emplace_back(QStringLiteral("跳过的异常记录"),
+                                                    QString::number(draws.skippedRows));
                     output.charts = charts::FromEngine(results, rows);
                     return output;
                 }};

@@ -24,6 +24,8 @@ struct DrawsForRun
     std::vector<backtest::Draw> draws;
     std::size_t historyDraws = 0;
     QString error;
+    /// Stored rows left out because their issue or digits are no draw of this lottery.
+    std::size_t skippedRows = 0;
 };
 
 /// Loads, on the job's thread, the current lottery's stored draws from `from` to `to` and up to

@@ -365,7 +365,26 @@ TEST(Settings, TheFileGivesTheStakeSequenceAndTheDigitCount)
     EXPECT_EQ(r.rules->digitCount, 3);
 
     EXPECT_FALSE(backtest::ApplySettingsText(BaseRules(), SettingsText(u"1,2", u"x")).rules);
-    EXPECT_FALSE(backtest::ApplySettingsText(BaseRules(), u"1\r\n2\r\n").rules);
+
+    // Read as the window's load reads it: bare LF ends a line too, and a shorter file sets the
+    // lines it has, the rest keeping what they held.
+    Text lf = SettingsText(u"1,3,9", u"4");
+    for (std::size_t at; (at = lf.find(u'\r')) != Text::npos;)
+        lf.erase(at, 1);
+    const auto fromLf = backtest::ApplySettingsText(BaseRules(), lf);
+    ASSERT_TRUE(fromLf.rules) << ToUtf8(fromLf.error);
+    EXPECT_EQ(fromLf.rules->stakeSequence, (std::vector<Text>{u"1", u"3", u"9"}));
+    EXPECT_EQ(fromLf.rules->digitCount, 4);
+    Text fourteen = SettingsText(u"2,4", u"4");
+    fourteen.resize(fourteen.find(u"\r\n4\r\n") + 2);
+    const backtest::Rules base = BaseRules();
+    const auto short14 = backtest::ApplySettingsText(base, fourteen);
+    ASSERT_TRUE(short14.rules) << ToUtf8(short14.error);
+    EXPECT_EQ(short14.rules->stakeSequence, (std::vector<Text>{u"2", u"4"}));
+    EXPECT_EQ(short14.rules->digitCount, base.digitCount);
+    const auto two = backtest::ApplySettingsText(base, u"1\r\n2\r\n");
+    ASSERT_TRUE(two.rules);
+    EXPECT_EQ(two.rules->stakeSequence, base.stakeSequence);
 
     const std::filesystem::path path = std::filesystem::temp_directory_path() / "tessaly_backtest_shezhi.ini";
     {
@@ -378,6 +397,16 @@ TEST(Settings, TheFileGivesTheStakeSequenceAndTheDigitCount)
     EXPECT_EQ(file.rules->stakeSequence, (std::vector<Text>{u"1", u"3", u"9"}));
     EXPECT_EQ(file.rules->digitCount, 6);
     EXPECT_FALSE(backtest::ApplySettingsFile(BaseRules(), path).rules);
+
+    // Invalid UTF-8 or a NUL byte is no text: the window refuses such a file, so does the replay.
+    for (const std::string& bad : {std::string("\xFF\xFE"), std::string("a\0b", 3)}) {
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << ToUtf8(SettingsText(u"1,3,9", u"6")) << bad;
+        }
+        EXPECT_FALSE(backtest::ApplySettingsFile(BaseRules(), path).rules);
+        std::filesystem::remove(path);
+    }
 }
 
 TEST(Settings, TimingOfTheCatalogueRows)
