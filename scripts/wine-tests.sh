@@ -175,7 +175,10 @@ if run "configure dev (the sandbox)" cmake --preset dev >/dev/null &&
     run "build the sandbox" cmake --build --preset dev --target tessaly-sandbox -j"$jobs" >/dev/null &&
     run "configure windows" cmake --preset windows >/dev/null &&
     run "build windows" cmake --build --preset windows -j"$jobs" >/dev/null; then
-    WINEPREFIX="$prefix64" ctest --test-dir build/windows -L '^wine-e2e$' --verbose >"$state/e2e.log" 2>&1 &
+    # The test's own command, not ctest: ctest would first list every Wine test program of the
+    # tree through Wine, in the prefix the adapters' step is preparing at that moment. The test
+    # uses a display and a prefix of its own. Here a missing tool (its exit 77) fails the run.
+    bash "$root/tests/wine/zephrin_e2e.sh" "$root/build/windows" >"$state/e2e.log" 2>&1 &
     e2e_pid=$!
     pids+=("$e2e_pid")
     e2e_t0=$(now_ms)
@@ -218,7 +221,7 @@ if [[ -n $e2e_pid ]]; then
     wait "$e2e_pid"
     e2e_rc=$?
     cat "$state/e2e.log"
-    echo "-- ctest windows (wine-e2e): $([[ $e2e_rc == 0 ]] && echo ok || echo "FAILED ($e2e_rc)") in $(elapsed $(($(now_ms) - e2e_t0)))" >&2
+    echo "-- Zephrin.exe end to end (wine-e2e): $([[ $e2e_rc == 0 ]] && echo ok || echo "FAILED ($e2e_rc)") in $(elapsed $(($(now_ms) - e2e_t0)))" >&2
     [[ $e2e_rc == 0 ]] || status=1
 fi
 # The Windows ZIP (Zephrin.exe, Orvane.exe, zephrin.ini, README.txt), made and its contents checked.
