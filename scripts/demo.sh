@@ -201,12 +201,14 @@ for ((p = 1; p <= periods; p++)); do
         fi
     fi
 done
-# No money booked on a draw the page got no bet for.
+# No money booked on a draw the page got no bet for: such a draw's row (one settled before the
+# first bet, say) carries an amount of 0.
 while IFS= read -r row; do
     row_issue=$(cut -d, -f2 <<<"$row")
     case " ${bet_issues:-} " in
     *" $row_issue "*) ;;
-    *) [ "$(cut -d, -f13 <<<"$row")" = 0 ] && disagreed="${disagreed:-} $row_issue(no bet on the page)" ;;
+    *) awk -F, '{ exit !($10 + 0 != 0) }' <<<"$row" &&
+        disagreed="${disagreed:-} $row_issue(money booked, no bet on the page)" ;;
     esac
 done < <(ledger_rows)
 [ -n "${pages:-}" ] && curl -sf "$pages/bet/record" >"$out/bet-record.json" 2>/dev/null || true
