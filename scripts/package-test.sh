@@ -197,10 +197,13 @@ say "自动 pressed in the installed Zephrin (pid $zpid); waiting for one period
 bet_mark=0:35
 settle_mark=0:11
 page_bets() { curl -sf "$pages/bet/record" | jq '[.events[] | select(.type == "bet")] | length'; }
-until=$((SECONDS + 80))
+# A press after a period's "0:15" bets only once the next "0:15" has prepared the bet: the first
+# bet may come almost two periods after the press.
+until=$((SECONDS + 140))
 until [ "$(page_bets)" -ge 1 ]; do
     kill -0 "$zpid" 2>/dev/null || fail "Zephrin ended: $(cat "$state/zephrin.log")"
-    [ "$SECONDS" -lt "$until" ] || fail "no bet reached the sandbox's page in 80 s"
+    [ "$SECONDS" -lt "$until" ] ||
+        fail "no bet reached the sandbox's page in 140 s; the trace: $(tail -20 "$trace"); the log: $(cat "$state/zephrin.log")"
     sleep 0.5
 done
 [ "$(trace_count "$trace" "$bet_mark")" -ge 1 ] || fail "the page has a bet but the trace no bet mark"
