@@ -4,7 +4,7 @@
 //   zephrin-backtest fetch  --lottery L --from DATE --to DATE [--rate N] [--attempts N]
 //   zephrin-backtest import --lottery L FILE.csv
 //   zephrin-backtest [run]  --lottery L --from DATE --to DATE [--settings FILE] [--seeds N]
-//                           [--sweep SPEC] [--csv FILE] [--json FILE] [--png FILE]
+//                           [--sweep GRID] [--csv FILE] [--json FILE] [--png FILE]
 //
 // and, for every command, --store FILE (the draw store; by default the user's cache).
 

@@ -148,11 +148,11 @@ std::optional<std::string> ApplyWindowSetting(backtest::Rules& rules, const std:
 }
 
 // "seq=1,2,4;1,3,9 digits=4,5 tyczq=5,7": each axis left out keeps the base rules' value.
-std::optional<backtest::SweepGrid> ParseSweep(const std::string& spec, const backtest::Rules& base,
+std::optional<backtest::SweepGrid> ParseSweep(const std::string& axes, const backtest::Rules& base,
                                               std::string& error)
 {
     backtest::SweepGrid grid;
-    std::istringstream words(spec);
+    std::istringstream words(axes);
     for (std::string word; words >> word;) {
         const auto eq = word.find('=');
         const std::string axis = word.substr(0, eq);
