@@ -27,9 +27,17 @@ bool SettleDraw(window::App& app);
 /// Opens the settlement of the bet just entered on `issue`, with the bet as it was clicked; it
 /// falls due at the settlement mark after the issue's draw and books those terms, once.
 void OpenBetSettlement(window::App& app, const Text& issue, const window::Form1::ClickedBet& bet);
+/// A bet of the bet journal whose settlement is not done: its lottery's feed, its issue, its terms.
+struct JournalBet
+{
+    Text feed;
+    Text issue;
+    window::Form1::ClickedBet bet;
+};
 /// At start-up: opens again the settlements of bets entered before the restart and not settled
-/// (from the bet journal), each on its own issue; one already drawn falls due at once.
-void ReopenSettlements(window::App& app, const std::vector<std::pair<Text, window::Form1::ClickedBet>>& bets);
+/// (from the bet journal), each on its own lottery's issue, by that lottery's clock; one
+/// already drawn falls due at once.
+void ReopenSettlements(window::App& app, const std::vector<JournalBet>& bets);
 /// True when an open settlement has fallen due and is not booked: the next stage is not known.
 [[nodiscard]] bool SettlementDue(const window::Form1& f, std::int64_t nowMs);
 

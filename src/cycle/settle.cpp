@@ -9,8 +9,11 @@
 //   count, money unit); at settleMark the draw just drawn joins the open settlements when no bet
 //   opened it. An open settlement falls due at its draw's settleMark and books only against the
 //   digits of its own issue's document, once, in issue order: at the mark, or at any later tick
-//   (a box open past the period's end, a restart), whatever period that is. No issue is booked
-//   twice, nor one older than the last booked.
+//   (a box open past the period's end, a restart), whatever period that is. No draw is settled
+//   twice, nor a draw alone older than the last settled; a bet the page got is always booked.
+//   A second bet on one issue (手动 beside the automatic one) joins its settlement: each bet
+//   books its money, record line and ledger row, and the draw counts once for the streak, the
+//   stage and the stop rules.
 // - A bet books the terms it was clicked with, never what the boxes hold by then (a plan copied
 //   since, another row, a new multiplier or unit). A draw the page got no bet on (after a
 //   manual entry, a game switch, a skipped bet) books flag 0: no money and no stop rule; its
@@ -18,7 +21,8 @@
 //   back from a journal line of the older kind, which carries no terms, is judged by the
 //   window, on its own issue.
 // - The bet journal marks each bet's settlement done; a restart opens again the settlement of
-//   every bet the journal holds without that mark, so it books against its own issue's draw.
+//   every bet the journal holds without that mark (nor a ledger row for it), on any lottery and
+//   from yesterday's file too, so it books against its own issue's draw.
 // - The money and the record line come before the stake stage: an entry of the sequence that
 //   is no number ("1,2,,4") stops automatic mode with a line that names the entry, after the
 //   bet the page got was booked.
@@ -40,8 +44,9 @@
 //   books whenever its document comes, and the user restarts automatic mode by hand. A bet that
 //   was entered on that draw before the stop is on the page: its booking keeps the money.
 // - A lottery switch: a bet the page got on the old lottery books against that lottery's own
-//   document for its issue (its ledger row in that lottery's file); the old lottery's draws
-//   without a bet are dropped, and the new lottery's draws got no bet from this window.
+//   document for its issue (its ledger row in that lottery's file), by that lottery's clock,
+//   and holds up none of the window's draws; the old lottery's draws without a bet are
+//   dropped, and the new lottery's draws got no bet from this window.
 // - A failure in automatic mode stops automatic mode before its box shows, with a stop line in
 //   the records box: the box waits for the user, and no bet may go on meanwhile unbooked and
 //   unchecked by the stop rules.
@@ -65,6 +70,7 @@
 #include "stake/ledger_file.h"
 #include "stake/stake_sequence.h"
 #include "window/app.h"
+#include "window/catalogue.h"
 
 #include <algorithm>
 #include <limits>
@@ -134,7 +140,7 @@ Text DigitsOf(TextView text)
 /// The money and the line come before the stage: a stage without a number stops the run, but
 /// the bet the page got is booked first.
 bool BookAndRecord(window::App& app, const drawdata::DrawDocument& draw, const Text& drawnDigit, bool hit,
-                   const Terms& terms, bool betOnIt)
+                   const Terms& terms, bool betOnIt, bool closesDraw)
 {
     window::Form1& f = app.form;
     const std::int16_t digits = terms.digitCount;
@@ -172,6 +178,10 @@ bool BookAndRecord(window::App& app, const drawdata::DrawDocument& draw, const T
     stake::AppendLedgerRow(app, row);
     if (!labelled)
         return false;
+    // A further bet on the draw books its money only: the stage and the stop rules follow the
+    // draw once, after its last bet.
+    if (!closesDraw)
+        return true;
     // The stage of the next bet. An entry without a number stops here, after the booking.
     if (!runOut && !stake::ApplyStageRule(f)) {
         WriteStopLine(app, u" 倍投数列第" + FormatInt(f.missStreak + 1) + Text(kStageWithoutNumber), true);
@@ -199,29 +209,30 @@ bool BookAndRecord(window::App& app, const drawdata::DrawDocument& draw, const T
     return !f.betPlaced || StopRulesAfterMiss(app, drawnDigit);
 }
 
-/// Books one open settlement against its draw; false when a step failed (its box was shown).
-bool Book(window::App& app, const OpenSettlement& open, const drawdata::DrawDocument& draw)
+/// Books one bet of an open settlement (none: the draw without a bet) against its draw; false
+/// when a step failed. The first bet counts the draw's hit or miss, the last one moves the
+/// stage and runs the stop rules.
+bool BookBet(window::App& app, const OpenSettlement& open, const window::Form1::ClickedBet* bet,
+             const drawdata::DrawDocument& draw, bool countsDraw, bool closesDraw)
 {
     window::Form1& f = app.form;
     // A bet put back from the journal is judged where the page holds it; no newer entry since.
     const bool restored = f.restoredBet && f.betPlaced && f.betIssue == f.restoredBet->issue;
     const bool restoredHere = restored && f.restoredBet->issue == open.issue;
-    Terms terms = open.bet ? ClickedTerms(*open.bet) : WindowTerms(f);
-    const int position = open.bet       ? open.bet->position
-                         : restoredHere ? f.restoredBet->position
-                                        : f.Combo1.listIndex();
-    if (position < 0 || position > 4) {
-        ShowSettlementFailure(app);
+    Terms terms = bet ? ClickedTerms(*bet) : WindowTerms(f);
+    const int position = bet ? bet->position : restoredHere ? f.restoredBet->position : f.Combo1.listIndex();
+    if (position < 0 || position > 4)
         return false;
-    }
     const Text drawnDigit(1, *draw.digits[static_cast<std::size_t>(position)]);
     const bool hit = stake::CheckHit(terms.digits, drawnDigit);
-    f.Shape1.setFillStyle(window::FillStyle::Solid);
-    f.Shape1.setFillColor(hit ? window::kGreen : window::kBlack);
-    if (hit)
-        stake::BookHit(f);
-    else
-        stake::BookMiss(f);
+    if (countsDraw) {
+        f.Shape1.setFillStyle(window::FillStyle::Solid);
+        f.Shape1.setFillColor(hit ? window::kGreen : window::kBlack);
+        if (hit)
+            stake::BookHit(f);
+        else
+            stake::BookMiss(f);
+    }
     // A period whose bet was skipped books no money and runs no stop rule; a bet that was on the
     // page when automatic mode stopped for this very draw books its money. A stop clicked while
     // it books stays a stop. A bet the page got books its money whatever happened since.
@@ -236,23 +247,23 @@ bool Book(window::App& app, const OpenSettlement& open, const drawdata::DrawDocu
     // draw without one, after a manual entry, a game switch or a skipped bet, is shown only.
     // A window that says a bet stands without the entry's record of its issue (betIssue is set
     // by every entry that reaches the page) is taken at its word.
-    const bool kept = open.bet.has_value();
+    const bool kept = bet != nullptr;
     const bool unrecorded = f.betPlaced && f.betIssue.empty() && !open.betSkipped;
-    const bool notPlaced = !open.bet && !restoredHere && !unrecorded;
+    const bool notPlaced = !bet && !restoredHere && !unrecorded;
     if (kept)
         f.betPlaced = true;
-    if (open.bet)
-        f.betDry = open.bet->dry;
+    if (bet)
+        f.betDry = bet->dry;
     if (notPlaced)
         f.betPlaced = false;
     // A draw without a bet of its own is priced as the window says, once betPlaced tells
     // whether a bet stood on it.
-    if (!open.bet)
+    if (!bet)
         terms.figures = stake::CurrentStakeFigures(f);
-    const bool booked = BookAndRecord(app, draw, drawnDigit, hit, terms, !notPlaced);
+    const bool booked = BookAndRecord(app, draw, drawnDigit, hit, terms, !notPlaced, closesDraw);
     if ((notPlaced || kept) && f.automaticMode() == automatic)
         f.betPlaced = placed;
-    if (open.bet && f.betDry == open.bet->dry)
+    if (bet && f.betDry == bet->dry)
         f.betDry = dry;
     // The restored bet is settled once: betPlaced goes with it, unless a new entry took over.
     if (restoredHere) {
@@ -260,12 +271,25 @@ bool Book(window::App& app, const OpenSettlement& open, const drawdata::DrawDocu
         if (f.betIssue == open.issue)
             f.betPlaced = false;
     }
-    if (!booked) {
-        ShowSettlementFailure(app);
+    if (!booked)
         return false;
-    }
     // The labels, the highlighting of the records box and its caret at position 1.
     stake::RefreshLedgerLabels(app);
+    return true;
+}
+
+/// Books an open settlement against its draw: each bet the page got on it, in their order, or
+/// the draw alone. False when a step failed (its box was shown).
+bool Book(window::App& app, const OpenSettlement& open, const drawdata::DrawDocument& draw)
+{
+    const std::size_t count = std::max<std::size_t>(open.bets.size(), 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        const window::Form1::ClickedBet* bet = open.bets.empty() ? nullptr : &open.bets[i];
+        if (!BookBet(app, open, bet, draw, i == 0, i + 1 == count)) {
+            ShowSettlementFailure(app);
+            return false;
+        }
+    }
     return true;
 }
 
@@ -296,29 +320,34 @@ std::optional<drawdata::DrawDocument> DrawOf(window::App& app, const OpenSettlem
     return drawdata::FetchIssueDocument(app, open.issue);
 }
 
-void StopWhenOpenTooLong(window::App& app)
+/// A lottery's clock, by its feed: the window's for its own, the catalogue's for another.
+struct FeedClock
 {
-    window::Form1& f = app.form;
-    if (f.openSettlements.empty())
-        return;
-    const OpenSettlement& oldest = f.openSettlements.front();
-    const std::int64_t periodMs = std::int64_t{drawdata::PeriodLengthOf(f).periodMinutes} * 60'000;
-    if (ToEpochMs(app.os.clock.now()) - oldest.dueAtMs < kOpenDrawStopPeriods * periodMs)
-        return;
-    if (!f.automaticMode() || f.pendingStopIssue == oldest.feed + oldest.issue)
-        return;
-    f.pendingStopIssue = oldest.feed + oldest.issue;
-    Cmdstop_Click(app);
-    WriteStopLine(app, u" 第" + Right(oldest.issue, 4) + Text(kStopOpenDraw), true);
-    NotifyRunEnded(app, Right(oldest.issue, 4) + Text(kStopOpenDraw));
+    drawdata::PeriodLength length;
+    int settleSeconds = 0;
+};
+
+FeedClock ClockOf(const window::Form1& f, const Text& feed)
+{
+    if (feed != f.feedName) {
+        for (const window::LotteryRow& row : window::LotteryCatalogue()) {
+            if (row.feed == feed)
+                return FeedClock{{row.periodMinutes, row.periodsPerDay},
+                                 MarkSeconds(row.settleMark).value_or(0)};
+        }
+    }
+    return FeedClock{drawdata::PeriodLengthOf(f), MarkSeconds(f.settleMark).value_or(0)};
 }
 
-/// The issue was booked already, or an older one than it: a settlement books each once, in order.
-bool AlreadySettled(const window::Form1& f, const OpenSettlement& open)
+/// When the settlement of the issue running now falls due: at the settlement mark after its
+/// draw, which ends the period.
+std::int64_t DueAtOfRunning(window::App& app, const FeedClock& clock)
 {
-    const Text prefix = open.feed + u"|";
-    return f.lastSettledKey.starts_with(prefix) &&
-           TextView(f.lastSettledKey).substr(prefix.size()) >= open.issue;
+    const LocalDateTime now = app.os.clock.now();
+    const std::int64_t periodMs = std::int64_t{clock.length.periodMinutes} * 60'000;
+    const int intoPeriod = (now.minute % clock.length.periodMinutes) * 60 + now.second;
+    const std::int64_t drawnAtMs = ToEpochMs(now) - (intoPeriod * 1000LL + now.millisecond) + periodMs;
+    return drawnAtMs + clock.settleSeconds * 1000LL;
 }
 
 /// In issue order, the way the draws come.
@@ -330,11 +359,57 @@ void Insert(window::Form1& f, OpenSettlement open)
     f.openSettlements.insert(at, std::move(open));
 }
 
-/// Takes the oldest open settlement off.
-void DropFront(window::App& app)
+/// Adds a bet the page got to the settlement of its issue, which it opens when none is: a
+/// second bet on one issue (by hand beside the automatic one) is booked beside the first.
+void OpenBetOn(window::Form1& f, const Text& feed, const Text& issue, const window::Form1::ClickedBet& bet,
+               std::int64_t dueAtMs)
+{
+    const auto same =
+        std::find_if(f.openSettlements.begin(), f.openSettlements.end(),
+                     [&](const OpenSettlement& o) { return o.feed == feed && o.issue == issue; });
+    if (same != f.openSettlements.end()) {
+        same->bets.push_back(bet);
+        return;
+    }
+    OpenSettlement open;
+    open.feed = feed;
+    open.issue = issue;
+    open.dueAtMs = dueAtMs;
+    open.bets.push_back(bet);
+    Insert(f, std::move(open));
+}
+
+/// The open settlement that fell due first; the list is in issue order per lottery only.
+std::vector<OpenSettlement>::const_iterator FirstDue(const window::Form1& f)
+{
+    return std::min_element(
+        f.openSettlements.begin(), f.openSettlements.end(),
+        [](const OpenSettlement& a, const OpenSettlement& b) { return a.dueAtMs < b.dueAtMs; });
+}
+
+void StopWhenOpenTooLong(window::App& app)
 {
     window::Form1& f = app.form;
-    f.openSettlements.erase(f.openSettlements.begin());
+    if (f.openSettlements.empty())
+        return;
+    const OpenSettlement& oldest = *FirstDue(f);
+    const std::int64_t periodMs = std::int64_t{ClockOf(f, oldest.feed).length.periodMinutes} * 60'000;
+    if (ToEpochMs(app.os.clock.now()) - oldest.dueAtMs < kOpenDrawStopPeriods * periodMs)
+        return;
+    if (!f.automaticMode() || f.pendingStopIssue == oldest.feed + oldest.issue)
+        return;
+    f.pendingStopIssue = oldest.feed + oldest.issue;
+    Cmdstop_Click(app);
+    WriteStopLine(app, u" 第" + Right(oldest.issue, 4) + Text(kStopOpenDraw), true);
+    NotifyRunEnded(app, Right(oldest.issue, 4) + Text(kStopOpenDraw));
+}
+
+/// The issue was booked already, or an older one than it: a draw is settled once, in order.
+bool AlreadySettled(const window::Form1& f, const OpenSettlement& open)
+{
+    const Text prefix = open.feed + u"|";
+    return f.lastSettledKey.starts_with(prefix) &&
+           TextView(f.lastSettledKey).substr(prefix.size()) >= open.issue;
 }
 
 /// Marks a bet's settlement done in the journal, after its ledger row: a crash between the two
@@ -343,12 +418,15 @@ void DropFront(window::App& app)
 void MarkSettled(window::App& app, const Text& feed, const Text& issue)
 {
     window::Form1& f = app.form;
-    if (safety::AppendSettled(app, feed, issue))
+    if (f.unwrittenSettled.empty() && safety::AppendSettled(app, feed, issue))
         return;
+    // One line per bet, in order behind those still to be written: each takes one bet off.
     const Text key = feed + u"|" + issue;
-    if (std::find(f.unwrittenSettled.begin(), f.unwrittenSettled.end(), key) == f.unwrittenSettled.end())
-        f.unwrittenSettled.push_back(key);
-    WriteStopLine(app, u" 第" + Right(issue, 4) + Text(kSettledNotWritten), true);
+    const bool said =
+        std::find(f.unwrittenSettled.begin(), f.unwrittenSettled.end(), key) != f.unwrittenSettled.end();
+    f.unwrittenSettled.push_back(key);
+    if (!said)
+        WriteStopLine(app, u" 第" + Right(issue, 4) + Text(kSettledNotWritten), true);
 }
 
 /// The settled lines that could not be written, tried again in their order.
@@ -394,40 +472,49 @@ bool SettleOpenDraws(window::App& app, bool atSettleMark)
     // A tick books a settlement once its mark's second has passed; the mark books its own.
     // Most ticks find only the settlement a bet opened, not yet due: nothing to do.
     const std::int64_t dueBy = atSettleMark ? nowMs : nowMs - 1000;
-    if (f.openSettlements.front().dueAtMs > dueBy)
+    if (FirstDue(f)->dueAtMs > dueBy)
         return true;
     f.settling = true;
     const Text periodNow = PeriodKey(f, app.os.clock.now());
     bool bookedLate = false;
     bool allBooked = true;
-    while (!f.openSettlements.empty()) {
-        const OpenSettlement open = f.openSettlements.front();
+    // The window's lottery books in issue order: once one of its settlements waits, its later
+    // ones wait behind it. Another lottery's bet books on its own, against its own lottery's
+    // document, and holds up none of the window's draws.
+    bool windowsHeld = false;
+    std::size_t at = 0;
+    while (at < f.openSettlements.size()) {
+        const OpenSettlement open = f.openSettlements[at];
         if (open.feed != f.feedName) {
             // A lottery switch: the old lottery's draw without a bet on it is nobody's now; a
             // bet the page got on it books against that lottery's own document, in its files.
-            if (!open.bet) {
-                DropFront(app);
+            if (open.bets.empty()) {
+                f.openSettlements.erase(f.openSettlements.begin() + static_cast<std::ptrdiff_t>(at));
                 continue;
             }
-            if (open.dueAtMs > dueBy)
-                break;
+            if (open.dueAtMs > dueBy) {
+                ++at;
+                continue;
+            }
             const std::optional<drawdata::DrawDocument> draw =
                 drawdata::FetchIssueDocument(app, open.issue, open.feed);
             if (!draw) {
                 if (!open.failureShown) {
-                    f.openSettlements.front().failureShown = true;
+                    f.openSettlements[at].failureShown = true;
                     stake::WriteRecordLine(f, drawdata::kFetchErrorText);
                 }
-                break;
+                ++at;
+                continue;
             }
-            DropFront(app);
+            f.openSettlements.erase(f.openSettlements.begin() + static_cast<std::ptrdiff_t>(at));
             const Text feedNow = f.feedName;
             f.feedName = open.feed;
             f.bookingLate = open.failureShown;
             const bool booked = Book(app, open, *draw);
             f.bookingLate = false;
             f.feedName = feedNow;
-            MarkSettled(app, open.feed, open.issue);
+            for (std::size_t i = 0; i < open.bets.size(); ++i)
+                MarkSettled(app, open.feed, open.issue);
             if (!booked) {
                 allBooked = false;
                 break;
@@ -435,28 +522,38 @@ bool SettleOpenDraws(window::App& app, bool atSettleMark)
             continue;
         }
         // A bet's settlement opened at the entry waits for its draw's mark.
-        if (open.dueAtMs > dueBy)
-            break;
-        if (AlreadySettled(f, open)) {
-            DropFront(app);
+        if (windowsHeld || open.dueAtMs > dueBy) {
+            windowsHeld = true;
+            ++at;
+            continue;
+        }
+        // A draw alone is settled once; a bet the page got is booked whatever was booked before
+        // it (its settlement is opened only for a bet no ledger row or settled line holds).
+        if (open.bets.empty() && AlreadySettled(f, open)) {
+            f.openSettlements.erase(f.openSettlements.begin() + static_cast<std::ptrdiff_t>(at));
             continue;
         }
         const std::optional<drawdata::DrawDocument> draw = DrawOf(app, open);
         if (!draw) {
             // Not known: the failure text once, in place of the record line, and nothing booked.
-            // One line per settlement that fell due, as a failed fetch writes it.
-            auto due = f.openSettlements.begin();
-            while (due != f.openSettlements.end() && due->dueAtMs <= dueBy)
-                ++due;
-            if (!std::prev(due)->failureShown) {
-                for (auto it = f.openSettlements.begin(); it != due; ++it)
-                    it->failureShown = true;
-                stake::WriteRecordLine(f, drawdata::kFetchErrorText);
+            // One line per settlement of the window's lottery that fell due, as a failed fetch
+            // writes it.
+            bool shown = true;
+            for (OpenSettlement& due : f.openSettlements) {
+                if (due.feed == f.feedName && due.dueAtMs <= dueBy) {
+                    shown = due.failureShown;
+                    due.failureShown = true;
+                }
             }
-            break;
+            if (!shown)
+                stake::WriteRecordLine(f, drawdata::kFetchErrorText);
+            windowsHeld = true;
+            ++at;
+            continue;
         }
-        DropFront(app);
-        f.lastSettledKey = open.feed + u"|" + open.issue;
+        f.openSettlements.erase(f.openSettlements.begin() + static_cast<std::ptrdiff_t>(at));
+        if (!AlreadySettled(f, open))
+            f.lastSettledKey = open.feed + u"|" + open.issue;
         // Late: its draw was asked for and not known, or it books after its mark in the period
         // (a tick held by a slow fetch that books it just before the mark is not late).
         const bool late =
@@ -466,8 +563,9 @@ bool SettleOpenDraws(window::App& app, bool atSettleMark)
         f.bookingLate = late;
         const bool booked = Book(app, open, *draw);
         f.bookingLate = false;
-        // Done as far as it went (a failing step is not booked again), after its ledger row.
-        if (open.bet)
+        // Done as far as it went (a failing step is not booked again), after its ledger rows:
+        // a settled line per bet.
+        for (std::size_t i = 0; i < open.bets.size(); ++i)
             MarkSettled(app, open.feed, open.issue);
         bookedLate = bookedLate || late;
         if (!booked) {
@@ -509,60 +607,36 @@ bool SettleDraw(window::App& app)
 void OpenBetSettlement(window::App& app, const Text& issue, const window::Form1::ClickedBet& bet)
 {
     window::Form1& f = app.form;
-    // Due at the settlement mark after the issue's draw, which ends the period the bet went in.
-    const drawdata::PeriodLength length = drawdata::PeriodLengthOf(f);
-    const LocalDateTime now = app.os.clock.now();
-    const std::int64_t nowMs = ToEpochMs(now);
-    const std::int64_t periodMs = std::int64_t{length.periodMinutes} * 60'000;
-    const int intoPeriod = (now.minute % length.periodMinutes) * 60 + now.second;
-    const std::int64_t drawnAtMs = nowMs - (intoPeriod * 1000LL + now.millisecond) + periodMs;
-    OpenSettlement open;
-    open.feed = f.feedName;
-    open.issue = issue;
-    open.dueAtMs = drawnAtMs + MarkSeconds(f.settleMark).value_or(0) * 1000LL;
-    open.bet = bet;
-    // One settlement per issue: a second entry on it (by hand) books as the page now holds it.
-    const auto same =
-        std::find_if(f.openSettlements.begin(), f.openSettlements.end(),
-                     [&](const OpenSettlement& o) { return o.feed == open.feed && o.issue == issue; });
-    if (same != f.openSettlements.end()) {
-        same->bet = bet;
-        return;
-    }
-    Insert(f, std::move(open));
+    OpenBetOn(f, f.feedName, issue, bet, DueAtOfRunning(app, ClockOf(f, f.feedName)));
 }
 
-void ReopenSettlements(window::App& app, const std::vector<std::pair<Text, window::Form1::ClickedBet>>& bets)
+void ReopenSettlements(window::App& app, const std::vector<JournalBet>& bets)
 {
     window::Form1& f = app.form;
-    const Text running = drawdata::RunningIssueId(app);
-    const Text drawn = drawdata::LatestIssueId(app, 0).value_or(Text());
-    for (const auto& [issue, bet] : bets) {
-        if (issue == running) {
-            OpenBetSettlement(app, issue, bet);
+    const LocalDateTime now = app.os.clock.now();
+    for (const JournalBet& reopened : bets) {
+        // Each lottery by its own clock: a bet on another lottery than the one the window starts
+        // with books against that lottery's draw.
+        const FeedClock clock = ClockOf(f, reopened.feed);
+        const Text running = drawdata::RunningIssueId(clock.length, now);
+        const Text drawn = drawdata::LatestIssueId(clock.length, now, 0).value_or(Text());
+        if (reopened.issue > running)
             continue;
+        std::int64_t dueAtMs = 0; // an older draw: at once
+        if (reopened.issue == running) {
+            dueAtMs = DueAtOfRunning(app, clock);
+        } else if (reopened.issue == drawn) {
+            // The draw just made falls due at its own mark.
+            const int intoPeriod = (now.minute % clock.length.periodMinutes) * 60 + now.second;
+            dueAtMs = ToEpochMs(now) - (intoPeriod * 1000LL + now.millisecond) + clock.settleSeconds * 1000LL;
         }
-        if (issue > running)
-            continue;
-        OpenSettlement open;
-        open.feed = f.feedName;
-        open.issue = issue;
-        open.bet = bet;
-        // The draw just made falls due at its own mark; an older one at once.
-        if (issue == drawn) {
-            const LocalDateTime now = app.os.clock.now();
-            const int periodMinutes = drawdata::PeriodLengthOf(f).periodMinutes;
-            const int intoPeriod = (now.minute % periodMinutes) * 60 + now.second;
-            open.dueAtMs = ToEpochMs(now) - (intoPeriod * 1000LL + now.millisecond) +
-                           MarkSeconds(f.settleMark).value_or(0) * 1000LL;
-        }
-        Insert(f, std::move(open));
+        OpenBetOn(f, reopened.feed, reopened.issue, reopened.bet, dueAtMs);
     }
 }
 
 bool SettlementDue(const window::Form1& f, std::int64_t nowMs)
 {
-    return !f.openSettlements.empty() && f.openSettlements.front().dueAtMs <= nowMs;
+    return !f.openSettlements.empty() && FirstDue(f)->dueAtMs <= nowMs;
 }
 
 } // namespace tessaly::cycle

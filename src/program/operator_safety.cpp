@@ -10,13 +10,12 @@
 #include "stake/ledger_file.h"
 #include "window/app.h"
 
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace tessaly::program {
 namespace {
-
-/// Periods back whose day's journal a restart reads as well.
-constexpr int kReopenPeriodsBack = 12;
 
 Text UnitCaptionOf(std::int16_t divisor)
 {
@@ -74,18 +73,25 @@ void RestoreSafetyState(window::App& app)
     unsettled.push_back(drawdata::RunningIssueId(app));
     safety::RestoreFromJournal(app, unsettled);
 
-    // Every bet the journal holds with its terms and no settlement is booked against its own
-    // issue's draw, also one whose draw stayed unavailable across the restart. The days read
-    // reach back over the periods a settlement may wait (a restart just after midnight).
-    std::vector<Text> days = unsettled;
-    if (const auto drawn = drawdata::LatestIssueId(app, 0))
-        days.insert(days.begin(), *drawn);
-    if (const auto older = drawdata::LatestIssueId(app, kReopenPeriodsBack))
-        days.insert(days.begin(), *older);
-    std::vector<std::pair<Text, window::Form1::ClickedBet>> bets;
-    for (const safety::JournalEntry& e : safety::UnsettledBets(app, f.feedName, days, {})) {
-        if (stake::LedgerHoldsIssue(app, f.feedName, e.issue))
+    // Every bet the journal holds with its terms and no settlement, on any lottery, is booked
+    // against its own issue's draw, also one whose draw stayed unavailable across the restart.
+    // The days read are today's and yesterday's: a settlement may wait across midnight.
+    const Date today = app.os.clock.now().date;
+    const std::vector<Text> days{drawdata::IssueId(AddDays(today, -1), 1), drawdata::IssueId(today, 1),
+                                 drawdata::RunningIssueId(app)};
+    std::vector<cycle::JournalBet> bets;
+    // A ledger row books one of the issue's bets, as a settled line does; the row goes in
+    // first, so a kill between the two leaves more rows than settled lines.
+    std::map<std::pair<Text, Text>, int> bookedAhead;
+    for (const safety::JournalEntry& e : safety::UnsettledBets(app, days)) {
+        const auto [ahead, first] = bookedAhead.try_emplace({e.lottery, e.issue}, 0);
+        if (first)
+            ahead->second = stake::LedgerRowsOf(app, e.lottery, e.issue) -
+                            safety::SettledLinesOf(app, e.lottery, e.issue);
+        if (ahead->second > 0) {
+            --ahead->second;
             continue;
+        }
         window::Form1::ClickedBet bet;
         bet.digits = e.digits;
         bet.position = e.position;
@@ -97,7 +103,7 @@ void RestoreSafetyState(window::App& app)
         bet.unitDivisor = e.unitDivisor;
         bet.unitCaption = UnitCaptionOf(e.unitDivisor);
         bet.dry = e.dry;
-        bets.emplace_back(e.issue, std::move(bet));
+        bets.push_back(cycle::JournalBet{e.lottery, e.issue, std::move(bet)});
     }
     cycle::ReopenSettlements(app, bets);
 }

@@ -167,15 +167,23 @@ bool AppendSettled(window::App& app, TextView lottery, TextView issue)
 
 bool SettledLineHolds(window::App& app, TextView lottery, TextView issue)
 {
-    const auto bytes = app.os.state.read(SettledFileName(issue), kMaxJournalBytes);
-    if (!bytes)
-        return false;
-    const std::string line = "\t" + ToUtf8(Field(lottery)) + "\t" + ToUtf8(Field(issue)) + "\tsettled\r\n";
-    return bytes->find(line) != std::string::npos;
+    return SettledLinesOf(app, lottery, issue) > 0;
 }
 
-std::vector<JournalEntry> UnsettledBets(window::App& app, TextView lottery, const std::vector<Text>& issues,
-                                        const std::vector<Text>& olderLinesOf)
+int SettledLinesOf(window::App& app, TextView lottery, TextView issue)
+{
+    const auto bytes = app.os.state.read(SettledFileName(issue), kMaxJournalBytes);
+    if (!bytes)
+        return 0;
+    const std::string line = "\t" + ToUtf8(Field(lottery)) + "\t" + ToUtf8(Field(issue)) + "\tsettled\r\n";
+    int count = 0;
+    for (std::size_t at = bytes->find(line); at != std::string::npos;
+         at = bytes->find(line, at + line.size()))
+        ++count;
+    return count;
+}
+
+std::vector<JournalEntry> UnsettledBets(window::App& app, const std::vector<Text>& issues)
 {
     std::vector<JournalEntry> open;
     std::vector<Text> days;
@@ -197,29 +205,24 @@ std::vector<JournalEntry> UnsettledBets(window::App& app, TextView lottery, cons
             const TextView line = TextView(text).substr(start, end - start);
             start = end + 2;
             if (auto entry = ParseJournalLine(line)) {
-                const bool older =
-                    std::find(olderLinesOf.begin(), olderLinesOf.end(), entry->issue) != olderLinesOf.end();
-                if (entry->lottery == lottery && (entry->withTerms || older))
+                if (entry->withTerms)
                     open.push_back(std::move(*entry));
                 continue;
             }
-            // A settled line takes its issue's bets off the list.
+            // A settled line takes the oldest open bet of its lottery and issue off the list.
             const std::vector<Text> fields = Split(line, u"\t");
-            if (fields.size() == 4 && fields[3] == u"settled" && fields[1] == lottery)
-                std::erase_if(open, [&](const JournalEntry& e) { return e.issue == fields[2]; });
+            if (fields.size() != 4 || fields[3] != u"settled")
+                continue;
+            const auto bet = std::find_if(open.begin(), open.end(), [&](const JournalEntry& e) {
+                return e.lottery == fields[1] && e.issue == fields[2];
+            });
+            if (bet != open.end())
+                open.erase(bet);
         }
     }
     std::stable_sort(open.begin(), open.end(),
                      [](const JournalEntry& a, const JournalEntry& b) { return a.issue < b.issue; });
-    // One settlement per issue, of the newest line on it (a real bet after a dry one).
-    std::vector<JournalEntry> once;
-    for (JournalEntry& e : open) {
-        if (!once.empty() && once.back().issue == e.issue)
-            once.back() = std::move(e);
-        else
-            once.push_back(std::move(e));
-    }
-    return once;
+    return open;
 }
 
 bool RestoreFromJournal(window::App& app, const std::vector<Text>& unsettledIssues)

@@ -72,14 +72,17 @@ Text JournalUnreadableReason(window::App& app);
 Text SettledFileName(TextView issue);
 /// Appends the line that says the settlement of the lottery's bet on `issue` is done.
 bool AppendSettled(window::App& app, TextView lottery, TextView issue);
-/// The bets of the lottery on the days of `issues` whose settlement is not done: every bet
-/// with its terms and no settled line, oldest first; a line without terms (an older program's,
-/// which marked no settlement) only when its issue is one of `olderLinesOf`.
 /// Whether the day's settled lines hold one of the lottery's issue.
 bool SettledLineHolds(window::App& app, TextView lottery, TextView issue);
+/// How many they hold: one per bet settled on it.
+int SettledLinesOf(window::App& app, TextView lottery, TextView issue);
 
-std::vector<JournalEntry> UnsettledBets(window::App& app, TextView lottery, const std::vector<Text>& issues,
-                                        const std::vector<Text>& olderLinesOf);
+/// The bets of every lottery on the days of `issues` whose settlement is not done, oldest
+/// issue first and in their order on an issue: each line with its terms, less one for each
+/// settled line of its lottery and issue (those are the issue's first bets, settled in the
+/// order they were entered). A line without terms (an older program's, which marked no
+/// settlement) is none of them.
+std::vector<JournalEntry> UnsettledBets(window::App& app, const std::vector<Text>& issues);
 
 /// At start-up: when the newest bet of this lottery in the journal is of an issue still to be
 /// settled (`unsettledIssues`, the running one and the one just drawn), puts back betPlaced,

@@ -209,19 +209,25 @@ bool AppendLedgerRow(window::App& app, const LedgerRow& row)
 
 bool LedgerHoldsIssue(window::App& app, TextView feedName, TextView issue)
 {
+    return LedgerRowsOf(app, feedName, issue) > 0;
+}
+
+int LedgerRowsOf(window::App& app, TextView feedName, TextView issue)
+{
     const Text dir = LedgerDir(app);
     const auto day = ParseDay(Left(issue, 8));
     if (dir.empty() || !day)
-        return false;
+        return 0;
     const auto bytes =
         app.os.dataFiles.readAll(app.os.dataFiles.join(dir, LedgerFileName(feedName, *day)), kMaxLedgerBytes);
     if (!bytes)
-        return false;
+        return 0;
     // The issue is the second field; no other field holds a text of its shape between commas.
     const std::string field = "," + ToUtf8(Text(issue)) + ",";
     const std::vector<std::string> lines = CompleteLedgerLines(*bytes);
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string& line) { return line.find(field) != std::string::npos; });
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find(field) != std::string::npos;
+    }));
 }
 
 std::vector<std::string> CompleteLedgerLines(const std::string& bytes)

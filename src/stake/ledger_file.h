@@ -69,7 +69,9 @@ Date LedgerDayOf(window::App& app, const LedgerRow& row);
 /// could not be written (the settlement goes on; the records box still has the line).
 bool AppendLedgerRow(window::App& app, const LedgerRow& row);
 
-/// Whether the lottery's ledger file of the issue's day holds a complete row of the issue.
+/// The complete rows of the issue in the lottery's ledger file of the issue's day.
+int LedgerRowsOf(window::App& app, TextView feedName, TextView issue);
+/// Whether that file holds one.
 bool LedgerHoldsIssue(window::App& app, TextView feedName, TextView issue);
 
 /// The complete rows of a ledger file's bytes: the header and a torn last line left out.

@@ -282,8 +282,9 @@ public:
         /// before that, and no tick books it earlier.
         std::int64_t dueAtMs = 0;
         bool failureShown = false;
-        /// The bet entered on the issue, when one was.
-        std::optional<ClickedBet> bet;
+        /// The bets entered on the issue, in their order: none for a draw without a bet, two
+        /// when the user entered one by hand beside the automatic one. The draw counts once.
+        std::vector<ClickedBet> bets;
     };
     std::vector<OpenSettlement> openSettlements;
     /// The feed and issue ("HN60|20240315-0756") of the newest settlement booked: no issue is

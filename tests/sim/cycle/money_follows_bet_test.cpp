@@ -154,5 +154,53 @@ TEST(MoneyFollowsBet, ALotterySwitchBooksTheOldLotterysBetOnItsOwnDraw)
     EXPECT_EQ(rows, 1) << t.all();
 }
 
+// Automatic mode bets on the five-minute lottery's 0152 (at 12:35:55, due at 12:40:11), and the
+// user switches to a one-minute lottery at 12:36:20 and lets automatic mode run: the old bet
+// waiting for its draw holds up none of the new lottery's settlements, so a bet goes in every
+// minute, and every bet books once against its own lottery's published digits.
+TEST(MoneyFollowsBet, ABetOnTheOldLotteryHoldsUpNoneOfTheNewLotterysDraws)
+{
+    MoneyWorld t;
+    t.start(u"0000", 2);
+    const Text five = t.f.feedName;
+    t.w.service.digitsOf = [](const Text&, const Text& issue) {
+        return std::string(Right(issue, 4) == u"0152" || Right(issue, 4) == u"0758" ? "90906" : "11111");
+    };
+    t.f.Cmdzidong.click();
+    t.w.t.sim.loop.runUntil(t.w.msAt(12, 36, 20));
+    ASSERT_EQ(t.w.betClicks().size(), 1u) << t.all();
+    t.f.Combo2.setListIndex(0);
+    t.w.calibrate();
+    t.f.Text1.setText(u"9 ");
+    t.f.Text6.setText(u"1");
+    ASSERT_NE(t.f.feedName, five);
+    t.w.t.sim.loop.runUntil(t.w.msAt(12, 41, 30));
+
+    Decimal page;
+    std::map<Text, int> bets;
+    for (const PageBet& bet : PageBets(t.w.t.sim.input.events())) {
+        const bool old = bet.atMs < t.w.msAt(12, 36, 20);
+        const drawdata::PeriodLength length = old ? drawdata::PeriodLength{5, 288} : drawdata::PeriodLength{};
+        const Text issue = drawdata::RunningIssueId(length, FromEpochMs(bet.atMs));
+        ++bets[Right(issue, 4)];
+        const bool hit = t.w.service.digitsOf(old ? five : t.f.feedName, issue)[0] == '9';
+        page = *page.plus(
+            PageBooking(bet, hit, *Decimal::Parse(u"0.002"), *Decimal::Parse(t.f.Tjiangjin.text())));
+    }
+    EXPECT_EQ((std::map<Text, int>{
+                  {u"0152", 1}, {u"0757", 1}, {u"0758", 1}, {u"0759", 1}, {u"0760", 1}, {u"0761", 1}}),
+              bets)
+        << t.all();
+    EXPECT_EQ(t.f.profit, page) << t.all();
+    EXPECT_EQ(t.moneyLines()[u"0152"], 1) << t.all();
+    // Each of the new lottery's draws is booked at its own settlement mark, so the next bet
+    // carries its stage: 0757 at 12:37:11, not after the old lottery's draw at 12:40:11.
+    for (const auto& line : t.records->lines) {
+        if (line.text.starts_with(u"0757 ")) {
+            EXPECT_LT(line.atMs, t.w.msAt(12, 37, 30)) << t.all();
+        }
+    }
+}
+
 } // namespace
 } // namespace tessaly::testing

@@ -7,10 +7,12 @@
 #include "cycle_world.h"
 #include "drawdata/issue_clock.h"
 #include "page_bets.h"
+#include "stake/ledger_file.h"
 
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace tessaly::testing {
 namespace {
@@ -25,7 +27,8 @@ struct RestartWorld
     std::unique_ptr<RecordWatcher> records;
 
     /// Starts from the disk `from` left, when given: the settings, the state and the data folder.
-    void start(const RestartWorld* from = nullptr)
+    /// A process always starts on the first lottery; `lottery` is then selected, as by the user.
+    void start(const RestartWorld* from = nullptr, int lottery = 0)
     {
         if (from) {
             w.t.sim.files.contents = from->w.t.sim.files.contents;
@@ -36,6 +39,8 @@ struct RestartWorld
             return std::string(Right(issue, 4) == u"0755" ? "90906" : "11111");
         };
         ASSERT_TRUE(w.start());
+        if (lottery != 0)
+            f.Combo2.setListIndex(lottery);
         w.calibrate();
         f.Tbts.setText(u"1,2,4,8,16");
         f.Combo1.setListIndex(0);
@@ -58,21 +63,25 @@ struct RestartWorld
     std::string all() const
     {
         std::string s;
+        if (!records)
+            return ToUtf8(f.Text2.text());
         for (const auto& line : records->lines)
             s += ToUtf8(FormatDateTime(FromEpochMs(line.atMs))) + "  " + ToUtf8(line.text) + "\n";
         return s;
     }
 };
 
-/// The page's bets before `beforeMs` booked at 厘 against the published digits.
-Decimal PageProfit(const RestartWorld& t, std::int64_t beforeMs)
+/// The page's bets before `beforeMs` booked at 厘 against the digits the service published for
+/// their lottery `feed` (the window's, unless given).
+Decimal PageProfit(const RestartWorld& t, std::int64_t beforeMs, std::optional<Text> feed = std::nullopt)
 {
     Decimal sum;
+    const drawdata::PeriodLength length = drawdata::PeriodLengthOf(t.f);
     for (const PageBet& bet : PageBets(t.w.t.sim.input.events())) {
         if (bet.atMs >= beforeMs)
             continue;
-        const Text issue = drawdata::RunningIssueId(drawdata::PeriodLength{}, FromEpochMs(bet.atMs));
-        const std::string drawn = t.w.service.digitsOf(t.f.feedName, issue);
+        const Text issue = drawdata::RunningIssueId(length, FromEpochMs(bet.atMs));
+        const std::string drawn = t.w.service.digitsOf(feed.value_or(t.f.feedName), issue);
         const bool hit =
             bet.row >= 0 &&
             bet.digits.find(static_cast<char16_t>(drawn[static_cast<std::size_t>(bet.row)])) != Text::npos;
@@ -185,6 +194,158 @@ TEST(SettlementRestart, ASettledLineThatCannotBeWrittenIsSaidAndTriedAgain)
         written = written || (name.starts_with(u"settled-") &&
                               bytes.find("20240315-0755\tsettled") != std::string::npos);
     EXPECT_TRUE(written) << "the settled line is tried again once the folder takes it";
+}
+
+/// The rows of the issue in the ledger file of lottery `feed` on disk.
+int LedgerRowsIn(const RestartWorld& t, const Text& feed, const std::string& issue)
+{
+    const std::string file = ToUtf8(stake::LedgerFileName(feed, Date{2024, 3, 15}));
+    int n = 0;
+    for (const auto& [path, bytes] : t.w.t.sim.dataFiles.contents) {
+        if (!ToUtf8(path).ends_with(file))
+            continue;
+        for (std::size_t at = bytes.find(issue); at != std::string::npos; at = bytes.find(issue, at + 1))
+            ++n;
+    }
+    return n;
+}
+
+// A bet on another lottery than the first, killed before its settlement: the restarted process
+// starts on the first lottery, and the bet still books once, against its own lottery's draw and
+// into that lottery's ledger file. A one-minute lottery (its 0755 a hit, settled at once after
+// the restart) and the five-minute one (its 0152 a miss, due at 12:40:11 after a restart at
+// 12:38:30).
+TEST(SettlementRestart, ABetOnAnotherLotteryThanTheFirstBooksOnItsOwnDrawAfterARestart)
+{
+    struct Case
+    {
+        int lottery;
+        int killMinute, killSecond, restartMinute, restartSecond, untilMinute;
+        std::string issue;
+    };
+    for (const Case& c :
+         {Case{1, 35, 5, 35, 30, 37, "20240315-0755"}, Case{2, 38, 0, 38, 30, 41, "20240315-0152"}}) {
+        SCOPED_TRACE(c.issue);
+        RestartWorld killed;
+        killed.start(nullptr, c.lottery);
+        const Text feed = killed.f.feedName;
+        killed.f.Cmdzidong.click();
+        killed.runUntilMs(killed.w.msAt(12, c.killMinute, c.killSecond));
+        ASSERT_EQ(killed.w.betClicks().size(), 1u) << killed.all();
+        ASSERT_EQ(LedgerRowsIn(killed, feed, c.issue), 0) << killed.all();
+        const Decimal page = PageProfit(killed, killed.w.msAt(12, c.killMinute, c.killSecond));
+
+        RestartWorld again{LocalDateTime{Date{2024, 3, 15}, 12, c.restartMinute, c.restartSecond, 0}};
+        again.start(&killed);
+        ASSERT_NE(again.f.feedName, feed) << "a process starts on the first lottery";
+        again.runUntilMs(again.w.msAt(12, c.untilMinute, 0));
+        EXPECT_EQ(LedgerRowsIn(again, feed, c.issue), 1) << again.all();
+        EXPECT_EQ(again.f.profit, page) << again.all();
+    }
+}
+
+/// Takes a copy of the disk when the `nth` record line of `period` is written.
+class KillAtNthRecordLine final : public window::ControlObserver
+{
+public:
+    KillAtNthRecordLine(RestartWorld& t, Text period, int nth) : t_(t), period_(std::move(period)), nth_(nth)
+    {
+        t.f.Text2.setObserver(this);
+    }
+    ~KillAtNthRecordLine() override { t_.f.Text2.setObserver(nullptr); }
+    void controlChanged(window::Control&) override
+    {
+        const Text text = t_.f.Text2.text();
+        if (disk || text == last_)
+            return;
+        last_ = text;
+        if (text.starts_with(period_) && ++seen_ == nth_) {
+            disk = std::make_unique<RestartWorld>();
+            disk->w.t.sim.files.contents = t_.w.t.sim.files.contents;
+            disk->w.t.sim.state.files = t_.w.t.sim.state.files;
+            disk->w.t.sim.dataFiles.contents = t_.w.t.sim.dataFiles.contents;
+        }
+    }
+    std::unique_ptr<RestartWorld> disk;
+
+private:
+    RestartWorld& t_;
+    Text period_;
+    int nth_;
+    int seen_ = 0;
+    Text last_;
+};
+
+// Two bets on one issue (手动 at 12:35:20 and at 12:35:40, both on 0756): each books its money
+// and its ledger row, in one process and across a kill at any moment around their settlement:
+// before it (12:36:05), and as the second bet's record line is written (the first one's row and
+// settled line on the disk, the second's not).
+TEST(SettlementRestart, TwoBetsOnOneIssueBookEachOnceAlsoAcrossARestart)
+{
+    RestartWorld one;
+    one.start();
+    one.records.reset();
+    KillAtNthRecordLine second(one, u"0756 ", 2); // watches the records box in their place
+    for (const int s : {20, 40})
+        one.w.t.sim.loop.at(one.w.msAt(12, 35, s), [&one] { one.f.cmdtest.click(); });
+    one.runUntilMs(one.w.msAt(12, 37, 30));
+    ASSERT_EQ(PageBets(one.w.t.sim.input.events()).size(), 2u);
+    const Decimal page = PageProfit(one, one.w.msAt(12, 37, 0));
+    EXPECT_EQ(one.f.profit, page) << one.all();
+    EXPECT_EQ(one.ledgerRowsOf("20240315-0756"), 2) << one.all();
+    ASSERT_TRUE(second.disk) << one.all();
+    ASSERT_EQ(second.disk->ledgerRowsOf("20240315-0756"), 1);
+
+    RestartWorld killed;
+    killed.start();
+    for (const int s : {20, 40})
+        killed.w.t.sim.loop.at(killed.w.msAt(12, 35, s), [&killed] { killed.f.cmdtest.click(); });
+    killed.runUntilMs(killed.w.msAt(12, 36, 5));
+    RestartWorld before{LocalDateTime{Date{2024, 3, 15}, 12, 36, 8, 0}};
+    before.start(&killed);
+    before.runUntilMs(before.w.msAt(12, 37, 30));
+    EXPECT_EQ(before.ledgerRowsOf("20240315-0756"), 2) << before.all();
+    EXPECT_EQ(before.f.profit, page) << before.all();
+
+    // Killed between the two: the restart books the second bet alone.
+    RestartWorld between{LocalDateTime{Date{2024, 3, 15}, 12, 36, 30, 0}};
+    between.start(second.disk.get());
+    between.runUntilMs(between.w.msAt(12, 37, 30));
+    EXPECT_EQ(between.ledgerRowsOf("20240315-0756"), 2) << between.all();
+    const std::vector<PageBet> bets = PageBets(one.w.t.sim.input.events());
+    EXPECT_EQ(between.f.profit, PageBooking(bets[1], false, *Decimal::Parse(u"0.002"),
+                                            *Decimal::Parse(between.f.Tjiangjin.text())))
+        << between.all();
+}
+
+// A bet on 20240315-1440 (drawn at midnight) whose document the service withholds until 00:30:
+// the process is stopped and killed at 00:20, restarted at 00:20:10, and the bet still books,
+// once, on its own draw, when the document comes; the draws after it follow in order.
+TEST(SettlementRestart, APendingBetAcrossMidnightBooksAfterARestartOnTheNextDay)
+{
+    const auto withhold = [](RestartWorld& t) {
+        t.w.service.fails = [](const Text& issue, std::int64_t now) {
+            return Right(issue, 4) == u"1440" &&
+                   now < ToEpochMs(LocalDateTime{Date{2024, 3, 16}, 0, 30, 0, 0});
+        };
+    };
+    RestartWorld killed{LocalDateTime{Date{2024, 3, 15}, 23, 59, 20, 0}};
+    killed.start();
+    withhold(killed);
+    killed.f.Cmdzidong.click();
+    killed.runUntilMs(ToEpochMs(LocalDateTime{Date{2024, 3, 16}, 0, 0, 5, 0}));
+    ASSERT_EQ(killed.w.betClicks().size(), 1u);
+    killed.f.Cmdstop.click();
+    killed.runUntilMs(ToEpochMs(LocalDateTime{Date{2024, 3, 16}, 0, 20, 0, 0}));
+    ASSERT_EQ(killed.ledgerRowsOf("20240315-1440"), 0) << killed.all();
+    const Decimal page = PageProfit(killed, ToEpochMs(LocalDateTime{Date{2024, 3, 16}, 0, 0, 0, 0}));
+
+    RestartWorld again{LocalDateTime{Date{2024, 3, 16}, 0, 20, 10, 0}};
+    again.start(&killed);
+    withhold(again);
+    again.runUntilMs(ToEpochMs(LocalDateTime{Date{2024, 3, 16}, 0, 31, 0, 0}));
+    EXPECT_EQ(again.ledgerRowsOf("20240315-1440"), 1) << again.all();
+    EXPECT_EQ(again.f.profit, page) << again.all();
 }
 
 } // namespace
