@@ -57,7 +57,7 @@ void EnterBetOnce(window::App& app)
     // entered: the page has it, and a second entry would double the stake. A dry line holds back
     // another dry entry only: the page never got a dry bet.
     const bool dry = f.Check5.ticked();
-    const auto read = safety::TryReadJournal(app, issue);
+    const auto read = safety::TryReadJournalOf(app, issue);
     if (!read) {
         SafetyStop(app, safety::JournalUnreadableReason(app));
         return;
@@ -80,7 +80,7 @@ void EnterBetOnce(window::App& app)
 void EnterBetByHand(window::App& app)
 {
     ConfirmPageCleared(app);
-    if (!safety::TryReadJournal(app, drawdata::RunningIssueId(app))) {
+    if (!safety::TryReadJournalOf(app, drawdata::RunningIssueId(app))) {
         SafetyStop(app, safety::JournalUnreadableReason(app));
         return;
     }

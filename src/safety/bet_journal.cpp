@@ -84,17 +84,13 @@ std::vector<JournalEntry> ReadJournal(window::App& app, TextView issue)
     return TryReadJournal(app, issue).value_or(std::vector<JournalEntry>{});
 }
 
-std::optional<std::vector<JournalEntry>> TryReadJournal(window::App& app, TextView issue)
+namespace {
+
+/// The journal lines of the file's text, in order; lines that do not parse are left out.
+std::vector<JournalEntry> ParseJournal(const std::string& bytes)
 {
     std::vector<JournalEntry> entries;
-    const Text name = JournalFileName(issue);
-    const auto bytes = app.os.state.read(name, kMaxJournalBytes);
-    if (!bytes) {
-        if (app.os.state.exists(name))
-            return std::nullopt;
-        return entries;
-    }
-    const Text text = FromUtf8(*bytes);
+    const Text text = FromUtf8(bytes);
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t end = text.find(u"\r\n", start);
@@ -109,17 +105,43 @@ std::optional<std::vector<JournalEntry>> TryReadJournal(window::App& app, TextVi
     return entries;
 }
 
+} // namespace
+
+std::optional<std::vector<JournalEntry>> TryReadJournal(window::App& app, TextView issue)
+{
+    const Text name = JournalFileName(issue);
+    const auto bytes = app.os.state.read(name, kMaxJournalBytes);
+    if (!bytes) {
+        if (app.os.state.exists(name))
+            return std::nullopt;
+        return std::vector<JournalEntry>{};
+    }
+    return ParseJournal(*bytes);
+}
+
+std::optional<std::vector<JournalEntry>> TryReadJournalOf(window::App& app, TextView issue)
+{
+    const Text name = JournalFileName(issue);
+    const auto bytes = app.os.state.read(name, kMaxJournalBytes);
+    if (!bytes) {
+        if (app.os.state.exists(name))
+            return std::nullopt;
+        return std::vector<JournalEntry>{};
+    }
+    // The day's file grows to a line per period, and a line of the issue holds it between tabs:
+    // a file without those bytes holds no bet on it.
+    if (bytes->find("\t" + ToUtf8(Text(issue)) + "\t") == std::string::npos)
+        return std::vector<JournalEntry>{};
+    std::vector<JournalEntry> entries = ParseJournal(*bytes);
+    std::erase_if(entries, [&](const JournalEntry& e) { return e.issue != issue; });
+    return entries;
+}
+
 bool JournalHolds(window::App& app, TextView lottery, TextView issue)
 {
-    // Every bet asks, and the day's file grows to a line per period: a line of the issue holds
-    // it between tabs, so a file without those bytes holds no bet on it and is not read into
-    // lines at all.
-    const auto bytes = app.os.state.read(JournalFileName(issue), kMaxJournalBytes);
-    if (!bytes || bytes->find("\t" + ToUtf8(Text(issue)) + "\t") == std::string::npos)
-        return false;
-    const auto entries = ReadJournal(app, issue);
+    const auto entries = TryReadJournalOf(app, issue).value_or(std::vector<JournalEntry>{});
     return std::any_of(entries.begin(), entries.end(),
-                       [&](const JournalEntry& e) { return e.lottery == lottery && e.issue == issue; });
+                       [&](const JournalEntry& e) { return e.lottery == lottery; });
 }
 
 bool AppendJournal(window::App& app, const JournalEntry& entry)

@@ -57,7 +57,10 @@ std::optional<JournalEntry> ParseJournalLine(TextView line);
 /// The entries of the issue's day, in order; lines that do not parse are left out. None when
 /// the day's file exists but cannot be read (or outgrew its cap): nothing is known then.
 std::optional<std::vector<JournalEntry>> TryReadJournal(window::App& app, TextView issue);
-/// The same, with a file that cannot be read giving no entries.
+/// The entries of the issue alone, from its day's file: the check before every bet. A file
+/// without the issue's bytes is not read into lines. None when the file cannot be read.
+std::optional<std::vector<JournalEntry>> TryReadJournalOf(window::App& app, TextView issue);
+/// The same as TryReadJournal, with a file that cannot be read giving no entries.
 std::vector<JournalEntry> ReadJournal(window::App& app, TextView issue);
 /// True when the journal holds a bet (dry or not) of this lottery and issue.
 bool JournalHolds(window::App& app, TextView lottery, TextView issue);
