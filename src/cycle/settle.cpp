@@ -139,7 +139,14 @@ Text DigitsOf(TextView text)
 /// failing step.
 /// The money and the line come before the stage: a stage without a number stops the run, but
 /// the bet the page got is booked first.
-bool BookAndRecord(window::App& app, const drawdata::DrawDocument& draw, const Text& drawnDigit, bool hit,
+/// How the draw counted: by the first bet on it (or the window's digits when none was).
+struct DrawCount
+{
+    bool hit = false;
+    Text drawnDigit;
+};
+
+bool BookAndRecord(window::App& app, const drawdata::DrawDocument& draw, bool hit, const DrawCount& counted,
                    const Terms& terms, bool betOnIt, bool closesDraw)
 {
     window::Form1& f = app.form;
@@ -189,14 +196,14 @@ bool BookAndRecord(window::App& app, const drawdata::DrawDocument& draw, const T
     }
     // Once per run-out: at the miss that takes the stage past the end (with no entry at all, at
     // the first miss), never at a hit.
-    if (runOut && !hit &&
+    if (runOut && !counted.hit &&
         static_cast<std::size_t>(f.missStreak) == std::max<std::size_t>(f.stakeSequence.size(), 1))
         WriteStopLine(app, kSequenceRunOut, true);
     // A draw the page got no bet on runs no stop rule.
     if (!betOnIt)
         return true;
 
-    if (hit) {
+    if (counted.hit) {
         // A click on the stop button may run here and clear betPlaced.
         app.os.loop.pumpEvents();
         if (!f.betPlaced)
@@ -206,14 +213,14 @@ bool BookAndRecord(window::App& app, const drawdata::DrawDocument& draw, const T
             ++f.winCount;
         return StopRulesAfterHit(app);
     }
-    return !f.betPlaced || StopRulesAfterMiss(app, drawnDigit);
+    return !f.betPlaced || StopRulesAfterMiss(app, counted.drawnDigit);
 }
 
 /// Books one bet of an open settlement (none: the draw without a bet) against its draw; false
-/// when a step failed. The first bet counts the draw's hit or miss, the last one moves the
-/// stage and runs the stop rules.
+/// when a step failed. The first bet counts the draw's hit or miss into `counted`; the last one
+/// moves the stage and runs the stop rules by it.
 bool BookBet(window::App& app, const OpenSettlement& open, const window::Form1::ClickedBet* bet,
-             const drawdata::DrawDocument& draw, bool countsDraw, bool closesDraw)
+             const drawdata::DrawDocument& draw, std::optional<DrawCount>& counted, bool closesDraw)
 {
     window::Form1& f = app.form;
     // A bet put back from the journal is judged where the page holds it; no newer entry since.
@@ -225,7 +232,8 @@ bool BookBet(window::App& app, const OpenSettlement& open, const window::Form1::
         return false;
     const Text drawnDigit(1, *draw.digits[static_cast<std::size_t>(position)]);
     const bool hit = stake::CheckHit(terms.digits, drawnDigit);
-    if (countsDraw) {
+    if (!counted) {
+        counted = DrawCount{hit, drawnDigit};
         f.Shape1.setFillStyle(window::FillStyle::Solid);
         f.Shape1.setFillColor(hit ? window::kGreen : window::kBlack);
         if (hit)
@@ -260,7 +268,7 @@ bool BookBet(window::App& app, const OpenSettlement& open, const window::Form1::
     // whether a bet stood on it.
     if (!bet)
         terms.figures = stake::CurrentStakeFigures(f);
-    const bool booked = BookAndRecord(app, draw, drawnDigit, hit, terms, !notPlaced, closesDraw);
+    const bool booked = BookAndRecord(app, draw, hit, *counted, terms, !notPlaced, closesDraw);
     if ((notPlaced || kept) && f.automaticMode() == automatic)
         f.betPlaced = placed;
     if (bet && f.betDry == bet->dry)
@@ -283,9 +291,10 @@ bool BookBet(window::App& app, const OpenSettlement& open, const window::Form1::
 bool Book(window::App& app, const OpenSettlement& open, const drawdata::DrawDocument& draw)
 {
     const std::size_t count = std::max<std::size_t>(open.bets.size(), 1);
+    std::optional<DrawCount> counted;
     for (std::size_t i = 0; i < count; ++i) {
         const window::Form1::ClickedBet* bet = open.bets.empty() ? nullptr : &open.bets[i];
-        if (!BookBet(app, open, bet, draw, i == 0, i + 1 == count)) {
+        if (!BookBet(app, open, bet, draw, counted, i + 1 == count)) {
             ShowSettlementFailure(app);
             return false;
         }
