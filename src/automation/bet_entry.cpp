@@ -10,6 +10,7 @@
 #include "safety/window_guard.h"
 #include "window/app.h"
 
+#include <array>
 #include <cstdint>
 
 namespace tessaly::automation {
@@ -58,15 +59,15 @@ void ByCode(window::App& app, char16_t code)
         NumberButton(app, 11);
 }
 
-/// The digits of the bet text: the numbers the entry clicks, and the count its cost is of.
-std::int16_t DigitCount(TextView text)
+/// The digits of the text, in order.
+Text DigitsIn(TextView text)
 {
-    std::int16_t count = 0;
+    Text digits;
     for (char16_t c : text) {
-        if (IsAsciiDigit(c) && count < INT16_MAX)
-            ++count;
+        if (IsAsciiDigit(c))
+            digits += c;
     }
-    return count;
+    return digits;
 }
 
 /// Marks the entry as running for its whole length, however it ends.
@@ -168,9 +169,15 @@ private:
     Text reason_;
 };
 
-void SafeByCode(window::App& app, SafeSteps& steps, char16_t code)
+/// Clicks the code; a digit only at its first place in the bet (`clicked` keeps the digits done):
+/// the page toggles a digit at each click, and a second click would take it off again.
+void SafeByCode(window::App& app, SafeSteps& steps, char16_t code, std::array<bool, 10>& clicked)
 {
     if (code >= u'0' && code <= u'9') {
+        const auto digit = static_cast<std::size_t>(code - u'0');
+        if (clicked[digit])
+            return;
+        clicked[digit] = true;
         steps.click(ResolveNumberPoint(app.form, code - u'0'));
     } else if (code == u'A') {
         if (steps.mayAct())
@@ -189,6 +196,48 @@ Text BetCodes(TextView betText)
     s = ReplaceAll(s, u"10", u"A");
     s = ReplaceAll(s, u"11", u"B");
     return ReplaceAll(s, u" ", u"");
+}
+
+Text DigitsToClick(TextView betText)
+{
+    std::array<bool, 10> seen{};
+    Text digits;
+    for (char16_t code : BetCodes(betText)) {
+        if (!IsAsciiDigit(code) || seen[static_cast<std::size_t>(code - u'0')])
+            continue;
+        seen[static_cast<std::size_t>(code - u'0')] = true;
+        digits += code;
+    }
+    return digits;
+}
+
+Text ClickedBetText(TextView betText, TextView clicked)
+{
+    const Text trimmed = Trim(betText);
+    if (DigitsIn(trimmed) == clicked)
+        return trimmed;
+    // The separator is the first run of other characters between two digits; none when the
+    // text writes its digits together ("113").
+    Text separator;
+    for (std::size_t i = 0; i < trimmed.size(); ++i) {
+        if (IsAsciiDigit(trimmed[i]))
+            continue;
+        std::size_t end = i;
+        while (end < trimmed.size() && !IsAsciiDigit(trimmed[end]))
+            ++end;
+        if (i > 0 && end < trimmed.size()) {
+            separator = trimmed.substr(i, end - i);
+            break;
+        }
+        i = end;
+    }
+    Text text;
+    for (char16_t digit : clicked) {
+        if (!text.empty())
+            text += separator;
+        text += digit;
+    }
+    return text;
 }
 
 Text MultiplierDigits(TextView text4, TextView text5)
@@ -288,14 +337,24 @@ EntryEnd EnterBet(window::App& app, const std::function<Text()>& issueNow)
     const Text multiplier = MultiplierDigits(f.Text4.text(), f.Text5.text());
     if (multiplier.empty())
         return EntryEnd{false, Text(kNoMultipleReason), std::nullopt};
+    // The digits the page will hold: each at its first place, where its button has a point. A
+    // bet without one would send the page's bet button with no number selected.
+    Text clicked;
+    for (char16_t digit : DigitsToClick(f.Text1.text())) {
+        if (ResolveNumberPoint(f, digit - u'0'))
+            clicked += digit;
+    }
+    if (clicked.empty())
+        return EntryEnd{false, Text(kNoDigitReason), std::nullopt};
 
     // The first click goes only into the window calibrated with the settings.
     const std::optional<window::ScreenPoint> betButton = ParseScreenPoint(f.Tok.text());
     if (Text reason = safety::CheckWindowGuard(app, betButton); !reason.empty())
         return EntryEnd{false, std::move(reason), std::nullopt};
 
+    std::array<bool, 10> digitsDone{};
     for (char16_t code : codes) {
-        SafeByCode(app, steps, code);
+        SafeByCode(app, steps, code, digitsDone);
         if (!steps.wait(kPerCodeMs)) // also after a character that clicks nothing
             return stopped();
     }
@@ -326,7 +385,7 @@ EntryEnd EnterBet(window::App& app, const std::function<Text()>& issueNow)
                                      f.feedName,
                                      issue,
                                      f.Combo1.listIndex() < 0 ? 0 : f.Combo1.listIndex(),
-                                     Trim(f.Text1.text()),
+                                     ClickedBetText(f.Text1.text(), clicked),
                                      multiplier,
                                      steps.dry(),
                                      Trim(f.Text4.text()),
@@ -353,7 +412,7 @@ EntryEnd EnterBet(window::App& app, const std::function<Text()>& issueNow)
     bet.row = Left(f.Combo1.text(), 1);
     bet.stake = entry.stake;
     bet.unit = Trim(f.Text5.text());
-    bet.digitCount = DigitCount(f.Text1.text());
+    bet.digitCount = static_cast<std::int16_t>(clicked.size()); // at most ten
     bet.unitDivisor = f.unitDivisor;
     bet.unitCaption = f.Label19.caption();
     bet.dry = steps.dry();

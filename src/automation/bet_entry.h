@@ -28,6 +28,8 @@ void ClickByCode(window::App& app, char16_t code);
 /// The stop of an entry whose multiple (Text4 × Text5) is no whole number to type.
 inline constexpr TextView kNoMultipleReason =
     u" 倍数框(投注倍数×单位)不是可输入的整数,未投注,已停止自动投注 ";
+/// The stop of an entry whose bet text names no digit it could click on a number button 0-9.
+inline constexpr TextView kNoDigitReason = u" 下注数字中没有可点击的号码(0-9),未投注,已停止自动投注 ";
 inline constexpr TextView kPartlyEnteredNote =
     u"投注页面上可能留有本次未完成投注的部分号码,请先在页面上清除 ";
 inline constexpr TextView kPageClearedPrompt =
@@ -52,6 +54,14 @@ EntryEnd EnterBet(window::App& app, const std::function<Text()>& issueNow);
 /// The click codes of a bet text: trimmed, every "10" made "A", then every "11" made "B",
 /// then the blanks removed ("0 10" gives "0A", "110" gives "1A", "11" gives "B").
 [[nodiscard]] Text BetCodes(TextView betText);
+/// The digits 0-9 an entry clicks for the bet text, in order: each digit code at its first place
+/// only, since the page toggles a digit at each click ("1 1 3" and "3 1 3 1" click 1 and 3, in
+/// their order; "0 10" clicks 0 and the free point, "113" number point 11 and 3).
+[[nodiscard]] Text DigitsToClick(TextView betText);
+/// The bet as clicked in the bet text's own form: the trimmed text when its digits are just
+/// `clicked`, in order; otherwise `clicked` written with the text's separator ("1 1 3" with "13"
+/// gives "1 3", "113" with "3" gives "3").
+[[nodiscard]] Text ClickedBetText(TextView betText, TextView clicked);
 /// The multiplier typed into the field: the exact product of Text4 and Text5 as plain digits;
 /// empty when either box is empty or not a number, or the product is no whole number >= 0.
 [[nodiscard]] Text MultiplierDigits(TextView text4, TextView text5);

@@ -263,7 +263,7 @@ public:
     /// boxes hold by then (a plan copied since, another row, a new multiplier or unit).
     struct ClickedBet
     {
-        Text digits;      // the bet text entered (Text1, trimmed)
+        Text digits;      // the digits clicked, in order, in the form of Text1 (trimmed)
         int position = 0; // the row: 0 is 万位, 4 is 个位
         Text row;         // the row's name in the record line ("万")
         Text stake;       // Text4 at the bet

@@ -236,6 +236,45 @@ TEST_F(BrowserBet, ZeroAndTenClickTheZeroButtonAndTheFreePoint)
                                 }));
 }
 
+// The page toggles a button at each click: a digit repeated in the bet text is clicked at its
+// first place only, and the bet as clicked, which its settlement books, names the digits the
+// page sent. "113" clicks number point 11 (the page's "10") and 3: 3 is the one digit booked.
+TEST_F(BrowserBet, ARepeatedDigitIsClickedOnceAndTheBetAsClickedIsWhatThePageSends)
+{
+    struct Case
+    {
+        const char16_t* text;
+        std::vector<std::string> clicks;
+        const char* sent;
+        const char16_t* booked;
+    };
+    const Case cases[] = {
+        {u"1 1 3",
+         {"click digit 2/1 at " + At("r2d1"), "click digit 2/3 at " + At("r2d3")},
+         "[[],[],[1,3],[],[]]",
+         u"1 3"},
+        {u"113",
+         {"click digit 2/10 at " + At("r2d10"), "click digit 2/3 at " + At("r2d3")},
+         "[[],[],[3,10],[],[]]",
+         u"3"},
+    };
+    form_.Combo1.setListIndex(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(Text(c.text)));
+        ASSERT_TRUE(sandbox_.post("/bet/reset").ok());
+        form_.Text1.setText(c.text);
+        const automation::EntryEnd end = automation::EnterBet(*app_);
+        std::vector<std::string> expected = c.clicks;
+        expected.insert(expected.end(),
+                        {"click multiplier at " + At("multiplier"), "key Backspace in multiplier",
+                         "key Control in multiplier", "key ctrl+a in multiplier", "key 1 in multiplier",
+                         "click bet at " + At("bet"), "bet " + std::string(c.sent) + " x1"});
+        EXPECT_EQ(Lines(Record(expected.size())), expected);
+        ASSERT_TRUE(end.bet.has_value());
+        EXPECT_EQ(end.bet->digits, Text(c.booked));
+    }
+}
+
 TEST_F(BrowserBet, ZeroStakeEntersNothingAtAll)
 {
     form_.Text1.setText(u"1 3 5 7 9");

@@ -102,6 +102,7 @@ struct CodeCase
     const char16_t* text;
     std::vector<std::string> digitClicks; // before the click into the field
     int waits;                            // one 300 ms wait per code character
+    const char16_t* booked;               // the bet as clicked, which its settlement books
 };
 
 void PrintTo(const CodeCase& c, std::ostream* os)
@@ -115,32 +116,61 @@ class Codes : public BetEntry, public ::testing::WithParamInterface<CodeCase>
 TEST_P(Codes, EachCodeMakesItsClick)
 {
     f.Text1.setText(GetParam().text);
-    EnterBet(t.app);
+    const EntryEnd end = EnterBet(t.app);
     std::vector<std::string> expected = GetParam().digitClicks;
     expected.insert(expected.end(), {"click 139,253", "click 265,251"});
     EXPECT_THAT(Clicks(), ElementsAreArray(expected));
     EXPECT_EQ(std::count(t.sim.loop.sleeps().begin(), t.sim.loop.sleeps().end(), 300), GetParam().waits);
     EXPECT_TRUE(f.betPlaced);
+    ASSERT_TRUE(end.bet.has_value());
+    EXPECT_EQ(end.bet->digits, Text(GetParam().booked));
+    const Text booked(GetParam().booked);
+    EXPECT_EQ(end.bet->digitCount, std::count_if(booked.begin(), booked.end(), IsAsciiDigit));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Codes,
-    ::testing::Values(CodeCase{"zero_then_the_free_point", u"0 10", {"click 100,115", "click 261,317"}, 2},
-                      CodeCase{"one_and_A", u"110", {"click 142,115", "click 261,317"}, 2},
-                      CodeCase{"B_with_the_row_offset", u"11", {"click 520,115"}, 1},
-                      CodeCase{
-                          "one_twice", u"1 1", {"click 142,115", "click 142,115"}, 2}, // two clicks on Tww(1)
-                      CodeCase{"blanks_around_are_trimmed", u" 9 ", {"click 478,115"}, 1},
-                      CodeCase{"letters_and_line_break_click_nothing_but_wait",
-                               u"1a2\r\n",
-                               {"click 142,115", "click 184,115"},
-                               5},
-                      CodeCase{"empty_enters_multiplier_and_bet_only", u"", {}, 0}),
+    ::testing::Values(
+        CodeCase{"zero_then_the_free_point", u"0 10", {"click 100,115", "click 261,317"}, 2, u"0"},
+        CodeCase{"one_and_A", u"110", {"click 142,115", "click 261,317"}, 2, u"1"},
+        CodeCase{"B_with_the_row_offset", u"11 3", {"click 520,115", "click 226,115"}, 2, u"3"},
+        // The page toggles a digit at each click: a repeat is clicked at its first
+        // place only, and its wait stays.
+        CodeCase{"one_twice", u"1 1", {"click 142,115"}, 2, u"1"},
+        CodeCase{"repeats_later_in_the_text",
+                 u"3 1 3 1 5",
+                 {"click 226,115", "click 142,115", "click 310,115"},
+                 5,
+                 u"3 1 5"},
+        CodeCase{"blanks_around_are_trimmed", u" 9 ", {"click 478,115"}, 1, u"9"},
+        CodeCase{"letters_and_line_break_click_nothing_but_wait",
+                 u"1a2\r\n",
+                 {"click 142,115", "click 184,115"},
+                 5,
+                 u"1a2\r\n"}),
     testing::CaseName());
+
+// A bet text without a digit to click on a number button 0-9 (none at all, only the free
+// point's "10" or number point 11, or a digit whose button has no point) would send the bet
+// button with no number selected: the entry stops before its first click, with the reason.
+TEST_F(BetEntry, ABetWithoutADigitToClickStopsBeforeTheFirstClick)
+{
+    f.Tww[4].setText(u"");
+    for (const char16_t* text : {u"", u"  ", u"10", u"11", u"10 11", u"a", u"4 4"}) {
+        SCOPED_TRACE(ToUtf8(Text(text)));
+        t.sim.input.clear();
+        f.Text1.setText(text);
+        const automation::EntryEnd end = EnterBet(t.app);
+        EXPECT_THAT(t.sim.input.script(), IsEmpty());
+        EXPECT_FALSE(f.betPlaced);
+        EXPECT_FALSE(end.bet.has_value());
+        EXPECT_EQ(end.stopReason, Text(automation::kNoDigitReason));
+    }
+}
 
 TEST_F(BetEntry, FreePointCodeRaisesTheWindow)
 {
-    f.Text1.setText(u"10");
+    f.Text1.setText(u"10 3");
     EnterBet(t.app);
     EXPECT_EQ(t.sim.windowing.topmostCalls, 1);
 }
@@ -178,6 +208,7 @@ TEST_F(BetEntry, AStakeWithoutAWholeMultipleStopsBeforeTheFirstClick)
 
 TEST_F(BetEntry, MultiplierIsTheExactProductAsDigitKeys)
 {
+    f.Text1.setText(u"7");
     f.Text4.setText(u"12");
     f.Text5.setText(u"10");
     EnterBet(t.app);

@@ -3,14 +3,17 @@
 // settlement books (a box open past the period's end, a plan copied since, another row, a new
 // multiplier) and across a restart. The truth is the outside world's: the digits the draw
 // service published and the bets the sim input recorded.
+#include "automation/bet_entry.h"
 #include "cycle/cycle_loop.h"
 #include "cycle/stop_rules.h"
 #include "cycle_world.h"
 #include "drawdata/issue_clock.h"
 #include "page_bets.h"
+#include "stake/ledger_file.h"
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <sstream>
 
 namespace tessaly::testing {
 namespace {
@@ -215,6 +218,141 @@ TEST_F(BetAsClicked, TheCopyPointAtItsDefaultIsToldAtTheStart)
     EXPECT_EQ(f.Text2.text(), before) << "a calibrated copy point is not warned about";
 }
 
+/// The ledger rows of an issue in the files on disk, split at the commas (no field of these
+/// rows needs quoting).
+std::vector<std::vector<std::string>> LedgerRowsOf(const CycleWorld& w, const Text& issue)
+{
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& [path, bytes] : w.t.sim.dataFiles.contents) {
+        for (const std::string& line : stake::CompleteLedgerLines(bytes)) {
+            std::vector<std::string> fields;
+            std::stringstream in(line);
+            for (std::string field; std::getline(in, field, ',');)
+                fields.push_back(field);
+            if (fields.size() > 11 && fields[1] == ToUtf8(issue))
+                rows.push_back(std::move(fields));
+        }
+    }
+    return rows;
+}
+
+/// Every page bet clicked before `beforeMs` is booked once, on its issue's published digits, as
+/// the page holds it: the hit or miss, the digits and their count, the amount in the record line
+/// and in the ledger row on disk, and the profit.
+/// `page` is the input the page got; `w` the world whose draws and disk book it.
+void ExpectBookedAsThePageHoldsIt(const std::vector<platform::sim::InputEvent>& page, const CycleWorld& w,
+                                  const RecordWatcher& records, std::int64_t beforeMs, const std::string& all)
+{
+    const window::Form1& f = w.t.form;
+    Decimal profit;
+    for (const PageBet& bet : PageBets(page)) {
+        if (bet.atMs >= beforeMs)
+            continue;
+        const Text issue = drawdata::RunningIssueId(drawdata::PeriodLength{}, FromEpochMs(bet.atMs));
+        SCOPED_TRACE(ToUtf8(issue) + ": the page holds " + ToUtf8(bet.digits));
+        const std::string drawn = w.service.digitsOf(f.feedName, issue);
+        const bool hit = bet.hitBy(drawn);
+        const Decimal booking =
+            PageBooking(bet, hit, *Decimal::Parse(u"0.002"), *Decimal::Parse(f.Tjiangjin.text()));
+        profit = *profit.plus(booking);
+        const Text amount = (hit ? booking : *Decimal().minus(booking)).toText();
+        std::vector<Text> lines;
+        for (const auto& line : records.lines) {
+            if (line.text.starts_with(Right(issue, 4) + u" "))
+                lines.push_back(line.text);
+        }
+        ASSERT_EQ(lines.size(), 1u) << all;
+        const std::vector<Text> fields = Split(lines[0], u" ");
+        ASSERT_EQ(fields.size(), 9u) << all;
+        EXPECT_EQ(fields[2], FromAscii(drawn)) << all;
+        EXPECT_EQ(Left(fields[3], 1), hit ? u"中" : u"挂") << all;
+        EXPECT_EQ(fields[4], bet.digits) << all;
+        EXPECT_EQ(fields[7], FormatFourDigits(*ToInt16(bet.multiple))) << all;
+        EXPECT_EQ(Decimal::Parse(fields[8])->toText(), amount) << all;
+        const auto rows = LedgerRowsOf(w, issue);
+        ASSERT_EQ(rows.size(), 1u) << all;
+        EXPECT_EQ(rows[0][5], ToUtf8(bet.digits)) << all;
+        EXPECT_EQ(rows[0][6], std::to_string(bet.digits.size())) << all;
+        EXPECT_EQ(Decimal::Parse(FromUtf8(rows[0][9]))->toText(), amount) << all;
+        EXPECT_EQ(rows[0][11].substr(0, 3), hit ? "中" : "挂") << all;
+    }
+    EXPECT_EQ(f.profit.toText(), profit.toText()) << all;
+}
+
+// The page toggles a digit at each click, and the legacy codes click "10" as the free point and
+// "11" as number point 11: the page then holds other digits than the text names. Each bet text
+// is bet on 0755 (a miss of what the page holds) and on 0756 (a hit of it), at 万; the booking
+// of both follows the page. The texts: a plan copied as "1,1,3", a typed "113" (number point 11
+// and 3), "1 10 5" (1, the free point, 5) and a text of the user's own with repeats.
+TEST(BetAsThePageHoldsIt, EachBetTextIsBookedWithTheDigitsThePageHolds)
+{
+    struct Case
+    {
+        const char* name;
+        const char16_t* plan; // copied from the plan tool when set, else typed into Text1
+        const char16_t* text;
+        const char* miss; // 0755's digits
+        const char* hit;  // 0756's
+    };
+    const Case cases[] = {
+        {"a plan with a repeat", u"1,1,3", nullptr, "21111", "12222"},
+        {"113: number point 11, then 3", nullptr, u"113", "12222", "31111"},
+        {"1 10 5: the free point", nullptr, u"1 10 5", "01111", "51111"},
+        {"the user's own digits with repeats", nullptr, u"5 3 5 7 3", "21111", "51111"},
+    };
+    // Each case in its own call, so that a failed assertion ends that case only.
+    const auto run = [](const Case& c) {
+        BetWorld t;
+        t.SetUp();
+        const std::string miss = c.miss, hit = c.hit;
+        t.w.service.digitsOf = [miss, hit](const Text&, const Text& issue) {
+            return Right(issue, 4) == u"0755"   ? miss
+                   : Right(issue, 4) == u"0756" ? hit
+                                                : std::string("99999");
+        };
+        if (c.plan) {
+            t.f.Twj.setText(u"50,50");
+            t.f.Twj1.setText(u"60,60");
+            t.w.t.sim.clipboard.content = c.plan;
+            t.f.Check1.setValue(1);
+        } else {
+            t.f.Text1.setText(c.text);
+        }
+        t.f.Cmdzidong.click();
+        t.runUntil(36, 30);
+        ASSERT_EQ(t.w.betClicks().size(), 2u) << t.all();
+        const std::vector<PageBet> page = PageBets(t.w.t.sim.input.events());
+        EXPECT_FALSE(page[0].hitBy(miss)) << "0755 misses what the page holds: " << ToUtf8(page[0].digits);
+        EXPECT_TRUE(page[1].hitBy(hit)) << "0756 hits what the page holds: " << ToUtf8(page[1].digits);
+        ExpectBookedAsThePageHoldsIt(t.w.t.sim.input.events(), t.w, *t.records, t.w.msAt(12, 36, 30),
+                                     t.all());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(c);
+    }
+}
+
+// A text that names no digit the entry could click on a number button ("10" is the free point,
+// "11" number point 11) would send the page's bet button with nothing selected: automatic mode
+// stops before the first click of the entry, with the reason, and the page gets no bet.
+TEST(BetAsThePageHoldsIt, ATextWithoutADigitToClickEntersNoBetAndStops)
+{
+    for (const char16_t* text : {u"10", u"11", u"10 11"}) {
+        SCOPED_TRACE(ToUtf8(Text(text)));
+        BetWorld t;
+        t.SetUp();
+        t.f.Text1.setText(text);
+        t.f.Cmdzidong.click();
+        t.runUntil(36, 30);
+        EXPECT_TRUE(t.w.betClicks().empty()) << t.all();
+        EXPECT_TRUE(PageBets(t.w.t.sim.input.events()).empty());
+        EXPECT_FALSE(t.f.automaticMode());
+        EXPECT_TRUE(Contains(t.f.Text2.text(), automation::kNoDigitReason)) << t.all();
+        EXPECT_TRUE(t.f.profit.isZero()) << t.all();
+    }
+}
+
 // Killed at 12:36:00 while 0755 waits for its draw (unavailable until 12:37:30), restarted at
 // 12:36:10: the bet on 0755 is neither the running issue's nor the one just drawn, and is still
 // booked, on 0755's draw, once.
@@ -266,6 +404,43 @@ TEST(BetAsClickedRestart, APendingSettlementIsBookedOnItsOwnDrawAfterARestart)
     ASSERT_TRUE(third.start());
     third.t.sim.loop.runUntil(third.msAt(12, 39, 30));
     EXPECT_TRUE(third.t.form.profit.isZero()) << ToUtf8(third.t.form.Text2.text());
+}
+
+// Killed at 12:36:00 with a bet of "5 3 5 7 3" on 0755 waiting for its draw (51111, unavailable
+// until 12:37:30), restarted at 12:36:10: the restart books the bet from its journal line, with
+// the digits the page holds.
+TEST(BetAsThePageHoldsIt, ARestartBooksTheJournalsBetWithTheDigitsThePageHolds)
+{
+    const auto draws = [](CycleWorld& w) {
+        const std::int64_t until = w.msAt(12, 37, 30);
+        w.service.fails = [until](const Text& issue, std::int64_t now) {
+            return Right(issue, 4) == u"0755" && now < until;
+        };
+        w.service.digitsOf = [](const Text&, const Text& issue) {
+            return std::string(Right(issue, 4) == u"0755" ? "51111" : "22222");
+        };
+    };
+    CycleWorld killed{LocalDateTime{Date{2024, 3, 15}, 12, 34, 20, 0}};
+    draws(killed);
+    ASSERT_TRUE(killed.start());
+    killed.calibrate();
+    killed.t.form.Combo1.setListIndex(0);
+    killed.t.form.Text1.setText(u"5 3 5 7 3");
+    killed.t.form.Cmdzidong.click();
+    killed.t.sim.loop.runUntil(killed.msAt(12, 36, 0));
+    ASSERT_EQ(killed.betClicks().size(), 1u);
+
+    CycleWorld again{LocalDateTime{Date{2024, 3, 15}, 12, 36, 10, 0}};
+    draws(again);
+    again.t.sim.files.contents = killed.t.sim.files.contents;
+    again.t.sim.state.files = killed.t.sim.state.files;
+    ASSERT_TRUE(again.start());
+    again.calibrate();
+    RecordWatcher records(again.t.form.Text2, again.t.sim.clock);
+    again.t.sim.loop.runUntil(again.msAt(12, 38, 30));
+    ASSERT_TRUE(again.betClicks().empty()) << "the restarted program enters no bet of its own";
+    ExpectBookedAsThePageHoldsIt(killed.t.sim.input.events(), again, records, killed.msAt(12, 36, 0),
+                                 ToUtf8(again.t.form.Text2.text()));
 }
 
 } // namespace

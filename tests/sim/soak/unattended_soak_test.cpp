@@ -17,6 +17,7 @@
 //   TESSALY_UNATTENDED_SOAK_DAYS=1000 build/dev/tests/tessaly_sim_tests --gtest_filter='UnattendedSoak*'
 // (TESSALY_UNATTENDED_SOAK_FIRST_DAY=250 starts at the seed of day 250, to split it among processes).
 #include "../cycle/cycle_world.h"
+#include "../cycle/page_bets.h"
 #include "base/convert.h"
 #include "cycle/cycle_loop.h"
 
@@ -31,48 +32,8 @@
 namespace tessaly::testing {
 namespace {
 
-using platform::sim::InputEvent;
-
 constexpr std::int64_t kMinuteMs = 60'000;
 constexpr std::int64_t kDayMs = 1440 * kMinuteMs;
-
-/// One bet as the page saw it: the digits clicked, the multiple typed, the click on Tok.
-struct EnteredBet
-{
-    Text digits;
-    Text multiple;
-    std::int64_t atMs = 0;
-};
-
-/// The bets in the recorded input of the calibrated world (CycleWorld::calibrate): digit i at
-/// (100 + 40 i, 300), the multiplier field at (700, 500), the bet button at (800, 600).
-std::vector<EnteredBet> BetsOf(const std::vector<InputEvent>& events)
-{
-    std::vector<EnteredBet> bets;
-    EnteredBet current;
-    bool typing = false;
-    int pointerX = 0, pointerY = 0;
-    for (const InputEvent& e : events) {
-        if (e.kind == InputEvent::Kind::Move) {
-            pointerX = e.x, pointerY = e.y;
-        } else if (e.kind == InputEvent::Kind::Click) {
-            if (pointerY == 300 && pointerX >= 100 && pointerX <= 460 && (pointerX - 100) % 40 == 0) {
-                current.digits += static_cast<char16_t>(u'0' + (pointerX - 100) / 40);
-            } else if (pointerX == 700 && pointerY == 500) {
-                typing = true;
-                current.multiple.clear();
-            } else if (pointerX == 800 && pointerY == 600) {
-                current.atMs = e.atMs;
-                bets.push_back(current);
-                current = {};
-                typing = false;
-            }
-        } else if (e.kind == InputEvent::Kind::KeyDown && typing && e.key >= 48 && e.key <= 57) {
-            current.multiple += static_cast<char16_t>(u'0' + (e.key - 48));
-        }
-    }
-    return bets;
-}
 
 struct SoakFigures
 {
@@ -197,7 +158,7 @@ private:
             settled[drawMinute].push_back(fields);
         }
         const Text feed = w.t.form.feedName;
-        for (const EnteredBet& bet : BetsOf(events)) {
+        for (const PageBet& bet : PageBets(events)) {
             ++figures.betsEntered;
             // The bet is on the draw at the end of its minute, settled in the next one.
             const std::int64_t drawMinute = bet.atMs / kMinuteMs + 1;
@@ -221,7 +182,7 @@ private:
             const Text issue = drawdata::IssueId(drawn.date, index);
             const std::string published = ScriptedDrawService::DefaultDigits(feed, issue);
             EXPECT_EQ(line[2], FromAscii(published)) << ToUtf8(when);
-            const bool hit = Contains(bet.digits, Text(1, static_cast<char16_t>(published[0])));
+            const bool hit = bet.hitBy(published);
             EXPECT_EQ(Left(line[3], 1), hit ? u"中" : u"挂") << ToUtf8(when);
             EXPECT_EQ(line[6], u"1") << ToUtf8(when) << ": booked with its money" << around(bet.atMs);
             // The amount of the digits clicked and the multiple typed, at the 厘 unit, prize 19.70.

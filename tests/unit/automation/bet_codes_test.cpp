@@ -20,6 +20,36 @@ TEST(BetCodes, TensThenElevensThenBlanks)
     EXPECT_EQ(BetCodes(u""), u"");
 }
 
+// The page toggles a digit at each click: a digit is clicked at its first place only, and the
+// legacy codes click no number button 0-9 ("10" the free point, "11" number point 11).
+TEST(DigitsToClick, EachDigitOnceInOrderAndNoneForTheCodes)
+{
+    EXPECT_EQ(DigitsToClick(u"1 3 5 7 9"), u"13579");
+    EXPECT_EQ(DigitsToClick(u"1 1 3"), u"13");
+    EXPECT_EQ(DigitsToClick(u"3 1 3 1"), u"31");
+    EXPECT_EQ(DigitsToClick(u"113"), u"3");
+    EXPECT_EQ(DigitsToClick(u"1 10 5"), u"15");
+    EXPECT_EQ(DigitsToClick(u"10 11"), u"");
+    EXPECT_EQ(DigitsToClick(u"1a2\r\n"), u"12");
+}
+
+// The bet as clicked keeps the text's form where it names just the digits clicked, and is the
+// digits with the text's own separator otherwise.
+TEST(ClickedBetText, TheTextWhereNothingChangesElseTheDigitsWithItsSeparator)
+{
+    struct Case
+    {
+        const char16_t* text;
+        const char16_t* clicked;
+        const char16_t* booked;
+    };
+    for (const Case& c :
+         {Case{u" 1 3 5 ", u"135", u"1 3 5"}, Case{u"135", u"135", u"135"}, Case{u"1a2", u"12", u"1a2"},
+          Case{u"1 1 3", u"13", u"1 3"}, Case{u"5  3 5", u"53", u"5  3"}, Case{u"113", u"3", u"3"},
+          Case{u"1103", u"13", u"13"}, Case{u"10 1 5", u"15", u"1 5"}, Case{u"1,1,3", u"13", u"1,3"}})
+        EXPECT_EQ(ClickedBetText(c.text, c.clicked), Text(c.booked)) << ToUtf8(Text(c.text));
+}
+
 TEST(MultiplierDigits, ExactProductAsPlainDigits)
 {
     EXPECT_EQ(MultiplierDigits(u"2", u"3"), u"6");
