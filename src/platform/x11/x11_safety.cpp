@@ -7,7 +7,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
-#include <chrono>
 #include <deque>
 #include <poll.h>
 #include <utility>
@@ -142,40 +141,16 @@ bool X11StopKey::drain()
 
 void X11StopKey::dispatch()
 {
-    if (!drain())
-        return;
-    requested_ = true;
-    if (handler_)
-        handler_();
-}
-
-bool X11StopKey::sleepUnlessStopped(EventLoop&, int ms)
-{
-    // The wait is ours, not the loop's: it sleeps in poll() on the hot key's connection alone, so
-    // a press ends it at once while no other event runs.
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        if (drain())
-            requested_ = true;
-        if (requested_)
-            return true;
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
-            return false;
-        pollfd p{fd(), POLLIN, 0};
-        poll(&p, 1, static_cast<int>(left));
-    }
-}
-
-bool X11StopKey::takeRequest()
-{
     if (drain())
-        requested_ = true;
-    const bool was = requested_;
-    requested_ = false;
-    return was;
+        pressed();
+}
+
+void X11StopKey::waitForPress(int ms)
+{
+    // In poll() on the hot key's connection alone: a press ends it at once, and no other event
+    // runs meanwhile.
+    pollfd p{fd(), POLLIN, 0};
+    poll(&p, 1, ms);
 }
 
 // --- The window at a point -------------------------------------------------------------------
