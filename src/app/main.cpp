@@ -66,16 +66,10 @@ int main(int argc, char** argv)
     for (const Text& problem : deploy.problems)
         std::cerr << "zephrin: " << ToUtf8(problem) << "\n";
     // The trace of the cycle's actions, only when zephrin.ini names a file.
-    std::unique_ptr<platform::trace::FileTrace> fileTrace;
-    if (!deploy.traceFile.empty()) {
-        fileTrace = std::make_unique<platform::trace::FileTrace>(ToUtf8(deploy.traceFile));
-        if (!fileTrace->ok()) {
-            std::cerr << "zephrin: the trace file cannot be written: " << ToUtf8(deploy.traceFile) << "\n";
-            fileTrace.reset();
-        }
-    }
-    platform::Trace& trace =
-        fileTrace ? static_cast<platform::Trace&>(*fileTrace) : platform::NoTrace::Instance();
+    platform::trace::RunTrace runTrace(deploy.traceFile);
+    if (!runTrace.problem().empty())
+        std::cerr << "zephrin: " << ToUtf8(runTrace.problem()) << "\n";
+    platform::Trace& trace = runTrace.trace();
 
     platform::curl::CurlOptions curlOptions;
     curlOptions.caFile = ToUtf8(deploy.caFile);

@@ -429,4 +429,25 @@ bool TextBox::insertAllowed(TextView text) const
     return multiLine_ || text.find_first_of(u"\r\n") == TextView::npos;
 }
 
+bool TextBox::takeEdit(TextView edited, int caret)
+{
+    // What the edit inserted: the edited text less what it shares with the old one at either end.
+    std::size_t prefix = 0;
+    while (prefix < edited.size() && prefix < text_.size() && edited[prefix] == text_[prefix])
+        ++prefix;
+    std::size_t suffix = 0;
+    while (suffix < edited.size() - prefix && suffix < text_.size() - prefix &&
+           edited[edited.size() - 1 - suffix] == text_[text_.size() - 1 - suffix])
+        ++suffix;
+    const TextView inserted = edited.substr(prefix, edited.size() - prefix - suffix);
+    if (!inserted.empty() && !insertAllowed(inserted))
+        return false;
+    const Text typed(edited); // `edited` may lie in the text a Change handler rewrites
+    setText(typed);           // fires Change when the content differs
+    // A new content puts the caret at its start; the user's caret is where they typed.
+    if (text_ == typed && selStart_ == 0 && selLength_ == 0)
+        setSelStart(caret);
+    return true;
+}
+
 } // namespace tessaly::window

@@ -160,6 +160,14 @@ public:
     std::function<bool(TextView)> onInsert;
     bool insertAllowed(TextView text) const;
 
+    /// An edit of the user's, however it came (keys, paste, drop, another program's text): the
+    /// box's text as the view shows it afterwards, and the caret there. The part it inserted
+    /// passes the gate (insertAllowed); then the box takes the text, which fires Change, and the
+    /// caret goes where the user typed unless a Change handler moved it or rewrote the text.
+    /// False when the gate refused the edit (with its beep): the box keeps its text and the view
+    /// is to show that again.
+    [[nodiscard]] bool takeEdit(TextView edited, int caret);
+
     Handler onChange;
 
 protected:

@@ -54,4 +54,15 @@ void FileTrace::action(TextView mark)
     std::fflush(file_);
 }
 
+RunTrace::RunTrace(const Text& file)
+{
+    if (file.empty())
+        return;
+    file_ = std::make_unique<FileTrace>(ToUtf8(file));
+    if (!file_->ok()) {
+        file_.reset();
+        problem_ = u"the trace file cannot be written: " + file;
+    }
+}
+
 } // namespace tessaly::platform::trace

@@ -1,57 +1,12 @@
 #include "platform/win32/win32_files.h"
 
 #include "platform/win32/win32_api.h"
+#include "platform/win32/win32_fs.h"
 #include "platform/win32/win32_text.h"
 
-#include <algorithm>
 #include <string>
 
 namespace tessaly::platform::win32 {
-
-namespace {
-
-Text KnownFolder(REFKNOWNFOLDERID id)
-{
-    PWSTR path = nullptr;
-    Text result;
-    if (SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path) == S_OK && path)
-        result = FromWide(path);
-    CoTaskMemFree(path);
-    return result;
-}
-
-Text ParentOf(const Text& path)
-{
-    const auto at = path.find_last_of(u"\\/");
-    return at == Text::npos ? Text() : path.substr(0, at);
-}
-
-/// Makes the folder and every missing one above it.
-bool MakeDirs(const Text& dir)
-{
-    if (dir.empty())
-        return true;
-    const std::wstring wide = Wide(dir);
-    const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES)
-        return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    const Text parent = ParentOf(dir);
-    if (!parent.empty() && parent != dir && !MakeDirs(parent))
-        return false;
-    return CreateDirectoryW(wide.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
-}
-
-struct FileHandle
-{
-    HANDLE h;
-    ~FileHandle()
-    {
-        if (h != INVALID_HANDLE_VALUE)
-            CloseHandle(h);
-    }
-};
-
-} // namespace
 
 Win32Files::Win32Files(Text programDir) : programDir_(std::move(programDir))
 {
@@ -65,19 +20,19 @@ Win32Files::Win32Files(Text programDir) : programDir_(std::move(programDir))
             }
             path.resize(path.size() * 2);
         }
-        programDir_ = ParentOf(FromWide(path));
+        programDir_ = ParentFolder(FromWide(path));
     }
 }
 
 Text Win32Files::userConfigDir()
 {
-    const Text appData = KnownFolder(FOLDERID_RoamingAppData);
+    const Text appData = KnownFolderPath(FOLDERID_RoamingAppData);
     return appData.empty() ? Text() : appData + u"\\Zephrin";
 }
 
 Text Win32Files::systemConfigDir()
 {
-    const Text programData = KnownFolder(FOLDERID_ProgramData);
+    const Text programData = KnownFolderPath(FOLDERID_ProgramData);
     return programData.empty() ? Text() : programData + u"\\Zephrin";
 }
 
@@ -113,9 +68,9 @@ bool Win32Files::isWritableDir(const Text& dir)
 
 std::optional<std::string> Win32Files::readAll(const Text& path, std::size_t maxBytes)
 {
-    FileHandle file{CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
-    if (file.h == INVALID_HANDLE_VALUE)
+    Handle file{CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    if (!file.valid())
         return std::nullopt;
     std::string bytes;
     char buffer[8192];
@@ -132,8 +87,8 @@ std::optional<std::string> Win32Files::readAll(const Text& path, std::size_t max
 
 bool Win32Files::replaceAtomically(const Text& path, const std::string& bytes)
 {
-    const Text dir = ParentOf(path);
-    if (!MakeDirs(dir))
+    const Text dir = ParentFolder(path);
+    if (!MakeFolders(dir))
         return false;
     // One fixed name beside the file: a save that died leaves at most this one, and the next
     // save writes over it.
@@ -142,18 +97,9 @@ bool Win32Files::replaceAtomically(const Text& path, const std::string& bytes)
     const wchar_t* temp = tempWide.c_str();
     bool written = false;
     {
-        FileHandle file{CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr)};
-        if (file.h != INVALID_HANDLE_VALUE) {
-            written = true;
-            for (std::size_t done = 0; written && done < bytes.size();) {
-                DWORD n = 0;
-                const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
-                written = WriteFile(file.h, bytes.data() + done, chunk, &n, nullptr) && n > 0;
-                done += n;
-            }
-            written = written && FlushFileBuffers(file.h);
-        }
+        Handle file{CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr)};
+        written = file.valid() && WriteAll(file.h, bytes) && FlushFileBuffers(file.h);
     }
     const std::wstring target = Wide(path);
     bool replaced = false;

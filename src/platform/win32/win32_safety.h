@@ -7,8 +7,8 @@
 //   by its window class and title.
 // The fail-safe corner needs nothing of the platform: it is read from the pointer's position.
 
-#include "platform/stop_signal.h"
 #include "platform/window_probe.h"
+#include "safety/stop_key.h"
 
 #include <memory>
 #include <optional>
@@ -27,7 +27,7 @@ struct HotKeyChord
 };
 std::optional<HotKeyChord> ParseHotKeyChord(const std::string& text);
 
-class Win32StopKey final : public StopSignal
+class Win32StopKey final : public safety::StopKey
 {
 public:
     struct Opened
@@ -41,22 +41,14 @@ public:
     Win32StopKey(const Win32StopKey&) = delete;
     Win32StopKey& operator=(const Win32StopKey&) = delete;
 
-    bool sleepUnlessStopped(EventLoop& loop, int ms) override;
-    bool takeRequest() override;
-    void setHandler(std::function<void()> handler) override { handler_ = std::move(handler); }
-
     /// The message-only window the presses are posted to (an HWND).
     void* window() const { return window_; }
-    /// A press that the message loop dispatched to the window.
-    void pressed();
 
 private:
     explicit Win32StopKey(void* window) : window_(window) {}
-    /// Takes the presses waiting in the queue; true when there was one.
-    bool drain();
+    bool drain() override;
+    void waitForPress(int ms) override;
     void* window_;
-    bool requested_ = false;
-    std::function<void()> handler_;
 };
 
 class Win32WindowProbe final : public WindowProbe

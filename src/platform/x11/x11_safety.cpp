@@ -1,17 +1,15 @@
 #include "platform/x11/x11_safety.h"
 
 #include "platform/x11/x11_error_trap.h"
+#include "safety/stop_chord.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
-#include <cctype>
-#include <chrono>
 #include <deque>
 #include <poll.h>
-#include <sstream>
-#include <vector>
+#include <utility>
 
 namespace tessaly::platform::x11 {
 namespace {
@@ -29,31 +27,17 @@ struct Chord
 
 std::optional<Chord> ParseChord(const std::string& text)
 {
-    Chord chord;
-    std::stringstream in(text);
-    std::string part;
-    std::vector<std::string> parts;
-    while (std::getline(in, part, '+'))
-        parts.push_back(part);
-    if (parts.empty())
+    const auto read = safety::ParseStopChord(text);
+    if (!read)
         return std::nullopt;
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        // Modifier names in any letter case: "ctrl", "CTRL" and "Ctrl" are one key.
-        std::string m = parts[i];
-        for (char& c : m)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (m == "ctrl" || m == "control")
-            chord.modifiers |= ControlMask;
-        else if (m == "alt")
-            chord.modifiers |= Mod1Mask;
-        else if (m == "shift")
-            chord.modifiers |= ShiftMask;
-        else if (m == "super" || m == "win")
-            chord.modifiers |= Mod4Mask;
-        else
-            return std::nullopt;
+    Chord chord;
+    for (const auto& [modifier, mask] :
+         {std::pair{safety::kStopCtrl, ControlMask}, std::pair{safety::kStopAlt, Mod1Mask},
+          std::pair{safety::kStopShift, ShiftMask}, std::pair{safety::kStopSuper, Mod4Mask}}) {
+        if (read->modifiers & modifier)
+            chord.modifiers |= mask;
     }
-    chord.key = XStringToKeysym(parts.back().c_str());
+    chord.key = XStringToKeysym(read->key.c_str());
     if (chord.key == NoSymbol)
         return std::nullopt;
     return chord;
@@ -111,7 +95,7 @@ X11StopKey::Opened X11StopKey::Open(const std::string& chordText, const char* di
 {
     const auto chord = ParseChord(chordText);
     if (!chord)
-        return {nullptr, "紧急停止键 " + chordText + " 无法识别（例如 Ctrl+Alt+Pause）。"};
+        return {nullptr, safety::StopChordUnknown(chordText)};
     Display* d = Connect(displayName);
     if (d == nullptr)
         return {nullptr, "无法连接图形显示，紧急停止键不可用。"};
@@ -128,7 +112,7 @@ X11StopKey::Opened X11StopKey::Open(const std::string& chordText, const char* di
         XGrabKey(d, keycode, chord->modifiers | locks, root, False, GrabModeAsync, GrabModeAsync);
     if (trap.failed()) {
         XCloseDisplay(d);
-        return {nullptr, "紧急停止键 " + chordText + " 已被其它程序占用。"};
+        return {nullptr, safety::StopChordTaken(chordText)};
     }
     return {std::unique_ptr<X11StopKey>(new X11StopKey(d, keycode)), {}};
 }
@@ -157,40 +141,16 @@ bool X11StopKey::drain()
 
 void X11StopKey::dispatch()
 {
-    if (!drain())
-        return;
-    requested_ = true;
-    if (handler_)
-        handler_();
-}
-
-bool X11StopKey::sleepUnlessStopped(EventLoop&, int ms)
-{
-    // The wait is ours, not the loop's: it sleeps in poll() on the hot key's connection alone, so
-    // a press ends it at once while no other event runs.
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        if (drain())
-            requested_ = true;
-        if (requested_)
-            return true;
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
-            return false;
-        pollfd p{fd(), POLLIN, 0};
-        poll(&p, 1, static_cast<int>(left));
-    }
-}
-
-bool X11StopKey::takeRequest()
-{
     if (drain())
-        requested_ = true;
-    const bool was = requested_;
-    requested_ = false;
-    return was;
+        pressed();
+}
+
+void X11StopKey::waitForPress(int ms)
+{
+    // In poll() on the hot key's connection alone: a press ends it at once, and no other event
+    // runs meanwhile.
+    pollfd p{fd(), POLLIN, 0};
+    poll(&p, 1, ms);
 }
 
 // --- The window at a point -------------------------------------------------------------------

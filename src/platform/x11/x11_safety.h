@@ -8,8 +8,8 @@
 // - the dry run's marks: a small override-redirect window with the step's number, drawn at once.
 
 #include "platform/marker.h"
-#include "platform/stop_signal.h"
 #include "platform/window_probe.h"
+#include "safety/stop_key.h"
 
 #include <memory>
 #include <string>
@@ -18,7 +18,7 @@ struct _XDisplay;
 
 namespace tessaly::platform::x11 {
 
-class X11StopKey final : public StopSignal
+class X11StopKey final : public safety::StopKey
 {
 public:
     struct Opened
@@ -39,18 +39,13 @@ public:
     /// Reads what arrived; each press runs the handler.
     void dispatch();
 
-    bool sleepUnlessStopped(EventLoop& loop, int ms) override;
-    bool takeRequest() override;
-    void setHandler(std::function<void()> handler) override { handler_ = std::move(handler); }
-
 private:
     X11StopKey(_XDisplay* display, int keycode) : display_(display), keycode_(keycode) {}
     /// Takes the pending events off the connection; true when the chord was pressed.
-    bool drain();
+    bool drain() override;
+    void waitForPress(int ms) override;
     _XDisplay* display_;
     int keycode_;
-    bool requested_ = false;
-    std::function<void()> handler_;
 };
 
 class X11WindowProbe final : public WindowProbe

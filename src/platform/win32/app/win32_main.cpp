@@ -71,17 +71,12 @@ int RunZephrin()
     for (const Text& problem : deploy.problems)
         std::cerr << "zephrin: " << ToUtf8(problem) << "\n";
     // The trace of the cycle's actions, only when zephrin.ini names a file.
-    std::unique_ptr<platform::trace::FileTrace> fileTrace;
-    if (!deploy.traceFile.empty()) {
-        fileTrace = std::make_unique<platform::trace::FileTrace>(ToUtf8(deploy.traceFile));
-        if (!fileTrace->ok()) {
-            std::cerr << "zephrin: the trace file cannot be written: " << ToUtf8(deploy.traceFile) << "\n";
-            notices.push_back(u"zephrin.ini: the trace file cannot be written: " + deploy.traceFile);
-            fileTrace.reset();
-        }
+    platform::trace::RunTrace runTrace(deploy.traceFile);
+    if (!runTrace.problem().empty()) {
+        std::cerr << "zephrin: " << ToUtf8(runTrace.problem()) << "\n";
+        notices.push_back(u"zephrin.ini: " + runTrace.problem());
     }
-    platform::Trace& trace =
-        fileTrace ? static_cast<platform::Trace&>(*fileTrace) : platform::NoTrace::Instance();
+    platform::Trace& trace = runTrace.trace();
 
     win32::HttpOptions httpOptions;
     httpOptions.caFile = deploy.caFile;

@@ -538,26 +538,9 @@ private:
     /// beep): the model keeps its text.
     bool edited()
     {
-        const Text typed = FromWide(WindowText(hwnd_));
-        const Text& before = box_.text();
-        std::size_t prefix = 0;
-        while (prefix < typed.size() && prefix < before.size() && typed[prefix] == before[prefix])
-            ++prefix;
-        std::size_t suffix = 0;
-        while (suffix < typed.size() - prefix && suffix < before.size() - prefix &&
-               typed[typed.size() - 1 - suffix] == before[before.size() - 1 - suffix])
-            ++suffix;
-        const TextView inserted = TextView(typed).substr(prefix, typed.size() - prefix - suffix);
-        if (!inserted.empty() && !box_.insertAllowed(inserted))
-            return false;
         DWORD caret = 0;
         SendMessageW(hwnd_, EM_GETSEL, 0, reinterpret_cast<LPARAM>(&caret));
-        box_.setText(typed); // fires Change when the content differs
-        // The model puts the caret at the start of a new content; the user's caret is where
-        // they typed, unless a Change handler moved it or rewrote the text.
-        if (box_.text() == typed && box_.selStart() == 0 && box_.selLength() == 0)
-            box_.setSelStart(static_cast<int>(caret));
-        return true;
+        return box_.takeEdit(FromWide(WindowText(hwnd_)), static_cast<int>(caret));
     }
 
     window::TextBox& box_;
