@@ -13,6 +13,8 @@
 #include "safety/operator_stop.h"
 #include "window/app.h"
 
+#include <algorithm>
+
 namespace tessaly::cycle {
 
 void Cmdzidong_Click(window::App& app)
@@ -102,8 +104,10 @@ void Timer3_Timer(window::App& app)
     // its pump after a hit) waits too: the settlement may still prepare the bet again.
     if (SettlementDue(f, ToEpochMs(app.os.clock.now())) || f.settling) {
         SkipBetOf(f, drawdata::RunningIssueId(app));
-        const Text waitingFor = f.openSettlements.empty() ? drawdata::LatestIssueId(app, 0).value_or(Text())
-                                                          : f.openSettlements.front().issue;
+        const auto own = std::find_if(f.openSettlements.begin(), f.openSettlements.end(),
+                                      [&f](const auto& o) { return o.feed == f.feedName; });
+        const Text waitingFor =
+            own == f.openSettlements.end() ? drawdata::LatestIssueId(app, 0).value_or(Text()) : own->issue;
         WriteStopLine(app, u" 第" + Right(waitingFor, 4) + Text(kBetHeldForOpenDraw), false);
         return;
     }

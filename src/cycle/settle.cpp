@@ -134,24 +134,31 @@ Text DigitsOf(TextView text)
     return digits;
 }
 
-/// The booking of one settlement after the counters: the amount, the profit label, the record
-/// line, the stake stage and, for a bet the page got on the draw, the stop rules. False at the
-/// failing step.
-/// The money and the line come before the stage: a stage without a number stops the run, but
-/// the bet the page got is booked first.
-/// How the draw counted: by the first bet on it (or the window's digits when none was).
+/// How the draw counts for the streak, the stage and the stop rules: a hit when a bet on it hit
+/// (by the window's digits when none was), with the digit drawn at the first bet's row.
 struct DrawCount
 {
     bool hit = false;
     Text drawnDigit;
 };
 
-bool BookAndRecord(window::App& app, const drawdata::DrawDocument& draw, bool hit, const DrawCount& counted,
-                   const Terms& terms, bool betOnIt, bool closesDraw)
+/// The display name of a lottery by its feed, for its ledger rows.
+Text LotteryNameOf(const window::Form1& f, const Text& feed)
+{
+    for (const window::LotteryRow& row : window::LotteryCatalogue()) {
+        if (row.feed == feed && feed != f.feedName)
+            return Text(row.displayName);
+    }
+    return f.Frame1.caption();
+}
+
+/// The money of one bet on the draw: the amount, the profit and its label, the record line and
+/// the ledger row in the file of the bet's lottery. False at the failing step.
+bool BookMoney(window::App& app, const drawdata::DrawDocument& draw, bool hit, const Terms& terms,
+               const Text& feed)
 {
     window::Form1& f = app.form;
     const std::int16_t digits = terms.digitCount;
-    const bool runOut = stake::StagePastTheEnd(f);
     if (!terms.figures)
         return false;
     const stake::StakeFigures figures = *terms.figures;
@@ -176,19 +183,24 @@ bool BookAndRecord(window::App& app, const drawdata::DrawDocument& draw, bool hi
     // The same draw as a row of the day's ledger file; a file that cannot be written costs the
     // row, not the settlement.
     stake::LedgerRow row = stake::BuildLedgerRow(f, summary, hit, figures, amount->toDouble(), digits);
+    row.lottery = LotteryNameOf(f, feed);
     row.position = terms.row;
     row.digitsBet = DigitsOf(terms.digits);
     row.unit = terms.unitCaption;
     while (!row.unit.empty() &&
            (row.unit.back() == u'：' || row.unit.back() == u':' || row.unit.back() == u' '))
         row.unit.pop_back();
-    stake::AppendLedgerRow(app, row);
-    if (!labelled)
-        return false;
-    // A further bet on the draw books its money only: the stage and the stop rules follow the
-    // draw once, after its last bet.
-    if (!closesDraw)
-        return true;
+    stake::AppendLedgerRow(app, row, feed);
+    return labelled;
+}
+
+/// After the money of the draw's bets, once per draw of the window's lottery: the stake stage
+/// and, when the page got a bet on it, the stop rules. False at the failing step.
+/// The money and the lines come before the stage: a stage without a number stops the run, but
+/// the bets the page got are booked first.
+bool CloseDraw(window::App& app, const DrawCount& counted, bool runOut, bool betOnIt, bool severalBets)
+{
+    window::Form1& f = app.form;
     // The stage of the next bet. An entry without a number stops here, after the booking.
     if (!runOut && !stake::ApplyStageRule(f)) {
         WriteStopLine(app, u" 倍投数列第" + FormatInt(f.missStreak + 1) + Text(kStageWithoutNumber), true);
@@ -203,6 +215,7 @@ bool BookAndRecord(window::App& app, const drawdata::DrawDocument& draw, bool hi
     if (!betOnIt)
         return true;
 
+    bool ruled = true;
     if (counted.hit) {
         // A click on the stop button may run here and clear betPlaced.
         app.os.loop.pumpEvents();
@@ -211,32 +224,61 @@ bool BookAndRecord(window::App& app, const drawdata::DrawDocument& draw, bool hi
         // winCount never resets; at its top it stays there rather than overflow.
         if (f.winCount < std::numeric_limits<std::int16_t>::max())
             ++f.winCount;
-        return StopRulesAfterHit(app);
+        ruled = StopRulesAfterHit(app);
+    } else {
+        ruled = !f.betPlaced || StopRulesAfterMiss(app, counted.drawnDigit);
     }
-    return !f.betPlaced || StopRulesAfterMiss(app, counted.drawnDigit);
+    // Bets of one draw that went both ways: the other limit is checked too.
+    if (ruled && severalBets && f.betPlaced)
+        ruled = StopRulesOnProfit(app);
+    return ruled;
 }
 
-/// Books one bet of an open settlement (none: the draw without a bet) against its draw; false
-/// when a step failed. The first bet counts the draw's hit or miss into `counted`; the last one
-/// moves the stage and runs the stop rules by it.
-bool BookBet(window::App& app, const OpenSettlement& open, const window::Form1::ClickedBet* bet,
-             const drawdata::DrawDocument& draw, std::optional<DrawCount>& counted, bool closesDraw)
+/// Books an open settlement against its draw: each bet the page got on it, in their order, or
+/// the draw alone; then the draw once. A bet that cannot be booked does not keep the others
+/// from their booking. Another lottery's bet books its money and runs the profit limits only:
+/// the streak and the stage are those of the window's lottery. False when a step failed (its
+/// box was shown).
+bool Book(window::App& app, const OpenSettlement& open, const drawdata::DrawDocument& draw)
 {
     window::Form1& f = app.form;
+    const bool windowsDraw = open.feed == f.feedName;
     // A bet put back from the journal is judged where the page holds it; no newer entry since.
     const bool restored = f.restoredBet && f.betPlaced && f.betIssue == f.restoredBet->issue;
     const bool restoredHere = restored && f.restoredBet->issue == open.issue;
-    Terms terms = bet ? ClickedTerms(*bet) : WindowTerms(f);
-    const int position = bet ? bet->position : restoredHere ? f.restoredBet->position : f.Combo1.listIndex();
-    if (position < 0 || position > 4)
+
+    struct Booking
+    {
+        const window::Form1::ClickedBet* bet;
+        Terms terms;
+        bool hit;
+    };
+    std::vector<Booking> bookings;
+    std::optional<DrawCount> counted;
+    const auto add = [&](const window::Form1::ClickedBet* bet, Terms terms, int position) {
+        if (position < 0 || position > 4)
+            return false;
+        const Text drawnDigit(1, *draw.digits[static_cast<std::size_t>(position)]);
+        const bool hit = stake::CheckHit(terms.digits, drawnDigit);
+        if (!counted)
+            counted = DrawCount{hit, drawnDigit};
+        counted->hit = counted->hit || hit;
+        bookings.push_back(Booking{bet, std::move(terms), hit});
+        return true;
+    };
+    bool valid = true;
+    if (open.bets.empty())
+        valid = add(nullptr, WindowTerms(f), restoredHere ? f.restoredBet->position : f.Combo1.listIndex());
+    for (const window::Form1::ClickedBet& bet : open.bets)
+        valid = add(&bet, ClickedTerms(bet), bet.position) && valid;
+    if (!valid) {
+        ShowSettlementFailure(app);
         return false;
-    const Text drawnDigit(1, *draw.digits[static_cast<std::size_t>(position)]);
-    const bool hit = stake::CheckHit(terms.digits, drawnDigit);
-    if (!counted) {
-        counted = DrawCount{hit, drawnDigit};
+    }
+    if (windowsDraw) {
         f.Shape1.setFillStyle(window::FillStyle::Solid);
-        f.Shape1.setFillColor(hit ? window::kGreen : window::kBlack);
-        if (hit)
+        f.Shape1.setFillColor(counted->hit ? window::kGreen : window::kBlack);
+        if (counted->hit)
             stake::BookHit(f);
         else
             stake::BookMiss(f);
@@ -248,30 +290,36 @@ bool BookBet(window::App& app, const OpenSettlement& open, const window::Form1::
     const bool placed = f.betPlaced;
     const bool dry = f.betDry;
     const bool automatic = f.automaticMode();
-    // The bet entered on this draw before automatic mode stopped for it (the bet issue is only
-    // ever set by a bet that reached the page).
     // Money follows only a bet the page got on this very issue: one the entry clicked, or one
     // put back from a journal line of the older kind (without its terms) on its own issue. A
     // draw without one, after a manual entry, a game switch or a skipped bet, is shown only.
     // A window that says a bet stands without the entry's record of its issue (betIssue is set
     // by every entry that reaches the page) is taken at its word.
-    const bool kept = bet != nullptr;
+    const bool kept = !open.bets.empty();
     const bool unrecorded = f.betPlaced && f.betIssue.empty() && !open.betSkipped;
-    const bool notPlaced = !bet && !restoredHere && !unrecorded;
+    const bool notPlaced = !kept && !restoredHere && !unrecorded;
     if (kept)
         f.betPlaced = true;
-    if (bet)
-        f.betDry = bet->dry;
     if (notPlaced)
         f.betPlaced = false;
-    // A draw without a bet of its own is priced as the window says, once betPlaced tells
-    // whether a bet stood on it.
-    if (!bet)
-        terms.figures = stake::CurrentStakeFigures(f);
-    const bool booked = BookAndRecord(app, draw, hit, *counted, terms, !notPlaced, closesDraw);
+    const bool runOut = windowsDraw && stake::StagePastTheEnd(f);
+    bool booked = true;
+    for (Booking& b : bookings) {
+        if (b.bet)
+            f.betDry = b.bet->dry;
+        // A draw without a bet of its own is priced as the window says, once betPlaced tells
+        // whether a bet stood on it.
+        if (!b.bet)
+            b.terms.figures = stake::CurrentStakeFigures(f);
+        booked = BookMoney(app, draw, b.hit, b.terms, open.feed) && booked;
+    }
+    if (booked && windowsDraw)
+        booked = CloseDraw(app, *counted, runOut, !notPlaced, bookings.size() > 1);
+    else if (booked && !notPlaced && f.betPlaced)
+        booked = StopRulesOnProfit(app);
     if ((notPlaced || kept) && f.automaticMode() == automatic)
         f.betPlaced = placed;
-    if (bet && f.betDry == bet->dry)
+    if (kept && f.betDry == open.bets.back().dry)
         f.betDry = dry;
     // The restored bet is settled once: betPlaced goes with it, unless a new entry took over.
     if (restoredHere) {
@@ -279,26 +327,12 @@ bool BookBet(window::App& app, const OpenSettlement& open, const window::Form1::
         if (f.betIssue == open.issue)
             f.betPlaced = false;
     }
-    if (!booked)
+    if (!booked) {
+        ShowSettlementFailure(app);
         return false;
+    }
     // The labels, the highlighting of the records box and its caret at position 1.
     stake::RefreshLedgerLabels(app);
-    return true;
-}
-
-/// Books an open settlement against its draw: each bet the page got on it, in their order, or
-/// the draw alone. False when a step failed (its box was shown).
-bool Book(window::App& app, const OpenSettlement& open, const drawdata::DrawDocument& draw)
-{
-    const std::size_t count = std::max<std::size_t>(open.bets.size(), 1);
-    std::optional<DrawCount> counted;
-    for (std::size_t i = 0; i < count; ++i) {
-        const window::Form1::ClickedBet* bet = open.bets.empty() ? nullptr : &open.bets[i];
-        if (!BookBet(app, open, bet, draw, counted, i + 1 == count)) {
-            ShowSettlementFailure(app);
-            return false;
-        }
-    }
     return true;
 }
 
@@ -377,6 +411,14 @@ void OpenBetOn(window::Form1& f, const Text& feed, const Text& issue, const wind
         std::find_if(f.openSettlements.begin(), f.openSettlements.end(),
                      [&](const OpenSettlement& o) { return o.feed == feed && o.issue == issue; });
     if (same != f.openSettlements.end()) {
+        // A dry bet beside a real one on the issue was a rehearsal the page never got: the real
+        // bets alone are booked, so no money that was never bet hides a limit.
+        const bool realThere =
+            std::any_of(same->bets.begin(), same->bets.end(), [](const auto& b) { return !b.dry; });
+        if (bet.dry && realThere)
+            return;
+        if (!bet.dry)
+            std::erase_if(same->bets, [](const auto& b) { return b.dry; });
         same->bets.push_back(bet);
         return;
     }
@@ -516,12 +558,11 @@ bool SettleOpenDraws(window::App& app, bool atSettleMark)
                 continue;
             }
             f.openSettlements.erase(f.openSettlements.begin() + static_cast<std::ptrdiff_t>(at));
-            const Text feedNow = f.feedName;
-            f.feedName = open.feed;
+            // Booked by the window, into that lottery's files: the window's own lottery stays
+            // selected throughout, since a click or tick run at the booking's pump is the window's.
             f.bookingLate = open.failureShown;
             const bool booked = Book(app, open, *draw);
             f.bookingLate = false;
-            f.feedName = feedNow;
             for (std::size_t i = 0; i < open.bets.size(); ++i)
                 MarkSettled(app, open.feed, open.issue);
             if (!booked) {
@@ -645,7 +686,10 @@ void ReopenSettlements(window::App& app, const std::vector<JournalBet>& bets)
 
 bool SettlementDue(const window::Form1& f, std::int64_t nowMs)
 {
-    return !f.openSettlements.empty() && FirstDue(f)->dueAtMs <= nowMs;
+    // The stage of the window's lottery waits for its own draws only: another lottery's bet
+    // moves its money, not this stage.
+    return std::any_of(f.openSettlements.begin(), f.openSettlements.end(),
+                       [&](const OpenSettlement& o) { return o.feed == f.feedName && o.dueAtMs <= nowMs; });
 }
 
 } // namespace tessaly::cycle

@@ -98,4 +98,19 @@ bool StopRulesAfterMiss(window::App& app, TextView drawnDigit)
     return true;
 }
 
+bool StopRulesOnProfit(window::App& app)
+{
+    window::Form1& f = app.form;
+    const std::optional<Decimal> upper = Decimal::Parse(f.Textshang.text());
+    const std::optional<Decimal> lower = Decimal::Parse(f.Textxia.text());
+    const std::optional<Decimal> floor = lower ? Decimal().minus(*lower) : std::nullopt;
+    if (!upper || !floor)
+        return false;
+    if (f.profit.compare(*upper) >= 0)
+        StopByRule(app, kStopUpperLimit, true);
+    else if (f.profit.compare(*floor) <= 0)
+        StopByRule(app, kStopLowerLimit, true);
+    return true;
+}
+
 } // namespace tessaly::cycle

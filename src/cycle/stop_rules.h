@@ -28,6 +28,9 @@ inline constexpr TextView kStopTwoTwoPattern = u" 2-2连挂连号强停,不怕�
 [[nodiscard]] bool StopRulesAfterHit(window::App& app);
 /// The rules after a miss against the drawn digit at the bet position; false as above.
 [[nodiscard]] bool StopRulesAfterMiss(window::App& app, TextView drawnDigit);
+/// The two profit limits alone, whichever way the profit went: after a draw whose bets did not
+/// all go one way, and after another lottery's bet, which moves no streak. False as above.
+[[nodiscard]] bool StopRulesOnProfit(window::App& app);
 
 /// A stop record line on top of the records box: the time of day, the message and, unless
 /// `withDate` is false, the date and time.

@@ -218,19 +218,27 @@ std::vector<JournalEntry> UnsettledBets(window::App& app, const std::vector<Text
         if (!bytes)
             continue;
         // The day's bets, then the day's settled lines.
-        const Text text = FromUtf8(*bytes) + u"\r\n" +
-                          FromUtf8(app.os.state.read(SettledFileName(issue), kMaxJournalBytes).value_or(""));
+        std::vector<JournalEntry> day = ParseJournal(*bytes);
+        std::erase_if(day, [](const JournalEntry& e) { return !e.withTerms; });
+        // A dry bet beside a real one on its issue is booked by nobody, as the settlement does.
+        const auto realBeside = [&day](const JournalEntry& dry) {
+            return dry.dry && std::any_of(day.begin(), day.end(), [&dry](const JournalEntry& e) {
+                       return !e.dry && e.lottery == dry.lottery && e.issue == dry.issue;
+                   });
+        };
+        std::vector<JournalEntry> kept;
+        for (const JournalEntry& e : day) {
+            if (!realBeside(e))
+                kept.push_back(e);
+        }
+        open.insert(open.end(), kept.begin(), kept.end());
+        const Text text = FromUtf8(app.os.state.read(SettledFileName(issue), kMaxJournalBytes).value_or(""));
         for (std::size_t start = 0; start < text.size();) {
             const std::size_t end = text.find(u"\r\n", start);
             if (end == Text::npos)
                 break;
             const TextView line = TextView(text).substr(start, end - start);
             start = end + 2;
-            if (auto entry = ParseJournalLine(line)) {
-                if (entry->withTerms)
-                    open.push_back(std::move(*entry));
-                continue;
-            }
             // A settled line takes the oldest open bet of its lottery and issue off the list.
             const std::vector<Text> fields = Split(line, u"\t");
             if (fields.size() != 4 || fields[3] != u"settled")

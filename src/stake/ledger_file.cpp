@@ -175,11 +175,16 @@ Date LedgerDayOf(window::App& app, const LedgerRow& row)
 
 bool AppendLedgerRow(window::App& app, const LedgerRow& row)
 {
+    return AppendLedgerRow(app, row, app.form.feedName);
+}
+
+bool AppendLedgerRow(window::App& app, const LedgerRow& row, TextView feedName)
+{
     const Text dir = LedgerDir(app);
     if (dir.empty())
         return false;
     platform::DataFiles& files = app.os.dataFiles;
-    const Text path = files.join(dir, LedgerFileName(app.form.feedName, LedgerDayOf(app, row)));
+    const Text path = files.join(dir, LedgerFileName(feedName, LedgerDayOf(app, row)));
 
     std::string bytes = FormatLedgerRow(row);
     // The last byte tells whether the file ends with a whole line; only a torn file is read.

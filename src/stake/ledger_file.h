@@ -68,6 +68,8 @@ Date LedgerDayOf(window::App& app, const LedgerRow& row);
 /// line without its line end (a row torn by a crash) is cut off before. False when the file
 /// could not be written (the settlement goes on; the records box still has the line).
 bool AppendLedgerRow(window::App& app, const LedgerRow& row);
+/// The same into the file of the lottery `feedName` (a bet on another lottery than the window's).
+bool AppendLedgerRow(window::App& app, const LedgerRow& row, TextView feedName);
 
 /// The complete rows of the issue in the lottery's ledger file of the issue's day.
 int LedgerRowsOf(window::App& app, TextView feedName, TextView issue);

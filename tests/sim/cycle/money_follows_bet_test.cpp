@@ -183,7 +183,7 @@ TEST(MoneyFollowsBet, ABetOnTheOldLotteryHoldsUpNoneOfTheNewLotterysDraws)
         const drawdata::PeriodLength length = old ? drawdata::PeriodLength{5, 288} : drawdata::PeriodLength{};
         const Text issue = drawdata::RunningIssueId(length, FromEpochMs(bet.atMs));
         ++bets[Right(issue, 4)];
-        const bool hit = t.w.service.digitsOf(old ? five : t.f.feedName, issue)[0] == '9';
+        const bool hit = bet.hitBy(t.w.service.digitsOf(old ? five : t.f.feedName, issue));
         page = *page.plus(
             PageBooking(bet, hit, *Decimal::Parse(u"0.002"), *Decimal::Parse(t.f.Tjiangjin.text())));
     }
