@@ -10,6 +10,7 @@
 #include "safety/window_guard.h"
 #include "window/app.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -214,23 +215,17 @@ Text DigitsToClick(TextView betText)
 Text ClickedBetText(TextView betText, TextView clicked)
 {
     const Text trimmed = Trim(betText);
-    if (DigitsIn(trimmed) == clicked)
+    // Digits with blanks or commas between them book as they stand when they are the ones
+    // clicked; anything else (a look-alike digit of an input method, a tab) is not shown as bet.
+    const bool plain = std::all_of(trimmed.begin(), trimmed.end(),
+                                   [](char16_t c) { return IsAsciiDigit(c) || c == u' ' || c == u','; });
+    if (plain && DigitsIn(trimmed) == clicked)
         return trimmed;
-    // The separator is the first run of other characters between two digits; none when the
-    // text writes its digits together ("113").
-    Text separator;
-    for (std::size_t i = 0; i < trimmed.size(); ++i) {
-        if (IsAsciiDigit(trimmed[i]))
-            continue;
-        std::size_t end = i;
-        while (end < trimmed.size() && !IsAsciiDigit(trimmed[end]))
-            ++end;
-        if (i > 0 && end < trimmed.size()) {
-            separator = trimmed.substr(i, end - i);
-            break;
-        }
-        i = end;
-    }
+    // Otherwise the digits clicked, apart as the text kept its own: by a blank, a comma, or
+    // together ("113").
+    const Text separator = Contains(trimmed, u" ")   ? Text(u" ")
+                           : Contains(trimmed, u",") ? Text(u",")
+                                                     : Text();
     Text text;
     for (char16_t digit : clicked) {
         if (!text.empty())
@@ -346,9 +341,17 @@ EntryEnd EnterBet(window::App& app, const std::function<Text()>& issueNow)
     }
     if (clicked.empty())
         return EntryEnd{false, Text(kNoDigitReason), std::nullopt};
+    if (Contains(codes, u"B"))
+        return EntryEnd{false, Text(kPointElevenReason), std::nullopt};
+    // Without the field's point the multiple's keys go to whatever has the focus; without the
+    // bet button's the bet never goes, and its digits stay selected for the next one.
+    if (!ParseScreenPoint(f.Tbt.text()))
+        return EntryEnd{false, Text(kNoFieldPointReason), std::nullopt};
+    const std::optional<window::ScreenPoint> betButton = ParseScreenPoint(f.Tok.text());
+    if (!betButton)
+        return EntryEnd{false, Text(kNoBetButtonPointReason), std::nullopt};
 
     // The first click goes only into the window calibrated with the settings.
-    const std::optional<window::ScreenPoint> betButton = ParseScreenPoint(f.Tok.text());
     if (Text reason = safety::CheckWindowGuard(app, betButton); !reason.empty())
         return EntryEnd{false, std::move(reason), std::nullopt};
 

@@ -30,6 +30,14 @@ inline constexpr TextView kNoMultipleReason =
     u" 倍数框(投注倍数×单位)不是可输入的整数,未投注,已停止自动投注 ";
 /// The stop of an entry whose bet text names no digit it could click on a number button 0-9.
 inline constexpr TextView kNoDigitReason = u" 下注数字中没有可点击的号码(0-9),未投注,已停止自动投注 ";
+/// The stop of an entry whose bet text holds "11", which clicks number point 11: the page would
+/// take that button into the bet as a number no draw has, and its cost could not be booked.
+inline constexpr TextView kPointElevenReason =
+    u" 下注数字中有11(会点击号码点11,不是0-9的号码),未投注,已停止自动投注 ";
+/// The stop of an entry whose multiplier field (Tbt) or bet button (Tok) has no point: the
+/// multiple would be typed elsewhere, or the bet never sent, while the digits stay selected.
+inline constexpr TextView kNoFieldPointReason = u" 倍数框的点未设置,未投注,已停止自动投注 ";
+inline constexpr TextView kNoBetButtonPointReason = u" 投注按钮的点未设置,未投注,已停止自动投注 ";
 inline constexpr TextView kPartlyEnteredNote =
     u"投注页面上可能留有本次未完成投注的部分号码,请先在页面上清除 ";
 inline constexpr TextView kPageClearedPrompt =

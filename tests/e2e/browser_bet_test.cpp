@@ -253,10 +253,11 @@ TEST_F(BrowserBet, ARepeatedDigitIsClickedOnceAndTheBetAsClickedIsWhatThePageSen
          {"click digit 2/1 at " + At("r2d1"), "click digit 2/3 at " + At("r2d3")},
          "[[],[],[1,3],[],[]]",
          u"1 3"},
-        {u"113",
-         {"click digit 2/10 at " + At("r2d10"), "click digit 2/3 at " + At("r2d3")},
-         "[[],[],[3,10],[],[]]",
-         u"3"},
+        {u"3 1 3 5",
+         {"click digit 2/3 at " + At("r2d3"), "click digit 2/1 at " + At("r2d1"),
+          "click digit 2/5 at " + At("r2d5")},
+         "[[],[],[1,3,5],[],[]]",
+         u"3 1 5"},
     };
     form_.Combo1.setListIndex(2);
     for (const Case& c : cases) {
@@ -273,6 +274,24 @@ TEST_F(BrowserBet, ARepeatedDigitIsClickedOnceAndTheBetAsClickedIsWhatThePageSen
         ASSERT_TRUE(end.bet.has_value());
         EXPECT_EQ(end.bet->digits, Text(c.booked));
     }
+}
+
+// "11" clicks number point 11, the page's "10" button of the row, which the page would send as
+// a number of the bet that no draw has: the entry clicks nothing and says why.
+TEST_F(BrowserBet, ATextWithElevenEntersNothingAtAll)
+{
+    form_.Combo1.setListIndex(2);
+    for (const char16_t* text : {u"113", u"3 11"}) {
+        SCOPED_TRACE(ToUtf8(Text(text)));
+        form_.Text1.setText(text);
+        const automation::EntryEnd end = automation::EnterBet(*app_);
+        EXPECT_EQ(end.stopReason, Text(automation::kPointElevenReason));
+        EXPECT_FALSE(end.bet.has_value());
+    }
+    std::this_thread::sleep_for(500ms);
+    automation::ClickAnyPoint(*app_);
+    EXPECT_EQ(Lines(Record(1)), (std::vector<std::string>{"click free at " + At("free")}));
+    EXPECT_FALSE(form_.betPlaced);
 }
 
 TEST_F(BrowserBet, ZeroStakeEntersNothingAtAll)

@@ -133,7 +133,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CodeCase{"zero_then_the_free_point", u"0 10", {"click 100,115", "click 261,317"}, 2, u"0"},
         CodeCase{"one_and_A", u"110", {"click 142,115", "click 261,317"}, 2, u"1"},
-        CodeCase{"B_with_the_row_offset", u"11 3", {"click 520,115", "click 226,115"}, 2, u"3"},
         // The page toggles a digit at each click: a repeat is clicked at its first
         // place only, and its wait stays.
         CodeCase{"one_twice", u"1 1", {"click 142,115"}, 2, u"1"},
@@ -147,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                  u"1a2\r\n",
                  {"click 142,115", "click 184,115"},
                  5,
-                 u"1a2\r\n"}),
+                 u"12"}),
     testing::CaseName());
 
 // A bet text without a digit to click on a number button 0-9 (none at all, only the free
@@ -215,16 +214,48 @@ TEST_F(BetEntry, MultiplierIsTheExactProductAsDigitKeys)
     EXPECT_THAT(Keys(), ElementsAre(8, 17, 65, 49, 50, 48));
 }
 
-TEST_F(BetEntry, FailingStepsAreSkippedAndTheEntryGoesOn)
+TEST_F(BetEntry, ADigitWithoutItsPointIsSkippedAndTheEntryGoesOn)
 {
     f.Text1.setText(u"1 2 3");
     f.Tww[2].setText(u"");
-    f.Tbt.setText(u"x");
-    f.Tok.setText(u"");
-    EnterBet(t.app);
-    EXPECT_THAT(Clicks(), ElementsAre("click 142,115", "click 226,115"));
-    EXPECT_THAT(Keys(), ElementsAre(8, 17, 65, 49)); // the keys go out without the click into the field
-    EXPECT_TRUE(f.betPlaced);                        // set even without the bet button's click
+    const EntryEnd end = EnterBet(t.app);
+    EXPECT_THAT(Clicks(), ElementsAre("click 142,115", "click 226,115", "click 139,253", "click 265,251"));
+    ASSERT_TRUE(end.bet.has_value());
+    EXPECT_EQ(end.bet->digits, u"1 3"); // the digits the page holds
+}
+
+// Without the multiplier field's point the multiple's keys would go to whatever has the focus
+// (on the betting page: the last digit button), and without the bet button's the bet would
+// never go while its digits stay selected. A text with "11" would click number point 11, which
+// the page takes as a number of the bet that no draw has. Each stops before the first click.
+TEST_F(BetEntry, AnEntryThatCouldNotSendWhatItBooksStopsBeforeTheFirstClick)
+{
+    struct Case
+    {
+        const char16_t* text;
+        const char16_t* field;
+        const char16_t* button;
+        TextView reason;
+    };
+    for (const Case& c : {Case{u"1 2", u"x", u"265,251", automation::kNoFieldPointReason},
+                          Case{u"1 2", u"", u"265,251", automation::kNoFieldPointReason},
+                          Case{u"1 2", u"139,253", u"", automation::kNoBetButtonPointReason},
+                          Case{u"11 3", u"139,253", u"265,251", automation::kPointElevenReason},
+                          Case{u"113", u"139,253", u"265,251", automation::kPointElevenReason},
+                          Case{u"3 11", u"139,253", u"265,251", automation::kPointElevenReason}}) {
+        SCOPED_TRACE(ToUtf8(Text(c.text)) + " / " + ToUtf8(Text(c.field)) + " / " + ToUtf8(Text(c.button)));
+        t.sim.input.clear();
+        f.Text1.setText(c.text);
+        f.Tbt.setText(c.field);
+        f.Tok.setText(c.button);
+        f.betPlaced = false;
+        const EntryEnd end = EnterBet(t.app);
+        EXPECT_THAT(Clicks(), ::testing::IsEmpty());
+        EXPECT_THAT(Keys(), ::testing::IsEmpty());
+        EXPECT_FALSE(f.betPlaced);
+        EXPECT_FALSE(end.bet.has_value());
+        EXPECT_EQ(end.stopReason, Text(c.reason));
+    }
 }
 
 /// Input that calls back into the program at its first click, as a platform that let events

@@ -296,7 +296,6 @@ TEST(BetAsThePageHoldsIt, EachBetTextIsBookedWithTheDigitsThePageHolds)
     };
     const Case cases[] = {
         {"a plan with a repeat", u"1,1,3", nullptr, "21111", "12222"},
-        {"113: number point 11, then 3", nullptr, u"113", "12222", "31111"},
         {"1 10 5: the free point", nullptr, u"1 10 5", "01111", "51111"},
         {"the user's own digits with repeats", nullptr, u"5 3 5 7 3", "21111", "51111"},
     };

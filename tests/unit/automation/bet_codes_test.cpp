@@ -44,9 +44,10 @@ TEST(ClickedBetText, TheTextWhereNothingChangesElseTheDigitsWithItsSeparator)
         const char16_t* booked;
     };
     for (const Case& c :
-         {Case{u" 1 3 5 ", u"135", u"1 3 5"}, Case{u"135", u"135", u"135"}, Case{u"1a2", u"12", u"1a2"},
-          Case{u"1 1 3", u"13", u"1 3"}, Case{u"5  3 5", u"53", u"5  3"}, Case{u"113", u"3", u"3"},
-          Case{u"1103", u"13", u"13"}, Case{u"10 1 5", u"15", u"1 5"}, Case{u"1,1,3", u"13", u"1,3"}})
+         {Case{u" 1 3 5 ", u"135", u"1 3 5"}, Case{u"135", u"135", u"135"}, Case{u"1a2", u"12", u"12"},
+          Case{u"1 1 3", u"13", u"1 3"}, Case{u"5  3 5", u"53", u"5 3"}, Case{u"１ 2", u"2", u"2"},
+          Case{u"1,1,3", u"13", u"1,3"}, Case{u"113", u"3", u"3"}, Case{u"1103", u"13", u"13"},
+          Case{u"10 1 5", u"15", u"1 5"}, Case{u"1,1,3", u"13", u"1,3"}})
         EXPECT_EQ(ClickedBetText(c.text, c.clicked), Text(c.booked)) << ToUtf8(Text(c.text));
 }
 
