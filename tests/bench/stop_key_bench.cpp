@@ -57,7 +57,14 @@ void BM_HotKeyToAbort(benchmark::State& state)
     window::Form1 form;
     window::Deployment deploy;
     window::App app{form, services, deploy};
+    // A whole bet to enter: a row, digits, a multiple; without a row the entry enters nothing
+    // and returns before any press.
+    for (const char16_t* row : {u"万位定胆", u"千位定胆", u"百位定胆", u"十位定胆", u"个位定胆"})
+        form.Combo1.addItem(row);
+    form.Combo1.setListIndex(0);
     form.Text1.setText(u"1 3 5");
+    form.Text4.setText(u"1");
+    form.Text5.setText(u"1");
     for (int d = 0; d <= 9; ++d)
         form.Tww[static_cast<std::size_t>(d)].setText(FromAscii(std::to_string(100 + 40 * d) + ",300"));
     form.Tbt.setText(u"700,500");
