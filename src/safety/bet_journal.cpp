@@ -107,27 +107,34 @@ std::vector<JournalEntry> ParseJournal(const std::string& bytes)
 
 } // namespace
 
-std::optional<std::vector<JournalEntry>> TryReadJournal(window::App& app, TextView issue)
+namespace {
+
+/// The bytes of the issue's day file: empty when there is none, none when it exists but cannot
+/// be read (or outgrew its cap).
+std::optional<std::string> ReadDay(window::App& app, TextView issue)
 {
     const Text name = JournalFileName(issue);
-    const auto bytes = app.os.state.read(name, kMaxJournalBytes);
-    if (!bytes) {
-        if (app.os.state.exists(name))
-            return std::nullopt;
-        return std::vector<JournalEntry>{};
-    }
+    auto bytes = app.os.state.read(name, kMaxJournalBytes);
+    if (!bytes && !app.os.state.exists(name))
+        return std::string();
+    return bytes;
+}
+
+} // namespace
+
+std::optional<std::vector<JournalEntry>> TryReadJournal(window::App& app, TextView issue)
+{
+    const std::optional<std::string> bytes = ReadDay(app, issue);
+    if (!bytes)
+        return std::nullopt;
     return ParseJournal(*bytes);
 }
 
 std::optional<std::vector<JournalEntry>> TryReadJournalOf(window::App& app, TextView issue)
 {
-    const Text name = JournalFileName(issue);
-    const auto bytes = app.os.state.read(name, kMaxJournalBytes);
-    if (!bytes) {
-        if (app.os.state.exists(name))
-            return std::nullopt;
-        return std::vector<JournalEntry>{};
-    }
+    const std::optional<std::string> bytes = ReadDay(app, issue);
+    if (!bytes)
+        return std::nullopt;
     // The day's file grows to a line per period, and a line of the issue holds it between tabs:
     // a file without those bytes holds no bet on it.
     if (bytes->find("\t" + ToUtf8(Text(issue)) + "\t") == std::string::npos)

@@ -50,13 +50,7 @@ struct BetWorld
         }
         return found;
     }
-    std::string all() const
-    {
-        std::string s;
-        for (const auto& line : records->lines)
-            s += ToUtf8(FormatDateTime(FromEpochMs(line.atMs))) + "  " + ToUtf8(line.text) + "\n";
-        return s;
-    }
+    std::string all() const { return records->timed(); }
 };
 
 struct BetAsClicked : BetWorld, ::testing::Test

@@ -197,6 +197,16 @@ public:
 
     std::vector<Line> lines;
 
+    /// The lines written, oldest first, each after the date and time it was written at: what a
+    /// failing booking test prints.
+    std::string timed() const
+    {
+        std::string s;
+        for (const Line& line : lines)
+            s += ToUtf8(FormatDateTime(FromEpochMs(line.atMs))) + "  " + ToUtf8(line.text) + "\n";
+        return s;
+    }
+
 private:
     static bool EndsWithCrLf(const Text& s)
     {
@@ -206,5 +216,16 @@ private:
     platform::sim::SimClock& clock_;
     Text last_;
 };
+
+/// The rows of the issue ("20240315-0755") in every ledger file on the sim disk.
+inline int LedgerRowsOf(const platform::sim::SimPlatform& sim, const std::string& issue)
+{
+    int n = 0;
+    for (const auto& [path, bytes] : sim.dataFiles.contents) {
+        for (std::size_t at = bytes.find(issue); at != std::string::npos; at = bytes.find(issue, at + 1))
+            ++n;
+    }
+    return n;
+}
 
 } // namespace tessaly::testing

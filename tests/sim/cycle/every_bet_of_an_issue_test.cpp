@@ -60,22 +60,8 @@ struct World
         }
         return sum;
     }
-    int ledgerRowsOf(const std::string& issue) const
-    {
-        int n = 0;
-        for (const auto& [path, bytes] : w.t.sim.dataFiles.contents) {
-            for (std::size_t a = bytes.find(issue); a != std::string::npos; a = bytes.find(issue, a + 1))
-                ++n;
-        }
-        return n;
-    }
-    std::string all() const
-    {
-        std::string s;
-        for (const auto& line : records->lines)
-            s += ToUtf8(FormatDateTime(FromEpochMs(line.atMs))) + "  " + ToUtf8(line.text) + "\n";
-        return s;
-    }
+    int ledgerRowsOf(const std::string& issue) const { return LedgerRowsOf(w.t.sim, issue); }
+    std::string all() const { return records->timed(); }
 };
 
 // Two bets on 0756: nine digits (a miss, 0.036 at multiple 2) and "1" (a hit, +0.0354), in

@@ -69,13 +69,7 @@ struct MoneyWorld
         }
         return booked;
     }
-    std::string all() const
-    {
-        std::string s;
-        for (const auto& line : records->lines)
-            s += ToUtf8(FormatDateTime(FromEpochMs(line.atMs))) + "  " + ToUtf8(line.text) + "\n";
-        return s;
-    }
+    std::string all() const { return records->timed(); }
 };
 
 // One manual bet on 0756 (12:35:20), then none: 0757 and 0758 got no bet and book no money.

@@ -51,24 +51,8 @@ struct RestartWorld
     }
     void runUntilMs(std::int64_t ms) { w.t.sim.loop.runUntil(ms); }
     /// The rows of the issue in the ledger files on disk.
-    int ledgerRowsOf(const std::string& issue) const
-    {
-        int n = 0;
-        for (const auto& [path, bytes] : w.t.sim.dataFiles.contents) {
-            for (std::size_t at = bytes.find(issue); at != std::string::npos; at = bytes.find(issue, at + 1))
-                ++n;
-        }
-        return n;
-    }
-    std::string all() const
-    {
-        std::string s;
-        if (!records)
-            return ToUtf8(f.Text2.text());
-        for (const auto& line : records->lines)
-            s += ToUtf8(FormatDateTime(FromEpochMs(line.atMs))) + "  " + ToUtf8(line.text) + "\n";
-        return s;
-    }
+    int ledgerRowsOf(const std::string& issue) const { return LedgerRowsOf(w.t.sim, issue); }
+    std::string all() const { return records ? records->timed() : ToUtf8(f.Text2.text()); }
 };
 
 /// The page's bets before `beforeMs` booked at 厘 against the digits the service published for

@@ -18,8 +18,7 @@ struct StartCase
 };
 
 class StartTiming : public ::testing::TestWithParam<StartCase>
-{
-};
+{};
 
 TEST_P(StartTiming, AutomaticModeBetsEveryPeriodAfterTheStart)
 {
