@@ -41,6 +41,17 @@ struct World
         w.t.sim.loop.at(w.msAt(h, m, s), std::move(fn));
     }
     void runUntil(int h, int m, int s) { w.t.sim.loop.runUntil(w.msAt(h, m, s)); }
+    /// Automatic mode from 12:34:40 bets `automatic` on 0756 (at 12:35:39), and the user adds
+    /// `byHand` on the same issue by hand at 12:35:45.
+    void twoBetsOn0756(Text automatic, Text byHand)
+    {
+        at(12, 34, 40, [this] { f.Cmdzidong.click(); });
+        at(12, 35, 20, [this, automatic] { f.Text1.setText(automatic); });
+        at(12, 35, 45, [this, byHand] {
+            f.Text1.setText(byHand);
+            f.cmdtest.click();
+        });
+    }
     std::size_t pageBetsBetween(std::int64_t fromMs, std::int64_t toMs) const
     {
         std::size_t n = 0;
@@ -64,33 +75,35 @@ struct World
     std::string all() const { return records->timed(); }
 };
 
-// Two bets on 0756: nine digits (a miss, 0.036 at multiple 2) and "1" (a hit, +0.0354), in
-// either order, the automatic one first: after 0756 the page's bets made -0.0006, past the
-// stop-loss of 0.0005, whichever way the draw counts. The run must stop: the page gets no bet
-// on 0757 or later.
-TEST(EveryBetOfAnIssue, TheStopLossPassedByOneOfItsBetsStopsTheRunWhateverTheOtherDid)
+// Two bets on 0756, the automatic one first, and the page's money after them reaches the
+// stop-loss: nine digits (a miss, 0.036 at multiple 2) and "1" (a hit, +0.0354) in either order
+// make -0.0006, past 0.0005, whichever way the draw counts; two misses make exactly 0.044. The
+// run must stop: the page gets no bet on 0757 or later.
+TEST(EveryBetOfAnIssue, TheStopLossReachedByTheBetsOfAnIssueStopsTheRunWhateverEachDid)
 {
-    for (const bool missFirst : {true, false}) {
-        SCOPED_TRACE(missFirst ? "the automatic bet misses" : "the automatic bet hits");
-        const Text automatic = missFirst ? u"0 2 3 4 5 6 7 8 9 " : u"1 ";
-        const Text byHand = missFirst ? u"1 " : u"0 2 3 4 5 6 7 8 9 ";
+    struct Case
+    {
+        const char16_t* automatic;
+        const char16_t* byHand;
+        const char16_t* stopLoss;
+        const char16_t* profit;
+    };
+    for (const Case& c : {Case{u"0 2 3 4 5 6 7 8 9 ", u"1 ", u"0.0005", u"-0.0006"},
+                          Case{u"1 ", u"0 2 3 4 5 6 7 8 9 ", u"0.0005", u"-0.0006"},
+                          Case{u"0 2 3 4 5 6 7 8 9 ", u"2 3 ", u"0.044", u"-0.044"}}) {
+        SCOPED_TRACE(ToUtf8(Text(c.automatic)) + "/" + ToUtf8(Text(c.byHand)));
         World t;
         t.start();
-        t.f.Textxia.setText(u"0.0005");
-        t.at(12, 34, 40, [&t] { t.f.Cmdzidong.click(); });
-        t.at(12, 35, 20, [&t, automatic] { t.f.Text1.setText(automatic); });
-        t.at(12, 35, 45, [&t, byHand] {
-            t.f.Text1.setText(byHand);
-            t.f.cmdtest.click();
-        });
+        t.f.Textxia.setText(c.stopLoss);
+        t.twoBetsOn0756(c.automatic, c.byHand);
         t.runUntil(12, 36, 30);
         ASSERT_EQ(t.pageBetsBetween(t.w.msAt(12, 35, 0), t.w.msAt(12, 36, 0)), 2u) << t.all();
         ASSERT_EQ(t.ledgerRowsOf("20240315-0756"), 2) << t.all();
         // The money is right (at multiple 2: the flag-0 miss of 0755 moved the stage)...
         ASSERT_EQ(t.f.profit, t.pageProfit(t.w.msAt(12, 36, 0))) << t.all();
-        ASSERT_EQ(t.f.profit, *Decimal::Parse(u"-0.0006")) << t.all();
+        ASSERT_EQ(t.f.profit, *Decimal::Parse(c.profit)) << t.all();
         t.runUntil(12, 38, 0);
-        // ...and the stop-loss was passed by it: no further bet may reach the page.
+        // ...and the stop-loss was reached by it: no further bet may reach the page.
         EXPECT_EQ(t.pageBetsBetween(t.w.msAt(12, 36, 11), t.w.msAt(12, 38, 0)), 0u)
             << "bets entered past the stop-loss:\n"
             << t.all();
@@ -155,12 +168,6 @@ TEST(EveryBetOfAnIssue, AFailingFirstBetOfAnIssueDoesNotSwallowTheSecond)
     }
 }
 
-} // namespace
-} // namespace tessaly::testing
-
-namespace tessaly::testing {
-namespace {
-
 // Two bets by hand on the five-minute lottery's 0152 (due 12:40:11), the process killed at
 // 12:38:00 and restarted at 12:38:30 on the first lottery: both bets book, once each, into the
 // five-minute lottery's ledger file.
@@ -182,33 +189,6 @@ TEST(EveryBetOfAnIssue, TwoBetsOnAnotherLotteryBookBothAfterARestartOnTheFirst)
     again.runUntil(12, 41, 0);
     EXPECT_EQ(again.ledgerRowsOf("20240315-0152"), 2) << again.all();
     EXPECT_EQ(again.f.profit, page) << again.all();
-}
-
-} // namespace
-} // namespace tessaly::testing
-
-namespace tessaly::testing {
-namespace {
-
-// Two misses on 0756 (nine digits at multiple 2 automatically, "2 3" by hand): the second one
-// brings the page's money to exactly the stop-loss, 0.044. The run stops; no bet after.
-TEST(EveryBetOfAnIssue, StopLossReachedExactlyByTheSecondBetOfAnIssueStops)
-{
-    World t;
-    t.start();
-    t.f.Textxia.setText(u"0.044");
-    t.at(12, 34, 40, [&t] { t.f.Cmdzidong.click(); });
-    t.at(12, 35, 20, [&t] { t.f.Text1.setText(u"0 2 3 4 5 6 7 8 9 "); });
-    t.at(12, 35, 45, [&t] {
-        t.f.Text1.setText(u"2 3 ");
-        t.f.cmdtest.click();
-    });
-    t.runUntil(12, 36, 30);
-    ASSERT_EQ(t.pageBetsBetween(t.w.msAt(12, 35, 0), t.w.msAt(12, 36, 0)), 2u) << t.all();
-    ASSERT_EQ(t.f.profit, t.pageProfit(t.w.msAt(12, 36, 0))) << t.all();
-    ASSERT_EQ(t.f.profit, *Decimal::Parse(u"-0.044")) << t.all();
-    t.runUntil(12, 38, 0);
-    EXPECT_EQ(t.pageBetsBetween(t.w.msAt(12, 36, 11), t.w.msAt(12, 38, 0)), 0u) << t.all();
 }
 
 // Bets open on three lotteries at once: automatic on the first lottery's 0756 (12:35:35), by
@@ -257,12 +237,6 @@ TEST(EveryBetOfAnIssue, BetsOpenOnThreeLotteriesEachBookOnceInTheirOwnFiles)
     EXPECT_EQ(t.f.profit, t.pageProfit(t.w.msAt(12, 41, 0))) << t.all();
 }
 
-} // namespace
-} // namespace tessaly::testing
-
-namespace tessaly::testing {
-namespace {
-
 // A hit "1" by hand on the five-minute lottery's 0152, then the switch to the first lottery.
 // At 12:40:11 that bet books against its own lottery's document, which comes slowly (3 s); the
 // booking of a hit lets pending events run, and the user's 手动 click at 12:40:12.5 runs there.
@@ -309,12 +283,6 @@ TEST(EveryBetOfAnIssue, AClickWhileAnotherLotterysHitBooksEntersABetOnTheWindows
     EXPECT_FALSE(journalWrong) << "the window's bet journaled under the other lottery";
 }
 
-} // namespace
-} // namespace tessaly::testing
-
-namespace tessaly::testing {
-namespace {
-
 // The planned count is one winning bet (Txtcishu "1"). Automatic mode bets "1" on 0756 (a hit,
 // a winning bet), the user adds "2 3" by hand (a miss). The winning bet completes the plan: the
 // run stops and the page gets no bet on 0757 or later.
@@ -323,12 +291,7 @@ TEST(EveryBetOfAnIssue, AWinningBetCompletesThePlanAlsoWhenALaterBetOnItsIssueMi
     World t;
     t.start();
     t.f.Txtcishu.setText(u"1");
-    t.at(12, 34, 40, [&t] { t.f.Cmdzidong.click(); });
-    t.at(12, 35, 20, [&t] { t.f.Text1.setText(u"1 "); });
-    t.at(12, 35, 45, [&t] {
-        t.f.Text1.setText(u"2 3 ");
-        t.f.cmdtest.click();
-    });
+    t.twoBetsOn0756(u"1 ", u"2 3 ");
     t.runUntil(12, 38, 0);
     ASSERT_EQ(t.pageBetsBetween(t.w.msAt(12, 35, 0), t.w.msAt(12, 36, 0)), 2u) << t.all();
     EXPECT_EQ(t.pageBetsBetween(t.w.msAt(12, 36, 11), t.w.msAt(12, 38, 0)), 0u)
@@ -381,12 +344,6 @@ TEST(EveryBetOfAnIssue, AnotherLotterysStaleAnswerBooksNothingUntilItsOwnDrawCom
     EXPECT_EQ(t.f.profit, t.pageProfit(t.w.msAt(12, 44, 0))) << t.all();
 }
 
-} // namespace
-} // namespace tessaly::testing
-
-namespace tessaly::testing {
-namespace {
-
 // A hit "1" by hand on the five-minute lottery's 0152 (due 12:40:11); on the first lottery from
 // 12:36:30. At 12:40:05 the user switches to the second lottery, whose missing-settings box
 // stays open until 12:42:35, across 0152's mark. Once the box closes, 0152 books once, at the
@@ -420,12 +377,6 @@ TEST(EveryBetOfAnIssue, AnotherLotterysBetDueBehindAHeldBoxBooksOnceAfterItClose
     }
 }
 
-} // namespace
-} // namespace tessaly::testing
-
-namespace tessaly::testing {
-namespace {
-
 // Automatic "0 2 ... 9" on 0756 at 12:35:35, killed at 12:35:40 and restarted at 12:35:45 in the
 // same period; the user then adds "1" by hand at 12:35:50. The page has both bets on 0756:
 // each books once, at what the page got.
@@ -455,12 +406,6 @@ TEST(EveryBetOfAnIssue, ABetPutBackFromTheJournalAndOneByHandAfterTheRestartBook
     EXPECT_EQ(again.f.profit, page) << again.all();
 }
 
-} // namespace
-} // namespace tessaly::testing
-
-namespace tessaly::testing {
-namespace {
-
 // A dry "1" (演练: nothing clicked) and then a real "2 3" by hand on 0756. The page got the real
 // one only: the money booked is the page's.
 TEST(EveryBetOfAnIssue, ADryAndARealBetOnOneIssueBookTheRealMoneyOnly)
@@ -481,12 +426,6 @@ TEST(EveryBetOfAnIssue, ADryAndARealBetOnOneIssueBookTheRealMoneyOnly)
     ASSERT_EQ(PageBets(t.w.t.sim.input.events()).size(), 1u) << t.all();
     EXPECT_EQ(t.f.profit, t.pageProfit(t.w.msAt(12, 36, 0))) << t.all();
 }
-
-} // namespace
-} // namespace tessaly::testing
-
-namespace tessaly::testing {
-namespace {
 
 // A bet "1" on the five-minute lottery's 0152; on the first lottery from 12:36:30, where 0152
 // books at 12:40:11 on its own lottery's document; back on the five-minute lottery at 12:40:20
@@ -513,12 +452,6 @@ TEST(EveryBetOfAnIssue, BackOnTheOtherLotteryAfterItsBetBookedItsDrawIsNotSettle
         EXPECT_EQ(t.f.profit, t.pageProfit(t.w.msAt(12, 46, 0))) << t.all();
     }
 }
-
-} // namespace
-} // namespace tessaly::testing
-
-namespace tessaly::testing {
-namespace {
 
 /// The disk as it stood when the `nth` record line starting with `period` was written.
 class DiskAtNthLine final : public window::ControlObserver
