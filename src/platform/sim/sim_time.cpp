@@ -111,8 +111,12 @@ bool SimEventLoop::runOne(std::int64_t limitMs)
 
 void SimEventLoop::pumpEvents()
 {
-    // Only what is due now; a bound keeps a handler that posts itself from spinning forever.
-    for (int guard = 0; guard < 10000 && runOne(clock_.nowMs()); ++guard) {
+    // One pass, as a toolkit's event processing makes: what was due when the pump began. A tick
+    // that takes longer than its interval (a slow fetch) is due again at its end, and would
+    // otherwise run the virtual clock on inside one pump. A bound keeps a handler that posts
+    // itself from spinning forever.
+    const std::int64_t limitMs = clock_.nowMs();
+    for (int guard = 0; guard < 10000 && runOne(limitMs); ++guard) {
     }
 }
 
