@@ -344,10 +344,12 @@ EntryEnd EnterBet(window::App& app, const std::function<Text()>& issueNow)
     if (Contains(codes, u"B"))
         return EntryEnd{false, Text(kPointElevenReason), std::nullopt};
     // Without the field's point the multiple's keys go to whatever has the focus; without the
-    // bet button's the bet never goes, and its digits stay selected for the next one.
-    if (!ParseScreenPoint(f.Tbt.text()))
+    // bet button's the bet never goes, and its digits stay selected for the next one. A point in
+    // the fail-safe corner is none: a click there stops the entry.
+    if (!detail::OwnClickPoint(ParseScreenPoint(f.Tbt.text())))
         return EntryEnd{false, Text(kNoFieldPointReason), std::nullopt};
-    const std::optional<window::ScreenPoint> betButton = ParseScreenPoint(f.Tok.text());
+    const std::optional<window::ScreenPoint> betButton =
+        detail::OwnClickPoint(ParseScreenPoint(f.Tok.text()));
     if (!betButton)
         return EntryEnd{false, Text(kNoBetButtonPointReason), std::nullopt};
 
@@ -419,6 +421,7 @@ EntryEnd EnterBet(window::App& app, const std::function<Text()>& issueNow)
     bet.unitDivisor = f.unitDivisor;
     bet.unitCaption = f.Label19.caption();
     bet.dry = steps.dry();
+    bet.journalTime = entry.time;
     if (steps.dry())
         steps.wait(kDryLastMarkMs); // the bet button's mark stays a moment before it goes
     return EntryEnd{true, {}, std::move(bet)};

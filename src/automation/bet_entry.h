@@ -36,8 +36,8 @@ inline constexpr TextView kPointElevenReason =
     u" 下注数字中有11(会点击号码点11,不是0-9的号码),未投注,已停止自动投注 ";
 /// The stop of an entry whose multiplier field (Tbt) or bet button (Tok) has no point: the
 /// multiple would be typed elsewhere, or the bet never sent, while the digits stay selected.
-inline constexpr TextView kNoFieldPointReason = u" 倍数框的点未设置,未投注,已停止自动投注 ";
-inline constexpr TextView kNoBetButtonPointReason = u" 投注按钮的点未设置,未投注,已停止自动投注 ";
+inline constexpr TextView kNoFieldPointReason = u" 倍数框的点未设置或在屏幕左上角,未投注,已停止自动投注 ";
+inline constexpr TextView kNoBetButtonPointReason = u" 投注按钮的点未设置或在屏幕左上角,未投注,已停止自动投注 ";
 inline constexpr TextView kPartlyEnteredNote =
     u"投注页面上可能留有本次未完成投注的部分号码,请先在页面上清除 ";
 inline constexpr TextView kPageClearedPrompt =

@@ -43,6 +43,17 @@ void ConfirmPageCleared(window::App& app)
     f.pagePartlyEntered = false;
 }
 
+namespace {
+
+constexpr std::size_t kBetsByHandKept = 256;
+
+Text ByHandKey(const Text& feed, const Text& issue, bool dry)
+{
+    return feed + u"|" + issue + (dry ? u"|dry" : u"|bet");
+}
+
+} // namespace
+
 void EnterBetOnce(window::App& app)
 {
     window::Form1& f = app.form;
@@ -62,10 +73,19 @@ void EnterBetOnce(window::App& app)
         SafetyStop(app, safety::JournalUnreadableReason(app));
         return;
     }
+    // The user's own bets by hand on the issue in this run are not the automatic bet: it still
+    // goes in beside them.
     const std::vector<safety::JournalEntry>& entries = *read;
-    if (std::any_of(entries.begin(), entries.end(), [&](const safety::JournalEntry& e) {
-            return e.lottery == f.feedName && e.issue == issue && (!e.dry || dry);
-        })) {
+    const auto holds = [&](bool lineDry) { return !lineDry || dry; };
+    std::ptrdiff_t held = std::count_if(entries.begin(), entries.end(), [&](const safety::JournalEntry& e) {
+        return e.lottery == f.feedName && e.issue == issue && holds(e.dry);
+    });
+    for (const bool lineDry : {false, true}) {
+        if (holds(lineDry))
+            held -=
+                std::count(f.betsByHand.begin(), f.betsByHand.end(), ByHandKey(f.feedName, issue, lineDry));
+    }
+    if (held > 0) {
         WriteStopLine(app, safety::kJournalHeldNote, false);
         return;
     }
@@ -86,8 +106,14 @@ void EnterBetByHand(window::App& app)
     }
     const automation::EntryEnd end =
         automation::EnterBet(app, [&app] { return drawdata::RunningIssueId(app); });
-    if (end.bet)
-        OpenBetSettlement(app, app.form.betIssue, *end.bet);
+    if (end.bet) {
+        window::Form1& f = app.form;
+        f.betsByHand.push_back(ByHandKey(f.feedName, f.betIssue, end.bet->dry));
+        // A run of a day keeps far fewer than this; the oldest are of issues long drawn.
+        if (f.betsByHand.size() > kBetsByHandKept)
+            f.betsByHand.erase(f.betsByHand.begin());
+        OpenBetSettlement(app, f.betIssue, *end.bet);
+    }
     if (!end.stopReason.empty())
         SafetyStop(app, end.stopReason);
 }

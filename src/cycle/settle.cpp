@@ -134,6 +134,37 @@ Text DigitsOf(TextView text)
     return digits;
 }
 
+/// Marks a bet's settlement done in the journal, right after its ledger row: a kill between the
+/// two leaves a row without its settled line, which a restart counts as the bet's booking. The
+/// line names the bet by its journal time, so a restart reopens exactly the bets not settled
+/// whichever failed. A line that cannot be written is said once and tried again at the next ticks.
+void MarkSettled(window::App& app, const Text& feed, const Text& issue, const Text& betTime, bool rowWritten)
+{
+    window::Form1& f = app.form;
+    if (f.unwrittenSettled.empty() && safety::AppendSettled(app, feed, issue, betTime, rowWritten))
+        return;
+    // In order behind those still to be written.
+    const Text prefix = feed + u"\t" + issue + u"\t";
+    const bool said = std::any_of(f.unwrittenSettled.begin(), f.unwrittenSettled.end(),
+                                  [&](const Text& line) { return line.starts_with(prefix); });
+    f.unwrittenSettled.push_back(prefix + betTime + (rowWritten ? u"\trow" : u"\tnorow"));
+    if (!said)
+        WriteStopLine(app, u" 第" + Right(issue, 4) + Text(kSettledNotWritten), true);
+}
+
+/// The settled lines that could not be written, tried again in their order.
+void RetryUnwrittenSettled(window::App& app)
+{
+    window::Form1& f = app.form;
+    while (!f.unwrittenSettled.empty()) {
+        const std::vector<Text> fields = Split(f.unwrittenSettled.front(), u"\t");
+        if (fields.size() != 4 ||
+            !safety::AppendSettled(app, fields[0], fields[1], fields[2], fields[3] == u"row"))
+            return;
+        f.unwrittenSettled.erase(f.unwrittenSettled.begin());
+    }
+}
+
 /// How the draw counts for the streak, the stage and the stop rules: a hit when a bet on it hit
 /// (by the window's digits when none was), with the digit drawn at the first bet's row.
 struct DrawCount
@@ -152,30 +183,40 @@ Text LotteryNameOf(const window::Form1& f, const Text& feed)
     return f.Frame1.caption();
 }
 
+/// What the money of one bet came to: booked in whole, and whether its ledger row was written.
+struct Booked
+{
+    bool whole = false;
+    bool row = false;
+};
+
 /// The money of one bet on the draw: the amount, the profit and its label, the record line and
-/// the ledger row in the file of the bet's lottery. False at the failing step.
-bool BookMoney(window::App& app, const drawdata::DrawDocument& draw, bool hit, const Terms& terms,
-               const Text& feed)
+/// the ledger row in the file of the bet's lottery, as far as the failing step.
+Booked BookMoney(window::App& app, const drawdata::DrawDocument& draw, bool hit, const Terms& terms,
+                 const Text& feed)
 {
     window::Form1& f = app.form;
     const std::int16_t digits = terms.digitCount;
     if (!terms.figures)
-        return false;
+        return {};
     const stake::StakeFigures figures = *terms.figures;
     const std::optional<Decimal> amount = hit ? stake::ExactNetWinOf(f, terms.unitDivisor, digits, figures)
                                               : stake::ExactCostOf(terms.unitDivisor, digits, figures);
     if (!amount)
-        return false;
+        return {};
     const std::optional<Decimal> profit = hit ? f.profit.plus(*amount) : f.profit.minus(*amount);
     if (!profit)
-        return false;
+        return {};
     f.profit = *profit;
     // The label's figure is only shown: one that cannot be computed leaves the booking whole.
     const bool labelled = stake::RefreshProfitLabel(app, digits);
 
     // The line names the draw it booked, also when it books late.
     const Text summary = drawdata::DisplayLine(draw);
-    Text line = stake::BuildRecordLine(f, summary, hit, figures, amount->toDouble(), terms.digits, terms.row);
+    // Another lottery's bet shows no streak: it moved none of the window's lottery.
+    const std::int16_t streak = feed != f.feedName ? std::int16_t{0} : hit ? f.hitStreak : f.missStreak;
+    Text line =
+        stake::BuildRecordLine(f, summary, hit, figures, amount->toDouble(), terms.digits, terms.row, streak);
     // A dry run's bet is booked as usual, and its line says that it was never entered.
     if (f.betPlaced && f.betDry)
         line = Text(kDryRecordMark) + line;
@@ -190,8 +231,8 @@ bool BookMoney(window::App& app, const drawdata::DrawDocument& draw, bool hit, c
     while (!row.unit.empty() &&
            (row.unit.back() == u'：' || row.unit.back() == u':' || row.unit.back() == u' '))
         row.unit.pop_back();
-    stake::AppendLedgerRow(app, row, feed);
-    return labelled;
+    const bool rowWritten = stake::AppendLedgerRow(app, row, feed);
+    return Booked{labelled, rowWritten};
 }
 
 /// After the money of the draw's bets, once per draw of the window's lottery: the stake stage
@@ -272,6 +313,9 @@ bool Book(window::App& app, const OpenSettlement& open, const drawdata::DrawDocu
     for (const window::Form1::ClickedBet& bet : open.bets)
         valid = add(&bet, ClickedTerms(bet), bet.position) && valid;
     if (!valid) {
+        // Done as far as it went: nothing of it is booked again.
+        for (const window::Form1::ClickedBet& bet : open.bets)
+            MarkSettled(app, open.feed, open.issue, bet.journalTime, false);
         ShowSettlementFailure(app);
         return false;
     }
@@ -311,7 +355,11 @@ bool Book(window::App& app, const OpenSettlement& open, const drawdata::DrawDocu
         // whether a bet stood on it.
         if (!b.bet)
             b.terms.figures = stake::CurrentStakeFigures(f);
-        booked = BookMoney(app, draw, b.hit, b.terms, open.feed) && booked;
+        const Booked money = BookMoney(app, draw, b.hit, b.terms, open.feed);
+        // Each bet's settled line right after its row: a failing step is not booked again.
+        if (b.bet)
+            MarkSettled(app, open.feed, open.issue, b.bet->journalTime, money.row);
+        booked = money.whole && booked;
     }
     if (booked && windowsDraw)
         booked = CloseDraw(app, *counted, runOut, !notPlaced, bookings.size() > 1);
@@ -430,6 +478,25 @@ void OpenBetOn(window::Form1& f, const Text& feed, const Text& issue, const wind
     Insert(f, std::move(open));
 }
 
+/// Another lottery's document that did not come is asked for again after this long, and not in
+/// the seconds before the window's bet mark: a slow answer holds the thread, and the window's
+/// bet must not wait behind it.
+constexpr std::int64_t kAskOtherLotteryAgainMs = 15'000;
+constexpr int kQuietBeforeBetMarkSeconds = 5;
+
+bool NearTheBetMark(window::App& app)
+{
+    const window::Form1& f = app.form;
+    const std::optional<int> mark = MarkSeconds(f.betMark);
+    if (!mark)
+        return false;
+    const LocalDateTime now = app.os.clock.now();
+    const int periodSeconds = drawdata::PeriodLengthOf(f).periodMinutes * 60;
+    const int into = (now.minute * 60 + now.second) % periodSeconds;
+    const int before = (*mark - into + periodSeconds) % periodSeconds;
+    return before <= kQuietBeforeBetMarkSeconds;
+}
+
 /// The open settlement that fell due first; the list is in issue order per lottery only.
 std::vector<OpenSettlement>::const_iterator FirstDue(const window::Form1& f)
 {
@@ -441,18 +508,30 @@ std::vector<OpenSettlement>::const_iterator FirstDue(const window::Form1& f)
 void StopWhenOpenTooLong(window::App& app)
 {
     window::Form1& f = app.form;
-    if (f.openSettlements.empty())
+    if (!f.automaticMode())
         return;
-    const OpenSettlement& oldest = *FirstDue(f);
-    const std::int64_t periodMs = std::int64_t{ClockOf(f, oldest.feed).length.periodMinutes} * 60'000;
-    if (ToEpochMs(app.os.clock.now()) - oldest.dueAtMs < kOpenDrawStopPeriods * periodMs)
+    // The oldest open draw of each lottery, by that lottery's clock: another lottery's bet whose
+    // money stays unknown stops the run as the window's own draw does, and neither hides the other.
+    const std::int64_t nowMs = ToEpochMs(app.os.clock.now());
+    std::vector<Text> feedsSeen;
+    for (const OpenSettlement& open : f.openSettlements) {
+        if (std::find(feedsSeen.begin(), feedsSeen.end(), open.feed) != feedsSeen.end())
+            continue;
+        feedsSeen.push_back(open.feed);
+        const std::int64_t periodMs = std::int64_t{ClockOf(f, open.feed).length.periodMinutes} * 60'000;
+        const Text key = open.feed + open.issue;
+        if (nowMs - open.dueAtMs < kOpenDrawStopPeriods * periodMs ||
+            std::find(f.pendingStopIssues.begin(), f.pendingStopIssues.end(), key) !=
+                f.pendingStopIssues.end())
+            continue;
+        f.pendingStopIssues.push_back(key);
+        if (f.pendingStopIssues.size() > 64)
+            f.pendingStopIssues.erase(f.pendingStopIssues.begin());
+        Cmdstop_Click(app);
+        WriteStopLine(app, u" 第" + Right(open.issue, 4) + Text(kStopOpenDraw), true);
+        NotifyRunEnded(app, Right(open.issue, 4) + Text(kStopOpenDraw));
         return;
-    if (!f.automaticMode() || f.pendingStopIssue == oldest.feed + oldest.issue)
-        return;
-    f.pendingStopIssue = oldest.feed + oldest.issue;
-    Cmdstop_Click(app);
-    WriteStopLine(app, u" 第" + Right(oldest.issue, 4) + Text(kStopOpenDraw), true);
-    NotifyRunEnded(app, Right(oldest.issue, 4) + Text(kStopOpenDraw));
+    }
 }
 
 /// The issue was booked already, or an older one than it: a draw is settled once, in order.
@@ -461,36 +540,6 @@ bool AlreadySettled(const window::Form1& f, const OpenSettlement& open)
     const Text prefix = open.feed + u"|";
     return f.lastSettledKey.starts_with(prefix) &&
            TextView(f.lastSettledKey).substr(prefix.size()) >= open.issue;
-}
-
-/// Marks a bet's settlement done in the journal, after its ledger row: a crash between the two
-/// leaves the row, and a restart finds the issue in the ledger file and does not book it again.
-/// A line that cannot be written is said once and tried again at the next ticks.
-void MarkSettled(window::App& app, const Text& feed, const Text& issue)
-{
-    window::Form1& f = app.form;
-    if (f.unwrittenSettled.empty() && safety::AppendSettled(app, feed, issue))
-        return;
-    // One line per bet, in order behind those still to be written: each takes one bet off.
-    const Text key = feed + u"|" + issue;
-    const bool said =
-        std::find(f.unwrittenSettled.begin(), f.unwrittenSettled.end(), key) != f.unwrittenSettled.end();
-    f.unwrittenSettled.push_back(key);
-    if (!said)
-        WriteStopLine(app, u" 第" + Right(issue, 4) + Text(kSettledNotWritten), true);
-}
-
-/// The settled lines that could not be written, tried again in their order.
-void RetryUnwrittenSettled(window::App& app)
-{
-    window::Form1& f = app.form;
-    while (!f.unwrittenSettled.empty()) {
-        const Text& key = f.unwrittenSettled.front();
-        const std::size_t bar = key.find(u'|');
-        if (!safety::AppendSettled(app, TextView(key).substr(0, bar), TextView(key).substr(bar + 1)))
-            return;
-        f.unwrittenSettled.erase(f.unwrittenSettled.begin());
-    }
 }
 
 } // namespace
@@ -543,13 +592,14 @@ bool SettleOpenDraws(window::App& app, bool atSettleMark)
                 f.openSettlements.erase(f.openSettlements.begin() + static_cast<std::ptrdiff_t>(at));
                 continue;
             }
-            if (open.dueAtMs > dueBy) {
+            if (open.dueAtMs > dueBy || nowMs < open.nextAskMs || NearTheBetMark(app)) {
                 ++at;
                 continue;
             }
             const std::optional<drawdata::DrawDocument> draw =
                 drawdata::FetchIssueDocument(app, open.issue, open.feed);
             if (!draw) {
+                f.openSettlements[at].nextAskMs = ToEpochMs(app.os.clock.now()) + kAskOtherLotteryAgainMs;
                 if (!open.failureShown) {
                     f.openSettlements[at].failureShown = true;
                     stake::WriteRecordLine(f, drawdata::kFetchErrorText);
@@ -563,8 +613,6 @@ bool SettleOpenDraws(window::App& app, bool atSettleMark)
             f.bookingLate = open.failureShown;
             const bool booked = Book(app, open, *draw);
             f.bookingLate = false;
-            for (std::size_t i = 0; i < open.bets.size(); ++i)
-                MarkSettled(app, open.feed, open.issue);
             if (!booked) {
                 allBooked = false;
                 break;
@@ -613,10 +661,6 @@ bool SettleOpenDraws(window::App& app, bool atSettleMark)
         f.bookingLate = late;
         const bool booked = Book(app, open, *draw);
         f.bookingLate = false;
-        // Done as far as it went (a failing step is not booked again), after its ledger rows:
-        // a settled line per bet.
-        for (std::size_t i = 0; i < open.bets.size(); ++i)
-            MarkSettled(app, open.feed, open.issue);
         bookedLate = bookedLate || late;
         if (!booked) {
             allBooked = false;

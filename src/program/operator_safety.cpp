@@ -80,14 +80,14 @@ void RestoreSafetyState(window::App& app)
     const std::vector<Text> days{drawdata::IssueId(AddDays(today, -1), 1), drawdata::IssueId(today, 1),
                                  drawdata::RunningIssueId(app)};
     std::vector<cycle::JournalBet> bets;
-    // A ledger row books one of the issue's bets, as a settled line does; the row goes in
-    // first, so a kill between the two leaves more rows than settled lines.
+    // Each bet's settled line follows its ledger row: a kill between the two leaves a row more
+    // than the settled lines that say theirs was written, and that row is the first open bet's.
     std::map<std::pair<Text, Text>, int> bookedAhead;
     for (const safety::JournalEntry& e : safety::UnsettledBets(app, days)) {
         const auto [ahead, first] = bookedAhead.try_emplace({e.lottery, e.issue}, 0);
         if (first)
             ahead->second = stake::LedgerRowsOf(app, e.lottery, e.issue) -
-                            safety::SettledLinesOf(app, e.lottery, e.issue);
+                            safety::SettledWithRowOf(app, e.lottery, e.issue);
         if (ahead->second > 0) {
             --ahead->second;
             continue;
@@ -103,6 +103,7 @@ void RestoreSafetyState(window::App& app)
         bet.unitDivisor = e.unitDivisor;
         bet.unitCaption = UnitCaptionOf(e.unitDivisor);
         bet.dry = e.dry;
+        bet.journalTime = e.time;
         bets.push_back(cycle::JournalBet{e.lottery, e.issue, std::move(bet)});
     }
     cycle::ReopenSettlements(app, bets);

@@ -183,16 +183,41 @@ Text SettledFileName(TextView issue)
     return u"settled-" + JournalFileName(issue).substr(5);
 }
 
-bool AppendSettled(window::App& app, TextView lottery, TextView issue)
+bool AppendSettled(window::App& app, TextView lottery, TextView issue, TextView betTime, bool rowWritten)
 {
     // A file of its own: the bet entry reads the day's bets before every bet, and the settled
     // lines would double what it reads. Nothing reads this one but a start-up, so it is not
     // read for the append either; the line starts on a line of its own whatever the file ends
     // with (a torn line of a crash), and the blank line this leaves after a whole one is none.
-    const Text line =
-        FormatDateTime(app.os.clock.now()) + u"\t" + Field(lottery) + u"\t" + Field(issue) + u"\tsettled\r\n";
+    const Text line = FormatDateTime(app.os.clock.now()) + u"\t" + Field(lottery) + u"\t" + Field(issue) +
+                      u"\tsettled\t" + Field(betTime) + (rowWritten ? u"\trow\r\n" : u"\tnorow\r\n");
     return app.os.state.appendDurably(SettledFileName(issue), "\r\n" + ToUtf8(line));
 }
+
+namespace {
+
+/// The settled lines of the lottery's issue, split into their fields.
+std::vector<std::vector<Text>> SettledLines(window::App& app, TextView lottery, TextView issue)
+{
+    std::vector<std::vector<Text>> lines;
+    const auto bytes = app.os.state.read(SettledFileName(issue), kMaxJournalBytes);
+    if (!bytes)
+        return lines;
+    const Text text = FromUtf8(*bytes);
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find(u"\r\n", start);
+        if (end == Text::npos)
+            break;
+        std::vector<Text> fields = Split(TextView(text).substr(start, end - start), u"\t");
+        start = end + 2;
+        if ((fields.size() == 4 || fields.size() == 6) && fields[3] == u"settled" && fields[1] == lottery &&
+            fields[2] == issue)
+            lines.push_back(std::move(fields));
+    }
+    return lines;
+}
+
+} // namespace
 
 bool SettledLineHolds(window::App& app, TextView lottery, TextView issue)
 {
@@ -201,15 +226,15 @@ bool SettledLineHolds(window::App& app, TextView lottery, TextView issue)
 
 int SettledLinesOf(window::App& app, TextView lottery, TextView issue)
 {
-    const auto bytes = app.os.state.read(SettledFileName(issue), kMaxJournalBytes);
-    if (!bytes)
-        return 0;
-    const std::string line = "\t" + ToUtf8(Field(lottery)) + "\t" + ToUtf8(Field(issue)) + "\tsettled\r\n";
-    int count = 0;
-    for (std::size_t at = bytes->find(line); at != std::string::npos;
-         at = bytes->find(line, at + line.size()))
-        ++count;
-    return count;
+    return static_cast<int>(SettledLines(app, lottery, issue).size());
+}
+
+int SettledWithRowOf(window::App& app, TextView lottery, TextView issue)
+{
+    const auto lines = SettledLines(app, lottery, issue);
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const std::vector<Text>& fields) {
+        return fields.size() == 4 || fields[5] == u"row";
+    }));
 }
 
 std::vector<JournalEntry> UnsettledBets(window::App& app, const std::vector<Text>& issues)
@@ -246,12 +271,14 @@ std::vector<JournalEntry> UnsettledBets(window::App& app, const std::vector<Text
                 break;
             const TextView line = TextView(text).substr(start, end - start);
             start = end + 2;
-            // A settled line takes the oldest open bet of its lottery and issue off the list.
+            // A settled line takes its bet off the list: the one of its journal time, or, a line of
+            // the older kind, the oldest open bet of its lottery and issue.
             const std::vector<Text> fields = Split(line, u"\t");
-            if (fields.size() != 4 || fields[3] != u"settled")
+            if ((fields.size() != 4 && fields.size() != 6) || fields[3] != u"settled")
                 continue;
             const auto bet = std::find_if(open.begin(), open.end(), [&](const JournalEntry& e) {
-                return e.lottery == fields[1] && e.issue == fields[2];
+                return e.lottery == fields[1] && e.issue == fields[2] &&
+                       (fields.size() == 4 || Field(e.time) == fields[4]);
             });
             if (bet != open.end())
                 open.erase(bet);

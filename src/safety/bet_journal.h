@@ -11,10 +11,12 @@
 // fields (written before the stake was kept) reads with an empty stake, one of eight without
 // the further terms.
 //
-// When the settlement of a bet is done (booked, or given up at a lottery switch) a line of four
-// fields goes into the day's file of settlements ("settled-20240315.txt"): the date and time,
-// the feed, the issue and "settled". A restarted program opens again the settlement of every
-// bet with its terms and no such line.
+// When the settlement of a bet is done (booked, or given up at a failing step) a line goes into
+// the day's file of settlements ("settled-20240315.txt"), right after the bet's ledger row: the
+// date and time, the feed, the issue, "settled", the time of the bet's journal line (which bet
+// of the issue it is) and "row" or "norow" (whether its ledger row was written). A line of four
+// fields, of an older program, ends after "settled". A restarted program opens again the
+// settlement of every bet with its terms and no such line.
 
 #include "base/text.h"
 
@@ -74,17 +76,21 @@ Text JournalUnreadableReason(window::App& app);
 /// The file of the settled lines of an issue's day.
 Text SettledFileName(TextView issue);
 /// Appends the line that says the settlement of the lottery's bet on `issue` is done.
-bool AppendSettled(window::App& app, TextView lottery, TextView issue);
+/// Appends the line that says the settlement of one bet on `issue` is done: the bet by its
+/// journal line's time, and whether its ledger row was written.
+bool AppendSettled(window::App& app, TextView lottery, TextView issue, TextView betTime, bool rowWritten);
 /// Whether the day's settled lines hold one of the lottery's issue.
 bool SettledLineHolds(window::App& app, TextView lottery, TextView issue);
 /// How many they hold: one per bet settled on it.
 int SettledLinesOf(window::App& app, TextView lottery, TextView issue);
+/// How many of them say their bet's ledger row was written (a line of the older kind says so).
+int SettledWithRowOf(window::App& app, TextView lottery, TextView issue);
 
 /// The bets of every lottery on the days of `issues` whose settlement is not done, oldest
-/// issue first and in their order on an issue: each line with its terms, less one for each
-/// settled line of its lottery and issue (those are the issue's first bets, settled in the
-/// order they were entered). A line without terms (an older program's, which marked no
-/// settlement) is none of them.
+/// issue first and in their order on an issue: each line with its terms and no settled line of
+/// its time (a settled line of the older kind takes the issue's oldest bet). A line without
+/// terms (an older program's, which marked no settlement) is none of them, nor a dry bet beside
+/// a real one on its issue.
 std::vector<JournalEntry> UnsettledBets(window::App& app, const std::vector<Text>& issues);
 
 /// At start-up: when the newest bet of this lottery in the journal is of an issue still to be

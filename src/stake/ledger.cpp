@@ -93,12 +93,17 @@ Text BuildRecordLine(const window::Form1& form, const Text& summary, bool hit, c
 Text BuildRecordLine(const window::Form1& form, const Text& summary, bool hit, const StakeFigures& figures,
                      double amount, TextView betText, TextView row)
 {
+    return BuildRecordLine(form, summary, hit, figures, amount, betText, row,
+                           hit ? form.hitStreak : form.missStreak);
+}
+
+Text BuildRecordLine(const window::Form1& /*form*/, const Text& summary, bool hit,
+                     const StakeFigures& figures, double amount, TextView betText, TextView row,
+                     std::int16_t streak)
+{
     // Dropping "20", the six date digits and "-" of the issue leaves its four-digit period index.
     Text line = Mid(summary, 9);
-    if (hit)
-        line += u" " + Text(kHitWord) + FormatTwoDigits(form.hitStreak);
-    else
-        line += u" " + Text(kMissWord) + FormatTwoDigits(form.missStreak);
+    line += u" " + Text(hit ? kHitWord : kMissWord) + FormatTwoDigits(streak);
     // The bet text on one line: a line break (a plan copied with one) would split the record.
     line += u" " + ReplaceAll(ReplaceAll(ReplaceAll(betText, u" ", u""), u"\r", u""), u"\n", u"");
     line += u" " + Text(row);

@@ -272,6 +272,8 @@ public:
         std::int16_t unitDivisor = 0; // the money unit at the bet
         Text unitCaption;             // its label ("元：")
         bool dry = false;
+        /// The time of its journal line: with the lottery and the issue, which bet it is.
+        Text journalTime;
     };
     struct OpenSettlement
     {
@@ -282,6 +284,9 @@ public:
         /// before that, and no tick books it earlier.
         std::int64_t dueAtMs = 0;
         bool failureShown = false;
+        /// Another lottery's document that did not come is asked for again from this moment:
+        /// every tick would hold the thread as long as each slow answer takes.
+        std::int64_t nextAskMs = 0;
         /// The bets entered on the issue, in their order: none for a draw without a bet, two
         /// when the user entered one by hand beside the automatic one. The draw counts once.
         std::vector<ClickedBet> bets;
@@ -290,8 +295,8 @@ public:
     /// The feed and issue ("HN60|20240315-0756") of the newest settlement booked: no issue is
     /// settled twice, nor one older than it.
     Text lastSettledKey;
-    /// The feed and issue of each bet whose settled line could not be written to the journal,
-    /// in their order: tried again at the next ticks.
+    /// Each settled line that could not be written to the journal, in their order, as "feed, issue,
+    /// the bet's journal time, row or norow" between tabs: tried again at the next ticks.
     std::vector<Text> unwrittenSettled;
     /// True while a settlement books: a handler run nested at its pump settles nothing.
     bool settling = false;
@@ -302,8 +307,12 @@ public:
     /// was open, the thread was held across betMark, or a box was open at it); the settlement of
     /// that issue books no money and takes its key off the list.
     std::vector<Text> skippedBetKeys;
-    /// The issue for which automatic mode was stopped because its draw stayed unavailable.
-    Text pendingStopIssue;
+    /// The bets entered by hand in this run, one "feed|issue|bet" or "feed|issue|dry" each: the
+    /// journal's lines of an issue that the automatic bet does not take for its own.
+    std::vector<Text> betsByHand;
+    /// The feed and issue of each draw for which automatic mode was stopped because it stayed
+    /// unavailable: a run started again by hand is not stopped for it twice.
+    std::vector<Text> pendingStopIssues;
     /// The clock reading (epoch ms) at the previous tick of Timer3; -1 before the first tick.
     std::int64_t previousBetTickMs = -1;
     /// The clock reading (epoch ms) at the previous tick of Timer1; -1 before the first tick.

@@ -96,19 +96,21 @@ TEST_F(RunControl, StopBeforeTheMarkEntersNothingAndTheNextSettlementBooksNoMone
     EXPECT_EQ(f.hitTotal + f.missTotal, 2);
 }
 
-TEST_F(RunControl, ManualEntryInAutomaticModeTakesTheIssueTheTriggerWouldBet)
+// 手动 in automatic mode is one extra bet: the trigger still enters its own at the bet mark. Only
+// a journal line of an earlier run (a restart inside the period) holds the trigger back.
+TEST_F(RunControl, ManualEntryInAutomaticModeIsAnExtraBetBesideTheTriggers)
 {
     f.Cmdzidong.click();
     w.t.sim.loop.runUntil(w.msAt(12, 35, 20));
     w.t.sim.input.clear(); // the trigger's own entry of 12:34:35 is not the one counted here
     w.t.sim.loop.post([this] { f.cmdtest.click(); });
     w.t.sim.loop.runUntil(w.msAt(12, 35, 50));
-    // The manual bet went in for the running issue; the trigger at 12:35:35 enters no second one.
     const std::vector<std::int64_t> bets = betSeconds();
-    ASSERT_EQ(bets.size(), 1u);
+    ASSERT_EQ(bets.size(), 2u);
     EXPECT_LT(bets[0], Second(35, 35));
+    EXPECT_GE(bets[1], Second(35, 35));
     EXPECT_TRUE(f.automaticMode());
-    EXPECT_NE(f.Text2.text().find(safety::kJournalHeldNote), Text::npos);
+    EXPECT_EQ(f.Text2.text().find(safety::kJournalHeldNote), Text::npos);
 }
 
 TEST_F(RunControl, TriggerEntersOncePerPeriodEvenWhenTheEntryReturnsAtOnce)
