@@ -179,11 +179,12 @@ void SafeByCode(window::App& app, SafeSteps& steps, char16_t code, std::array<bo
         if (clicked[digit])
             return;
         clicked[digit] = true;
-        steps.click(ResolveNumberPoint(app.form, code - u'0'));
+        // A point in the fail-safe corner is none: a click there would stop the entry midway.
+        steps.click(detail::OwnClickPoint(ResolveNumberPoint(app.form, code - u'0')));
     } else if (code == u'A') {
         if (steps.mayAct())
             app.os.windowing.makeTopmost();
-        steps.click(ParseScreenPoint(app.form.Tww[10].text()));
+        steps.click(detail::OwnClickPoint(ParseScreenPoint(app.form.Tww[10].text())));
     } else if (code == u'B') {
         steps.click(ResolveNumberPoint(app.form, 11));
     }
@@ -336,7 +337,7 @@ EntryEnd EnterBet(window::App& app, const std::function<Text()>& issueNow)
     // bet without one would send the page's bet button with no number selected.
     Text clicked;
     for (char16_t digit : DigitsToClick(f.Text1.text())) {
-        if (ResolveNumberPoint(f, digit - u'0'))
+        if (detail::OwnClickPoint(ResolveNumberPoint(f, digit - u'0')))
             clicked += digit;
     }
     if (clicked.empty())

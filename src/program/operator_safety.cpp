@@ -10,7 +10,9 @@
 #include "stake/ledger_file.h"
 #include "window/app.h"
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -31,6 +33,39 @@ Text UnitCaptionOf(std::int16_t divisor)
     default:
         return {};
     }
+}
+
+Text DigitsOf(TextView text)
+{
+    Text digits;
+    for (char16_t c : text) {
+        if (IsAsciiDigit(c))
+            digits += c;
+    }
+    return digits;
+}
+
+/// The ledger rows of the lottery's issue (position, digits bet) that no settled line claims:
+/// a line names its bet by the journal time, and claims the row of that bet's position and
+/// digits; a line of the older kind claims the first row left.
+std::vector<std::pair<Text, Text>> UnclaimedRows(window::App& app, const Text& lottery, const Text& issue)
+{
+    std::vector<std::pair<Text, Text>> rows = stake::LedgerBetsOf(app, lottery, issue);
+    const std::vector<safety::JournalEntry> journal = safety::ReadJournal(app, issue);
+    for (const std::optional<Text>& time : safety::SettledRowTimesOf(app, lottery, issue)) {
+        auto row = rows.begin();
+        if (time) {
+            const auto bet = std::find_if(journal.begin(), journal.end(), [&](const safety::JournalEntry& e) {
+                return e.lottery == lottery && e.issue == issue && e.time == *time;
+            });
+            row = bet == journal.end()
+                      ? rows.end()
+                      : std::find(rows.begin(), rows.end(), std::pair{bet->row, DigitsOf(bet->digits)});
+        }
+        if (row != rows.end())
+            rows.erase(row);
+    }
+    return rows;
 }
 
 } // namespace
@@ -80,16 +115,18 @@ void RestoreSafetyState(window::App& app)
     const std::vector<Text> days{drawdata::IssueId(AddDays(today, -1), 1), drawdata::IssueId(today, 1),
                                  drawdata::RunningIssueId(app)};
     std::vector<cycle::JournalBet> bets;
-    // Each bet's settled line follows its ledger row: a kill between the two leaves a row more
-    // than the settled lines that say theirs was written, and that row is the first open bet's.
-    std::map<std::pair<Text, Text>, int> bookedAhead;
+    // Each bet's settled line follows its ledger row. A row that no settled line claims (a kill
+    // between the two, a state folder that refused the line) books the open bet it is of: the
+    // one of its position and digits.
+    std::map<std::pair<Text, Text>, std::vector<std::pair<Text, Text>>> unclaimedRows;
     for (const safety::JournalEntry& e : safety::UnsettledBets(app, days)) {
-        const auto [ahead, first] = bookedAhead.try_emplace({e.lottery, e.issue}, 0);
+        const auto [rows, first] = unclaimedRows.try_emplace({e.lottery, e.issue});
         if (first)
-            ahead->second = stake::LedgerRowsOf(app, e.lottery, e.issue) -
-                            safety::SettledWithRowOf(app, e.lottery, e.issue);
-        if (ahead->second > 0) {
-            --ahead->second;
+            rows->second = UnclaimedRows(app, e.lottery, e.issue);
+        const auto row =
+            std::find(rows->second.begin(), rows->second.end(), std::pair{e.row, DigitsOf(e.digits)});
+        if (row != rows->second.end()) {
+            rows->second.erase(row);
             continue;
         }
         window::Form1::ClickedBet bet;

@@ -229,12 +229,16 @@ int SettledLinesOf(window::App& app, TextView lottery, TextView issue)
     return static_cast<int>(SettledLines(app, lottery, issue).size());
 }
 
-int SettledWithRowOf(window::App& app, TextView lottery, TextView issue)
+std::vector<std::optional<Text>> SettledRowTimesOf(window::App& app, TextView lottery, TextView issue)
 {
-    const auto lines = SettledLines(app, lottery, issue);
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const std::vector<Text>& fields) {
-        return fields.size() == 4 || fields[5] == u"row";
-    }));
+    std::vector<std::optional<Text>> times;
+    for (const std::vector<Text>& fields : SettledLines(app, lottery, issue)) {
+        if (fields.size() == 4)
+            times.emplace_back(std::nullopt);
+        else if (fields[5] == u"row")
+            times.emplace_back(fields[4]);
+    }
+    return times;
 }
 
 std::vector<JournalEntry> UnsettledBets(window::App& app, const std::vector<Text>& issues)

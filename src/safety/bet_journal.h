@@ -83,8 +83,9 @@ bool AppendSettled(window::App& app, TextView lottery, TextView issue, TextView 
 bool SettledLineHolds(window::App& app, TextView lottery, TextView issue);
 /// How many they hold: one per bet settled on it.
 int SettledLinesOf(window::App& app, TextView lottery, TextView issue);
-/// How many of them say their bet's ledger row was written (a line of the older kind says so).
-int SettledWithRowOf(window::App& app, TextView lottery, TextView issue);
+/// The journal time of each bet whose settled line says its ledger row was written; none for a
+/// line of the older kind, which says so without naming the bet.
+std::vector<std::optional<Text>> SettledRowTimesOf(window::App& app, TextView lottery, TextView issue);
 
 /// The bets of every lottery on the days of `issues` whose settlement is not done, oldest
 /// issue first and in their order on an issue: each line with its terms and no settled line of

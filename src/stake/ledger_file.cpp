@@ -235,6 +235,31 @@ int LedgerRowsOf(window::App& app, TextView feedName, TextView issue)
     }));
 }
 
+std::vector<std::pair<Text, Text>> LedgerBetsOf(window::App& app, TextView feedName, TextView issue)
+{
+    std::vector<std::pair<Text, Text>> bets;
+    const Text dir = LedgerDir(app);
+    const auto day = ParseDay(Left(issue, 8));
+    if (dir.empty() || !day)
+        return bets;
+    const auto bytes =
+        app.os.dataFiles.readAll(app.os.dataFiles.join(dir, LedgerFileName(feedName, *day)), kMaxLedgerBytes);
+    if (!bytes)
+        return bets;
+    // After the issue come the draw time, the drawn digits, the position and the digits bet,
+    // none of which holds a comma.
+    const std::string field = "," + ToUtf8(Text(issue)) + ",";
+    for (const std::string& line : CompleteLedgerLines(*bytes)) {
+        const std::size_t at = line.find(field);
+        if (at == std::string::npos)
+            continue;
+        const std::vector<Text> rest = Split(FromUtf8(line.substr(at + field.size())), u",");
+        if (rest.size() > 3)
+            bets.emplace_back(rest[2], rest[3]);
+    }
+    return bets;
+}
+
 std::vector<std::string> CompleteLedgerLines(const std::string& bytes)
 {
     std::vector<std::string> lines;

@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tessaly::window {
@@ -75,6 +76,9 @@ bool AppendLedgerRow(window::App& app, const LedgerRow& row, TextView feedName);
 int LedgerRowsOf(window::App& app, TextView feedName, TextView issue);
 /// Whether that file holds one.
 bool LedgerHoldsIssue(window::App& app, TextView feedName, TextView issue);
+/// The position and the digits bet ("万", "13") of each complete row of the issue in that file,
+/// in the file's order: which bets of the issue have their row.
+std::vector<std::pair<Text, Text>> LedgerBetsOf(window::App& app, TextView feedName, TextView issue);
 
 /// The complete rows of a ledger file's bytes: the header and a torn last line left out.
 std::vector<std::string> CompleteLedgerLines(const std::string& bytes);

@@ -397,5 +397,137 @@ TEST(EveryBetBooked, TheSimPumpRunsOnePassAndNotEveryTickThatFallsDueMeanwhile)
     EXPECT_LE(pumped, 3000) << ticks << " ticks of the slow timer inside one pump";
 }
 
+// Two bets by hand on 0756: "1" (a hit that cannot be priced: no ledger row) and
+// "2 3" (a miss: its row is written). The state folder refuses writes from 12:35:50, so neither
+// settled line reaches the disk; the program is killed while the failure box is open. The page
+// got "2 3" once: after the restart it must have one ledger row. The row no settled line claims
+// is the bet of its position and digits ("2 3"), not the issue's first open bet ("1").
+TEST(EveryBetBooked, AStateFolderRefusingBothSettledLinesBooksTheRowBetTwiceAfterAKill)
+{
+    World killed;
+    killed.start();
+    killed.at(12, 35, 20, [&killed] {
+        killed.f.Text1.setText(u"1 ");
+        killed.f.cmdtest.click();
+    });
+    killed.at(12, 35, 40, [&killed] {
+        killed.f.Text1.setText(u"2 3 ");
+        killed.f.cmdtest.click();
+    });
+    killed.at(12, 35, 55, [&killed] { killed.w.t.sim.state.failWrites = true; });
+    killed.at(12, 36, 5, [&killed] { killed.f.Tjiangjin.setText(u""); });
+    bool taken = false;
+    decltype(killed.w.t.sim.files.contents) files;
+    decltype(killed.w.t.sim.state.files) state;
+    decltype(killed.w.t.sim.dataFiles.contents) data;
+    killed.w.t.sim.dialogs.onMessage = [&](const platform::sim::RecordingDialogs::Message&) {
+        if (taken)
+            return;
+        taken = true;
+        files = killed.w.t.sim.files.contents;
+        state = killed.w.t.sim.state.files;
+        data = killed.w.t.sim.dataFiles.contents;
+    };
+    killed.runUntil(12, 36, 20);
+    ASSERT_TRUE(taken) << killed.all();
+    ASSERT_EQ(killed.pageBetsBetween(killed.w.msAt(12, 35, 0), killed.w.msAt(12, 36, 0)), 2u);
+
+    World again{LocalDateTime{Date{2024, 3, 15}, 12, 36, 30, 0}};
+    again.w.t.sim.files.contents = files;
+    again.w.t.sim.state.files = state;
+    again.w.t.sim.dataFiles.contents = data;
+    ASSERT_EQ(again.rowsWith("20240315-0756", ",23,"), 1);
+    again.start();
+    again.runUntil(12, 38, 0);
+    EXPECT_EQ(again.rowsWith("20240315-0756", ",23,"), 1)
+        << "the page's one bet \"2 3\" has a second ledger row after the restart:\n"
+        << again.all();
+}
+
+// Automatic mode; its bet on 0756 at 12:35:35, then "2 3" by hand at 12:35:42. The program is
+// killed at 12:35:50 and started again at 12:35:51 in automatic mode. The page's two bets on 0756
+// each have one ledger row, and 0757 and 0758 get their automatic bets (12:36:35, 12:37:35).
+TEST(EveryBetBooked, ARestartAfterTheAutomaticAndAByHandBetBooksEachOnce)
+{
+    World killed;
+    killed.start();
+    killed.at(12, 34, 40, [&killed] { killed.f.Cmdzidong.click(); });
+    killed.at(12, 35, 42, [&killed] {
+        killed.f.Text1.setText(u"2 3 ");
+        killed.f.cmdtest.click();
+    });
+    killed.runUntil(12, 35, 50);
+    ASSERT_EQ(killed.pageBetsBetween(killed.w.msAt(12, 35, 0), killed.w.msAt(12, 36, 0)), 2u) << killed.all();
+
+    World again{LocalDateTime{Date{2024, 3, 15}, 12, 35, 51, 0}};
+    again.w.t.sim.files.contents = killed.w.t.sim.files.contents;
+    again.w.t.sim.state.files = killed.w.t.sim.state.files;
+    again.w.t.sim.dataFiles.contents = killed.w.t.sim.dataFiles.contents;
+    again.start();
+    again.f.Cmdzidong.click();
+    again.runUntil(12, 38, 30);
+    EXPECT_EQ(again.rowsWith("20240315-0756", ",23,"), 1) << again.all();
+    EXPECT_EQ(again.rowsWith("20240315-0756", "20240315-0756"), 2) << again.all();
+    EXPECT_EQ(again.pageBetsBetween(again.w.msAt(12, 35, 51), again.w.msAt(12, 38, 30)), 2u) << again.all();
+}
+
+// A bet by hand on the one-minute lottery's 0756, then the switch to the five-minute lottery in
+// automatic mode (bet mark 0:55). The one-minute service never has 0756 and each request hangs 3 s.
+// The window's bet at 12:40:55 goes in; at 12:41:11 (five one-minute periods after 0756 fell due)
+// the open draw stops automatic mode, and nothing goes in after it.
+TEST(EveryBetBooked, AnotherLotterysHangingDrawHoldsUpNoneOfTheFiveMinuteWindowsBetsUntilItsStop)
+{
+    World t;
+    t.start();
+    t.w.service.fails = [](const Text& issue, std::int64_t) { return issue == u"20240315-0756"; };
+    t.w.service.latency = [](const Text& issue, std::int64_t) {
+        return issue == u"20240315-0756" ? 3000 : 0;
+    };
+    t.at(12, 35, 20, [&t] { t.f.cmdtest.click(); });
+    t.at(12, 36, 30, [&t] {
+        t.f.Combo2.setListIndex(2);
+        t.w.calibrate();
+        t.f.Tbts.setText(u"1,2,4,8,16");
+        t.f.Text6.setText(u"1");
+        t.f.Text1.setText(u"1 ");
+        t.f.Cmdzidong.click();
+    });
+    t.runUntil(13, 0, 0);
+    const auto on15th = [](int h, int m) { return ToEpochMs(LocalDateTime{Date{2024, 3, 15}, h, m, 0, 0}); };
+    ASSERT_EQ(t.pageBetsBetween(on15th(12, 35), on15th(12, 36)), 1u) << t.all();
+    EXPECT_EQ(t.pageBetsBetween(on15th(12, 40), on15th(12, 41)), 1u) << t.all();
+    EXPECT_EQ(t.pageBetsBetween(on15th(12, 41), on15th(13, 0)), 0u) << t.all();
+}
+
+// The number button of 9 lies in the fail-safe corner ("2,2"): no click of the program may land
+// there. The point counts as none, as an unset one does: 9 is not clicked, and the bet the page
+// got (1 alone) is what is booked.
+TEST(EveryBetBooked, ANumberButtonPointInTheStopCornerIsNeverClicked)
+{
+    World t;
+    t.start();
+    t.at(12, 35, 20, [&t] {
+        t.f.Tww[9].setText(u"2,2");
+        t.f.Text1.setText(u"1 9 ");
+        t.f.cmdtest.click();
+    });
+    t.runUntil(12, 36, 30);
+    int x = -1, y = -1, cornerClicks = 0, clicks = 0;
+    for (const auto& e : t.w.t.sim.input.events()) {
+        if (e.kind == platform::sim::InputEvent::Kind::Move)
+            x = e.x, y = e.y;
+        else if (e.kind == platform::sim::InputEvent::Kind::Click) {
+            ++clicks;
+            cornerClicks += (x >= 0 && x < 4 && y >= 0 && y < 4) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(cornerClicks, 0) << "the program clicked into the fail-safe corner:\n" << t.all();
+    EXPECT_GT(clicks, 0);
+    const std::vector<PageBet> page = PageBets(t.w.t.sim.input.events());
+    ASSERT_EQ(page.size(), 1u) << t.all();
+    EXPECT_EQ(page[0].digits, u"1");
+    EXPECT_EQ(t.f.profit, t.pageProfit(t.w.msAt(12, 36, 30))) << t.all();
+}
+
 } // namespace
 } // namespace tessaly::testing
