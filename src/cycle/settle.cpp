@@ -124,16 +124,6 @@ Terms ClickedTerms(const window::Form1::ClickedBet& bet)
                  bet.unitDivisor, bet.unitCaption};
 }
 
-Text DigitsOf(TextView text)
-{
-    Text digits;
-    for (char16_t c : text) {
-        if (IsAsciiDigit(c))
-            digits += c;
-    }
-    return digits;
-}
-
 /// Marks a bet's settlement done in the journal, right after its ledger row: a kill between the
 /// two leaves a row without its settled line, which a restart counts as the bet's booking. The
 /// line names the bet by its journal time, so a restart reopens exactly the bets not settled
@@ -226,7 +216,7 @@ Booked BookMoney(window::App& app, const drawdata::DrawDocument& draw, bool hit,
     stake::LedgerRow row = stake::BuildLedgerRow(f, summary, hit, figures, amount->toDouble(), digits);
     row.lottery = LotteryNameOf(f, feed);
     row.position = terms.row;
-    row.digitsBet = DigitsOf(terms.digits);
+    row.digitsBet = drawdata::KeepDigits(terms.digits);
     row.unit = terms.unitCaption;
     while (!row.unit.empty() &&
            (row.unit.back() == u'：' || row.unit.back() == u':' || row.unit.back() == u' '))

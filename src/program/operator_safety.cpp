@@ -35,16 +35,6 @@ Text UnitCaptionOf(std::int16_t divisor)
     }
 }
 
-Text DigitsOf(TextView text)
-{
-    Text digits;
-    for (char16_t c : text) {
-        if (IsAsciiDigit(c))
-            digits += c;
-    }
-    return digits;
-}
-
 /// The ledger rows of the lottery's issue (position, digits bet) that no settled line claims:
 /// a line names its bet by the journal time, and claims the row of that bet's position and
 /// digits; a line of the older kind claims the first row left.
@@ -58,9 +48,9 @@ std::vector<std::pair<Text, Text>> UnclaimedRows(window::App& app, const Text& l
             const auto bet = std::find_if(journal.begin(), journal.end(), [&](const safety::JournalEntry& e) {
                 return e.lottery == lottery && e.issue == issue && e.time == *time;
             });
-            row = bet == journal.end()
-                      ? rows.end()
-                      : std::find(rows.begin(), rows.end(), std::pair{bet->row, DigitsOf(bet->digits)});
+            row = bet == journal.end() ? rows.end()
+                                       : std::find(rows.begin(), rows.end(),
+                                                   std::pair{bet->row, drawdata::KeepDigits(bet->digits)});
         }
         if (row != rows.end())
             rows.erase(row);
@@ -123,8 +113,8 @@ void RestoreSafetyState(window::App& app)
         const auto [rows, first] = unclaimedRows.try_emplace({e.lottery, e.issue});
         if (first)
             rows->second = UnclaimedRows(app, e.lottery, e.issue);
-        const auto row =
-            std::find(rows->second.begin(), rows->second.end(), std::pair{e.row, DigitsOf(e.digits)});
+        const auto row = std::find(rows->second.begin(), rows->second.end(),
+                                   std::pair{e.row, drawdata::KeepDigits(e.digits)});
         if (row != rows->second.end()) {
             rows->second.erase(row);
             continue;

@@ -1,6 +1,7 @@
 // Every bet the page got is booked once, through faults: one issue's bets, another lottery's
 // bets and the entry's stops. The truth is the outside world's: the page's bets as the sim input
 // recorded them, the digits the sim draw service published, the ledger rows on the sim disk.
+#include "bets_world.h"
 #include "cycle_world.h"
 #include "drawdata/issue_clock.h"
 #include "page_bets.h"
@@ -14,72 +15,7 @@
 namespace tessaly::testing {
 namespace {
 
-/// Started at 12:34:20 and calibrated, on 万位 at 厘; every issue draws 11111 (万 = 1).
-struct World
-{
-    explicit World(LocalDateTime at = LocalDateTime{Date{2024, 3, 15}, 12, 34, 20, 0}) : w(at) {}
-    CycleWorld w;
-    window::Form1& f = w.t.form;
-    std::unique_ptr<RecordWatcher> records;
-
-    void start(int lottery = 0)
-    {
-        w.service.digitsOf = [](const Text&, const Text&) { return std::string("11111"); };
-        ASSERT_TRUE(w.start());
-        if (lottery != 0)
-            f.Combo2.setListIndex(lottery);
-        w.calibrate();
-        f.Tbts.setText(u"1,2,4,8,16");
-        f.Combo1.setListIndex(0);
-        f.Text1.setText(u"9 ");
-        f.Text6.setText(u"1");
-        f.Tyczq.setText(u"100");
-        f.Check3.setValue(0);
-        records = std::make_unique<RecordWatcher>(f.Text2, w.t.sim.clock);
-    }
-    void at(int h, int m, int s, std::function<void()> fn)
-    {
-        w.t.sim.loop.at(w.msAt(h, m, s), std::move(fn));
-    }
-    void runUntil(int h, int m, int s) { w.t.sim.loop.runUntil(w.msAt(h, m, s)); }
-    std::size_t pageBetsBetween(std::int64_t fromMs, std::int64_t toMs) const
-    {
-        std::size_t n = 0;
-        for (const PageBet& b : PageBets(w.t.sim.input.events()))
-            n += (b.atMs >= fromMs && b.atMs < toMs) ? 1 : 0;
-        return n;
-    }
-    Decimal pageProfit(std::int64_t beforeMs) const
-    {
-        Decimal sum;
-        for (const PageBet& bet : PageBets(w.t.sim.input.events())) {
-            if (bet.atMs >= beforeMs)
-                continue;
-            const bool hit = bet.row == 0 && bet.digits.find(u'1') != Text::npos;
-            sum = *sum.plus(PageBooking(bet, hit, *Decimal::Parse(u"0.002"), *Decimal::Parse(u"19.70")));
-        }
-        return sum;
-    }
-    /// The ledger rows of the issue on the sim disk that hold `needle` too.
-    int rowsWith(const std::string& issue, const std::string& needle) const
-    {
-        int n = 0;
-        for (const auto& [path, bytes] : w.t.sim.dataFiles.contents) {
-            std::size_t start = 0;
-            while (start < bytes.size()) {
-                std::size_t end = bytes.find("\r\n", start);
-                if (end == std::string::npos)
-                    end = bytes.size();
-                const std::string line = bytes.substr(start, end - start);
-                if (line.find(issue) != std::string::npos && line.find(needle) != std::string::npos)
-                    ++n;
-                start = end + 2;
-            }
-        }
-        return n;
-    }
-    std::string all() const { return records->timed(); }
-};
+using World = BetsWorld;
 
 // Two bets by hand on 0756: "1" (a hit) and "2 3" (a miss). The prize box is emptied before the
 // settlement, so the hit cannot be priced: the miss books its row, and the failure box opens.
