@@ -226,8 +226,8 @@ bool RunMissedMarks(window::App& app, const LocalDateTime& now, std::int64_t pre
     if (previousMs < 0 && f.restoredBet && f.betPlaced &&
         drawdata::LatestIssueId(length, now, 0).value_or(Text()) == f.restoredBet->issue) {
         const std::optional<int> at = MarkSeconds(f.settleMark);
-        const int intoPeriod = (now.minute % length.periodMinutes) * 60 + now.second;
-        if (at && intoPeriod > *at && RunOncePerPeriod(f, Action::Settle, PeriodKey(f, now))) {
+        if (at && drawdata::SecondsIntoPeriod(length, now) > *at &&
+            RunOncePerPeriod(f, Action::Settle, PeriodKey(f, now))) {
             app.os.trace.action(f.settleMark);
             if (!SettleDraw(app))
                 return false;
@@ -236,8 +236,8 @@ bool RunMissedMarks(window::App& app, const LocalDateTime& now, std::int64_t pre
     // The fetch and the settlement whose second saw no tick run first, in their order. The
     // period's key is built only for a mark that was missed: most ticks miss none.
     if (previousMs >= 0) {
-        const int intoPeriod = (now.minute % length.periodMinutes) * 60 + now.second;
-        const std::int64_t periodStartMs = nowMs - (intoPeriod * 1000LL + now.millisecond);
+        const int intoPeriod = drawdata::SecondsIntoPeriod(length, now);
+        const std::int64_t periodStartMs = drawdata::PeriodStartMs(length, now);
         const auto missed = [&](const Text& actionMark) {
             const std::optional<int> at = MarkSeconds(actionMark);
             if (!at)

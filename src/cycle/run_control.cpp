@@ -69,8 +69,7 @@ void Timer3_Timer(window::App& app)
         if (!due || previousMs < 0)
             return;
         // The mark of this period and of the one before: a hold can span a period's end.
-        const int intoPeriod = (now.minute % length.periodMinutes) * 60 + now.second;
-        const std::int64_t periodStartMs = nowMs - (intoPeriod * 1000LL + now.millisecond);
+        const std::int64_t periodStartMs = drawdata::PeriodStartMs(length, now);
         const std::int64_t periodMs = std::int64_t{length.periodMinutes} * 60'000;
         for (const std::int64_t markMs :
              {periodStartMs - periodMs + *due * 1000LL, periodStartMs + *due * 1000LL}) {

@@ -166,11 +166,10 @@ struct DrawCount
 /// The display name of a lottery by its feed, for its ledger rows.
 Text LotteryNameOf(const window::Form1& f, const Text& feed)
 {
-    for (const window::LotteryRow& row : window::LotteryCatalogue()) {
-        if (row.feed == feed && feed != f.feedName)
-            return Text(row.displayName);
-    }
-    return f.Frame1.caption();
+    const std::optional<std::size_t> lottery = window::LotteryIndexOfFeed(feed);
+    if (feed == f.feedName || !lottery)
+        return f.Frame1.caption();
+    return Text(window::LotteryCatalogue()[*lottery].displayName);
 }
 
 /// What the money of one bet came to: booked in whole, and whether its ledger row was written.
@@ -410,24 +409,19 @@ struct FeedClock
 
 FeedClock ClockOf(const window::Form1& f, const Text& feed)
 {
-    if (feed != f.feedName) {
-        for (const window::LotteryRow& row : window::LotteryCatalogue()) {
-            if (row.feed == feed)
-                return FeedClock{{row.periodMinutes, row.periodsPerDay},
-                                 MarkSeconds(row.settleMark).value_or(0)};
-        }
-    }
-    return FeedClock{drawdata::PeriodLengthOf(f), MarkSeconds(f.settleMark).value_or(0)};
+    const std::optional<std::size_t> lottery = window::LotteryIndexOfFeed(feed);
+    if (feed == f.feedName || !lottery)
+        return FeedClock{drawdata::PeriodLengthOf(f), MarkSeconds(f.settleMark).value_or(0)};
+    const window::LotteryRow& row = window::LotteryCatalogue()[*lottery];
+    return FeedClock{{row.periodMinutes, row.periodsPerDay}, MarkSeconds(row.settleMark).value_or(0)};
 }
 
 /// When the settlement of the issue running now falls due: at the settlement mark after its
 /// draw, which ends the period.
 std::int64_t DueAtOfRunning(window::App& app, const FeedClock& clock)
 {
-    const LocalDateTime now = app.os.clock.now();
     const std::int64_t periodMs = std::int64_t{clock.length.periodMinutes} * 60'000;
-    const int intoPeriod = (now.minute % clock.length.periodMinutes) * 60 + now.second;
-    const std::int64_t drawnAtMs = ToEpochMs(now) - (intoPeriod * 1000LL + now.millisecond) + periodMs;
+    const std::int64_t drawnAtMs = drawdata::PeriodStartMs(clock.length, app.os.clock.now()) + periodMs;
     return drawnAtMs + clock.settleSeconds * 1000LL;
 }
 
@@ -480,11 +474,10 @@ bool NearTheBetMark(window::App& app)
     const std::optional<int> mark = MarkSeconds(f.betMark);
     if (!mark)
         return false;
-    const LocalDateTime now = app.os.clock.now();
-    const int periodSeconds = drawdata::PeriodLengthOf(f).periodMinutes * 60;
-    const int into = (now.minute * 60 + now.second) % periodSeconds;
-    const int before = (*mark - into + periodSeconds) % periodSeconds;
-    return before <= kQuietBeforeBetMarkSeconds;
+    const drawdata::PeriodLength length = drawdata::PeriodLengthOf(f);
+    const int periodSeconds = length.periodMinutes * 60;
+    const int into = drawdata::SecondsIntoPeriod(length, app.os.clock.now());
+    return (*mark - into + periodSeconds) % periodSeconds <= kQuietBeforeBetMarkSeconds;
 }
 
 /// The open settlement that fell due first; the list is in issue order per lottery only.
@@ -711,8 +704,7 @@ void ReopenSettlements(window::App& app, const std::vector<JournalBet>& bets)
             dueAtMs = DueAtOfRunning(app, clock);
         } else if (reopened.issue == drawn) {
             // The draw just made falls due at its own mark.
-            const int intoPeriod = (now.minute % clock.length.periodMinutes) * 60 + now.second;
-            dueAtMs = ToEpochMs(now) - (intoPeriod * 1000LL + now.millisecond) + clock.settleSeconds * 1000LL;
+            dueAtMs = drawdata::PeriodStartMs(clock.length, now) + clock.settleSeconds * 1000LL;
         }
         OpenBetOn(f, reopened.feed, reopened.issue, reopened.bet, dueAtMs);
     }

@@ -62,6 +62,16 @@ Text RunningIssueId(const PeriodLength& length, const LocalDateTime& now)
     return IssueId(now.date, PeriodsElapsed(length, now) + 1);
 }
 
+int SecondsIntoPeriod(const PeriodLength& length, const LocalDateTime& now)
+{
+    return now.secondsSinceMidnight() % (length.periodMinutes * 60);
+}
+
+std::int64_t PeriodStartMs(const PeriodLength& length, const LocalDateTime& now)
+{
+    return ToEpochMs(now) - (SecondsIntoPeriod(length, now) * 1000LL + now.millisecond);
+}
+
 Text PeriodClockMark(const PeriodLength& length, const LocalDateTime& now)
 {
     char buffer[8];

@@ -47,6 +47,12 @@ PeriodLength PeriodLengthOf(const window::Form1& form);
 /// The issue being drawn now: today's period PeriodsElapsed + 1 ("0001" right after midnight).
 [[nodiscard]] Text RunningIssueId(const PeriodLength& length, const LocalDateTime& now);
 
+/// The whole seconds since the running period began (0 .. periodMinutes × 60 − 1).
+[[nodiscard]] int SecondsIntoPeriod(const PeriodLength& length, const LocalDateTime& now);
+
+/// When the running period began, in milliseconds since the epoch.
+[[nodiscard]] std::int64_t PeriodStartMs(const PeriodLength& length, const LocalDateTime& now);
+
 /// M:SS, the minute within the running period and the seconds ("0:30", "2:08").
 [[nodiscard]] Text PeriodClockMark(const PeriodLength& length, const LocalDateTime& now);
 

@@ -8,6 +8,7 @@
 #include "safety/bet_journal.h"
 #include "safety/window_guard.h"
 #include "stake/ledger_file.h"
+#include "stake/stake_sequence.h"
 #include "window/app.h"
 
 #include <algorithm>
@@ -18,22 +19,6 @@
 
 namespace tessaly::program {
 namespace {
-
-Text UnitCaptionOf(std::int16_t divisor)
-{
-    switch (divisor) {
-    case 1:
-        return u"元：";
-    case 10:
-        return u"角：";
-    case 100:
-        return u"分：";
-    case 1000:
-        return u"厘：";
-    default:
-        return {};
-    }
-}
 
 /// The ledger rows of the lottery's issue (position, digits bet) that no settled line claims:
 /// a line names its bet by the journal time, and claims the row of that bet's position and
@@ -102,8 +87,7 @@ void RestoreSafetyState(window::App& app)
     // against its own issue's draw, also one whose draw stayed unavailable across the restart.
     // The days read are today's and yesterday's: a settlement may wait across midnight.
     const Date today = app.os.clock.now().date;
-    const std::vector<Text> days{drawdata::IssueId(AddDays(today, -1), 1), drawdata::IssueId(today, 1),
-                                 drawdata::RunningIssueId(app)};
+    const std::vector<Text> days{drawdata::IssueId(AddDays(today, -1), 1), drawdata::IssueId(today, 1)};
     std::vector<cycle::JournalBet> bets;
     // Each bet's settled line follows its ledger row. A row that no settled line claims (a kill
     // between the two, a state folder that refused the line) books the open bet it is of: the
@@ -125,10 +109,9 @@ void RestoreSafetyState(window::App& app)
         bet.row = e.row;
         bet.stake = e.stake;
         bet.unit = e.unit;
-        for (char16_t c : e.digits)
-            bet.digitCount = static_cast<std::int16_t>(bet.digitCount + (IsAsciiDigit(c) ? 1 : 0));
+        bet.digitCount = static_cast<std::int16_t>(drawdata::KeepDigits(e.digits).size());
         bet.unitDivisor = e.unitDivisor;
-        bet.unitCaption = UnitCaptionOf(e.unitDivisor);
+        bet.unitCaption = stake::UnitCaptionOf(e.unitDivisor);
         bet.dry = e.dry;
         bet.journalTime = e.time;
         bets.push_back(cycle::JournalBet{e.lottery, e.issue, std::move(bet)});

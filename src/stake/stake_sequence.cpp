@@ -144,6 +144,15 @@ std::int16_t RefreshPeriod(const window::Form1& form)
     return period && *period > 0 ? *period : std::int16_t{1};
 }
 
+Text UnitCaptionOf(std::int16_t divisor)
+{
+    for (const MoneyUnit& unit : kUnits) {
+        if (unit.divisor == divisor)
+            return Text(unit.caption);
+    }
+    return {};
+}
+
 MoneyUnit NextMoneyUnit(TextView caption)
 {
     for (std::size_t i = 0; i < kUnits.size(); ++i) {

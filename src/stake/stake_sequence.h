@@ -53,6 +53,8 @@ struct MoneyUnit
     std::int16_t divisor;
 };
 MoneyUnit NextMoneyUnit(TextView caption);
+/// The label of the money unit of `divisor` ("厘：" for 1000); empty for a divisor that is none.
+Text UnitCaptionOf(std::int16_t divisor);
 
 /// Whether the draw's bet counts (flag 1 or 0) and the multiple M = Text4 × Text5.
 struct StakeFigures

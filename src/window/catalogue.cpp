@@ -38,6 +38,15 @@ const std::array<LotteryRow, kLotteryCount>& LotteryCatalogue()
     return kRows;
 }
 
+std::optional<std::size_t> LotteryIndexOfFeed(TextView feed)
+{
+    for (std::size_t i = 0; i < kRows.size(); ++i) {
+        if (kRows[i].feed == feed)
+            return i;
+    }
+    return std::nullopt;
+}
+
 void SelectLottery(Form1& form, const Text& platformBaseUrl, std::int16_t index)
 {
     if (index < 0 || index >= static_cast<std::int16_t>(kLotteryCount))

@@ -32,6 +32,9 @@ inline constexpr std::size_t kLotteryCount = 12;
 /// The rows by lottery index, which is also the position of the name in Combo2's list.
 const std::array<LotteryRow, kLotteryCount>& LotteryCatalogue();
 
+/// The index of the lottery whose feed is `feed` ("/HN60.json"); none for a feed not listed.
+std::optional<std::size_t> LotteryIndexOfFeed(TextView feed);
+
 /// Applies row `index` (0 .. 11) to the window state; any other index changes nothing.
 /// The row without a page path leaves platformPageUrl as it was.
 void SelectLottery(Form1& form, const Text& platformBaseUrl, std::int16_t index);
