@@ -5,6 +5,7 @@
 #include "window/app.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace tessaly::safety {
 namespace {
@@ -105,10 +106,6 @@ std::vector<JournalEntry> ParseJournal(const std::string& bytes)
     return entries;
 }
 
-} // namespace
-
-namespace {
-
 /// The bytes of the issue's day file: empty when there is none, none when it exists but cannot
 /// be read (or outgrew its cap).
 std::optional<std::string> ReadDay(window::App& app, TextView issue)
@@ -196,24 +193,30 @@ bool AppendSettled(window::App& app, TextView lottery, TextView issue, TextView 
 
 namespace {
 
-/// The settled lines of the lottery's issue, split into their fields.
-std::vector<std::vector<Text>> SettledLines(window::App& app, TextView lottery, TextView issue)
+/// The settled lines of the issue's day, split into their fields: four of an older program's,
+/// six of this one's.
+std::vector<std::vector<Text>> SettledLinesOfDay(window::App& app, TextView issue)
 {
     std::vector<std::vector<Text>> lines;
-    const auto bytes = app.os.state.read(SettledFileName(issue), kMaxJournalBytes);
-    if (!bytes)
-        return lines;
-    const Text text = FromUtf8(*bytes);
+    const Text text = FromUtf8(app.os.state.read(SettledFileName(issue), kMaxJournalBytes).value_or(""));
     for (std::size_t start = 0; start < text.size();) {
         const std::size_t end = text.find(u"\r\n", start);
         if (end == Text::npos)
             break;
         std::vector<Text> fields = Split(TextView(text).substr(start, end - start), u"\t");
         start = end + 2;
-        if ((fields.size() == 4 || fields.size() == 6) && fields[3] == u"settled" && fields[1] == lottery &&
-            fields[2] == issue)
+        if ((fields.size() == 4 || fields.size() == 6) && fields[3] == u"settled")
             lines.push_back(std::move(fields));
     }
+    return lines;
+}
+
+/// Those of the lottery's issue.
+std::vector<std::vector<Text>> SettledLines(window::App& app, TextView lottery, TextView issue)
+{
+    std::vector<std::vector<Text>> lines = SettledLinesOfDay(app, issue);
+    std::erase_if(
+        lines, [&](const std::vector<Text>& fields) { return fields[1] != lottery || fields[2] != issue; });
     return lines;
 }
 
@@ -250,7 +253,7 @@ std::vector<JournalEntry> UnsettledBets(window::App& app, const std::vector<Text
         if (std::find(days.begin(), days.end(), name) != days.end())
             continue;
         days.push_back(name);
-        const auto bytes = app.os.state.read(name, kMaxJournalBytes);
+        const std::optional<std::string> bytes = ReadDay(app, issue);
         if (!bytes)
             continue;
         // The day's bets, then the day's settled lines.
@@ -262,24 +265,11 @@ std::vector<JournalEntry> UnsettledBets(window::App& app, const std::vector<Text
                        return !e.dry && e.lottery == dry.lottery && e.issue == dry.issue;
                    });
         };
-        std::vector<JournalEntry> kept;
-        for (const JournalEntry& e : day) {
-            if (!realBeside(e))
-                kept.push_back(e);
-        }
-        open.insert(open.end(), kept.begin(), kept.end());
-        const Text text = FromUtf8(app.os.state.read(SettledFileName(issue), kMaxJournalBytes).value_or(""));
-        for (std::size_t start = 0; start < text.size();) {
-            const std::size_t end = text.find(u"\r\n", start);
-            if (end == Text::npos)
-                break;
-            const TextView line = TextView(text).substr(start, end - start);
-            start = end + 2;
-            // A settled line takes its bet off the list: the one of its journal time, or, a line of
-            // the older kind, the oldest open bet of its lottery and issue.
-            const std::vector<Text> fields = Split(line, u"\t");
-            if ((fields.size() != 4 && fields.size() != 6) || fields[3] != u"settled")
-                continue;
+        std::copy_if(day.begin(), day.end(), std::back_inserter(open),
+                     [&](const JournalEntry& e) { return !realBeside(e); });
+        // A settled line takes its bet off the list: the one of its journal time, or, a line of
+        // the older kind, the oldest open bet of its lottery and issue.
+        for (const std::vector<Text>& fields : SettledLinesOfDay(app, issue)) {
             const auto bet = std::find_if(open.begin(), open.end(), [&](const JournalEntry& e) {
                 return e.lottery == fields[1] && e.issue == fields[2] &&
                        (fields.size() == 4 || Field(e.time) == fields[4]);
