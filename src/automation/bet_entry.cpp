@@ -60,17 +60,6 @@ void ByCode(window::App& app, char16_t code)
         NumberButton(app, 11);
 }
 
-/// The digits of the text, in order.
-Text DigitsIn(TextView text)
-{
-    Text digits;
-    for (char16_t c : text) {
-        if (IsAsciiDigit(c))
-            digits += c;
-    }
-    return digits;
-}
-
 /// Marks the entry as running for its whole length, however it ends.
 class EntryScope
 {
@@ -220,7 +209,7 @@ Text ClickedBetText(TextView betText, TextView clicked)
     // clicked; anything else (a look-alike digit of an input method, a tab) is not shown as bet.
     const bool plain = std::all_of(trimmed.begin(), trimmed.end(),
                                    [](char16_t c) { return IsAsciiDigit(c) || c == u' ' || c == u','; });
-    if (plain && DigitsIn(trimmed) == clicked)
+    if (plain && KeepDigits(trimmed) == clicked)
         return trimmed;
     // Otherwise the digits clicked, apart as the text kept its own: by a blank, a comma, or
     // together ("113").
@@ -412,17 +401,7 @@ EntryEnd EnterBet(window::App& app, const std::function<Text()>& issueNow)
     f.betIssue = issue;
     f.betDry = steps.dry();
     // The terms of the bet as clicked: what its settlement books, whatever the boxes say then.
-    window::Form1::ClickedBet bet;
-    bet.digits = entry.digits;
-    bet.position = entry.position;
-    bet.row = Left(f.Combo1.text(), 1);
-    bet.stake = entry.stake;
-    bet.unit = Trim(f.Text5.text());
-    bet.digitCount = static_cast<std::int16_t>(clicked.size()); // at most ten
-    bet.unitDivisor = f.unitDivisor;
-    bet.unitCaption = f.Label19.caption();
-    bet.dry = steps.dry();
-    bet.journalTime = entry.time;
+    window::Form1::ClickedBet bet = safety::ClickedBetOf(entry);
     if (steps.dry())
         steps.wait(kDryLastMarkMs); // the bet button's mark stays a moment before it goes
     return EntryEnd{true, {}, std::move(bet)};

@@ -141,6 +141,17 @@ bool IsAsciiDigit(char16_t c)
     return c >= u'0' && c <= u'9';
 }
 
+Text KeepDigits(TextView text)
+{
+    Text out;
+    out.reserve(text.size());
+    for (char16_t c : text) {
+        if (IsAsciiDigit(c))
+            out.push_back(c);
+    }
+    return out;
+}
+
 std::vector<Text> Split(TextView text, TextView separator)
 {
     std::vector<Text> pieces;

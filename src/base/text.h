@@ -36,6 +36,9 @@ inline constexpr TextView kCrLf = u"\r\n";
 
 [[nodiscard]] bool IsAsciiDigit(char16_t c);
 
+/// The text without every character that is not an ASCII digit ("24-03-15" gives "240315").
+[[nodiscard]] Text KeepDigits(TextView text);
+
 /// Splits on every occurrence of `separator`; an empty text gives one empty piece.
 [[nodiscard]] std::vector<Text> Split(TextView text, TextView separator);
 

@@ -215,7 +215,7 @@ Booked BookMoney(window::App& app, const drawdata::DrawDocument& draw, bool hit,
     stake::LedgerRow row = stake::BuildLedgerRow(f, summary, hit, figures, amount->toDouble(), digits);
     row.lottery = LotteryNameOf(f, feed);
     row.position = terms.row;
-    row.digitsBet = drawdata::KeepDigits(terms.digits);
+    row.digitsBet = KeepDigits(terms.digits);
     row.unit = terms.unitCaption;
     while (!row.unit.empty() &&
            (row.unit.back() == u'：' || row.unit.back() == u':' || row.unit.back() == u' '))

@@ -17,17 +17,6 @@ PeriodLength PeriodLengthOf(const window::Form1& form)
     return length;
 }
 
-Text KeepDigits(TextView text)
-{
-    Text out;
-    out.reserve(text.size());
-    for (char16_t c : text) {
-        if (IsAsciiDigit(c))
-            out.push_back(c);
-    }
-    return out;
-}
-
 int PeriodsElapsed(const PeriodLength& length, const LocalDateTime& now)
 {
     return now.secondsSinceMidnight() / (length.periodMinutes * 60);

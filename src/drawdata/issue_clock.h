@@ -25,9 +25,6 @@ struct PeriodLength
 };
 PeriodLength PeriodLengthOf(const window::Form1& form);
 
-/// The text without every character that is not an ASCII digit ("24-03-15" gives "240315").
-[[nodiscard]] Text KeepDigits(TextView text);
-
 /// Whole periods completed since local midnight: 0 in the first period of the day,
 /// periodsPerDay - 1 in the last.
 [[nodiscard]] int PeriodsElapsed(const PeriodLength& length, const LocalDateTime& now);

@@ -8,7 +8,6 @@
 #include "safety/bet_journal.h"
 #include "safety/window_guard.h"
 #include "stake/ledger_file.h"
-#include "stake/stake_sequence.h"
 #include "window/app.h"
 
 #include <algorithm>
@@ -33,9 +32,9 @@ std::vector<std::pair<Text, Text>> UnclaimedRows(window::App& app, const Text& l
             const auto bet = std::find_if(journal.begin(), journal.end(), [&](const safety::JournalEntry& e) {
                 return e.lottery == lottery && e.issue == issue && e.time == *time;
             });
-            row = bet == journal.end() ? rows.end()
-                                       : std::find(rows.begin(), rows.end(),
-                                                   std::pair{bet->row, drawdata::KeepDigits(bet->digits)});
+            row = bet == journal.end()
+                      ? rows.end()
+                      : std::find(rows.begin(), rows.end(), std::pair{bet->row, KeepDigits(bet->digits)});
         }
         if (row != rows.end())
             rows.erase(row);
@@ -97,24 +96,13 @@ void RestoreSafetyState(window::App& app)
         const auto [rows, first] = unclaimedRows.try_emplace({e.lottery, e.issue});
         if (first)
             rows->second = UnclaimedRows(app, e.lottery, e.issue);
-        const auto row = std::find(rows->second.begin(), rows->second.end(),
-                                   std::pair{e.row, drawdata::KeepDigits(e.digits)});
+        const auto row =
+            std::find(rows->second.begin(), rows->second.end(), std::pair{e.row, KeepDigits(e.digits)});
         if (row != rows->second.end()) {
             rows->second.erase(row);
             continue;
         }
-        window::Form1::ClickedBet bet;
-        bet.digits = e.digits;
-        bet.position = e.position;
-        bet.row = e.row;
-        bet.stake = e.stake;
-        bet.unit = e.unit;
-        bet.digitCount = static_cast<std::int16_t>(drawdata::KeepDigits(e.digits).size());
-        bet.unitDivisor = e.unitDivisor;
-        bet.unitCaption = stake::UnitCaptionOf(e.unitDivisor);
-        bet.dry = e.dry;
-        bet.journalTime = e.time;
-        bets.push_back(cycle::JournalBet{e.lottery, e.issue, std::move(bet)});
+        bets.push_back(cycle::JournalBet{e.lottery, e.issue, safety::ClickedBetOf(e)});
     }
     cycle::ReopenSettlements(app, bets);
 }

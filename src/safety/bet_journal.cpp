@@ -2,6 +2,7 @@
 
 #include "base/convert.h"
 #include "stake/ledger.h"
+#include "stake/stake_sequence.h"
 #include "window/app.h"
 
 #include <algorithm>
@@ -23,6 +24,22 @@ Text Field(TextView text)
 }
 
 } // namespace
+
+window::Form1::ClickedBet ClickedBetOf(const JournalEntry& e)
+{
+    window::Form1::ClickedBet bet;
+    bet.digits = e.digits;
+    bet.position = e.position;
+    bet.row = e.row;
+    bet.stake = e.stake;
+    bet.unit = e.unit;
+    bet.digitCount = static_cast<std::int16_t>(KeepDigits(e.digits).size());
+    bet.unitDivisor = e.unitDivisor;
+    bet.unitCaption = stake::UnitCaptionOf(e.unitDivisor);
+    bet.dry = e.dry;
+    bet.journalTime = e.time;
+    return bet;
+}
 
 Text JournalFileName(TextView issue)
 {

@@ -19,6 +19,7 @@
 // settlement of every bet with its terms and no such line.
 
 #include "base/text.h"
+#include "window/form1.h"
 
 #include <cstdint>
 #include <optional>
@@ -47,6 +48,9 @@ struct JournalEntry
     bool withTerms = false;
     friend bool operator==(const JournalEntry&, const JournalEntry&) = default;
 };
+
+/// The bet a journal line records, as its settlement books it.
+window::Form1::ClickedBet ClickedBetOf(const JournalEntry& entry);
 
 inline constexpr TextView kJournalHeldNote = u" 本期已在投注日志中,不再重复投注 ";
 
