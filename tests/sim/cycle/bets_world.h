@@ -23,14 +23,7 @@ struct BetsWorld
     {
         w.service.digitsOf = [](const Text&, const Text&) { return std::string("11111"); };
         ASSERT_TRUE(w.start());
-        if (lottery != 0)
-            f.Combo2.setListIndex(lottery);
-        w.calibrate();
-        f.Tbts.setText(u"1,2,4,8,16");
-        f.Combo1.setListIndex(0);
-        f.Text1.setText(u"9 ");
-        f.Text6.setText(u"1");
-        f.Tyczq.setText(u"100");
+        w.betNineOnWan(lottery);
         // Every draw is 11111: the same-number rules would stop any run of misses.
         f.Check3.setValue(0);
         records = std::make_unique<RecordWatcher>(f.Text2, w.t.sim.clock);

@@ -58,25 +58,6 @@ struct BetAsClicked : BetWorld, ::testing::Test
     void SetUp() override { BetWorld::SetUp(); }
 };
 
-/// What the page's bets book at 厘: each is on the issue drawn at the end of its minute, a hit
-/// when the digit published at its row is among the digits clicked.
-Decimal PageProfit(const CycleWorld& w, const window::Form1& f, std::int64_t beforeMs)
-{
-    Decimal sum;
-    for (const PageBet& bet : PageBets(w.t.sim.input.events())) {
-        if (bet.atMs >= beforeMs)
-            continue;
-        const Text issue = drawdata::RunningIssueId(drawdata::PeriodLength{}, FromEpochMs(bet.atMs));
-        const std::string drawn = w.service.digitsOf(f.feedName, issue);
-        const bool hit =
-            bet.row >= 0 &&
-            bet.digits.find(static_cast<char16_t>(drawn[static_cast<std::size_t>(bet.row)])) != Text::npos;
-        sum =
-            *sum.plus(PageBooking(bet, hit, *Decimal::Parse(u"0.002"), *Decimal::Parse(f.Tjiangjin.text())));
-    }
-    return sum;
-}
-
 // The user opens the export box at 12:35:05, after the bet on 0755, and cancels it at 12:36:20:
 // the box spans 0755's settlement and the period's end, whose catch-up rules reach only the
 // period of 0756. The bet on 0755 is still booked, on 0755's draw, once.

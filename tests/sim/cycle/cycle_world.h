@@ -5,11 +5,13 @@
 
 #include "base/convert.h"
 #include "drawdata/issue_clock.h"
+#include "page_bets.h"
 #include "program/startup.h"
 #include "support/sim_app.h"
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -139,6 +141,20 @@ struct CycleWorld
         t.form.Tbt.setText(u"700,500");
         t.form.Tok.setText(u"800,600");
     }
+    /// After start(): selects `lottery` (a process always starts on the first), calibrates and
+    /// sets the bet the booking tests make: "9" on 万位 at 厘, one digit, the stakes 1,2,4,8,16 and
+    /// a prediction cycle of 100, so the digits stay.
+    void betNineOnWan(int lottery = 0)
+    {
+        if (lottery != 0)
+            t.form.Combo2.setListIndex(lottery);
+        calibrate();
+        t.form.Tbts.setText(u"1,2,4,8,16");
+        t.form.Combo1.setListIndex(0);
+        t.form.Text1.setText(u"9 ");
+        t.form.Text6.setText(u"1");
+        t.form.Tyczq.setText(u"100");
+    }
 
     /// Clicks on the bet button (Tok) with their virtual times.
     std::vector<std::int64_t> betClicks() const
@@ -226,6 +242,29 @@ inline int LedgerRowsOf(const platform::sim::SimPlatform& sim, const std::string
             ++n;
     }
     return n;
+}
+
+/// What the page's bets clicked before `beforeMs` book at 厘 against the digits the service
+/// published for lottery `feed` (the window's, unless given): each on the issue running when its
+/// bet button went, a hit when the digit published at its row is among the digits clicked.
+inline Decimal PageProfit(const CycleWorld& w, const window::Form1& f,
+                          std::int64_t beforeMs = std::numeric_limits<std::int64_t>::max(),
+                          std::optional<Text> feed = std::nullopt)
+{
+    const drawdata::PeriodLength length = drawdata::PeriodLengthOf(f);
+    Decimal sum;
+    for (const PageBet& bet : PageBets(w.t.sim.input.events())) {
+        if (bet.atMs >= beforeMs)
+            continue;
+        const Text issue = drawdata::RunningIssueId(length, FromEpochMs(bet.atMs));
+        const std::string drawn = w.service.digitsOf(feed.value_or(f.feedName), issue);
+        const bool hit =
+            bet.row >= 0 &&
+            bet.digits.find(static_cast<char16_t>(drawn[static_cast<std::size_t>(bet.row)])) != Text::npos;
+        sum =
+            *sum.plus(PageBooking(bet, hit, *Decimal::Parse(u"0.002"), *Decimal::Parse(f.Tjiangjin.text())));
+    }
+    return sum;
 }
 
 } // namespace tessaly::testing

@@ -14,23 +14,6 @@
 namespace tessaly::testing {
 namespace {
 
-/// What the page's bets book at 厘 against the published digits.
-Decimal PageProfit(const CycleWorld& w, const window::Form1& f)
-{
-    const drawdata::PeriodLength length = drawdata::PeriodLengthOf(f);
-    Decimal sum;
-    for (const PageBet& bet : PageBets(w.t.sim.input.events())) {
-        const Text issue = drawdata::RunningIssueId(length, FromEpochMs(bet.atMs));
-        const std::string drawn = w.service.digitsOf(f.feedName, issue);
-        const bool hit =
-            bet.row >= 0 &&
-            bet.digits.find(static_cast<char16_t>(drawn[static_cast<std::size_t>(bet.row)])) != Text::npos;
-        sum =
-            *sum.plus(PageBooking(bet, hit, *Decimal::Parse(u"0.002"), *Decimal::Parse(f.Tjiangjin.text())));
-    }
-    return sum;
-}
-
 struct MoneyWorld
 {
     CycleWorld w{LocalDateTime{Date{2024, 3, 15}, 12, 34, 20, 0}};
@@ -44,14 +27,7 @@ struct MoneyWorld
             return std::string(Right(issue, 4) == hitIssue ? "90906" : "11111");
         };
         ASSERT_TRUE(w.start());
-        if (lottery != 0)
-            f.Combo2.setListIndex(lottery);
-        w.calibrate();
-        f.Tbts.setText(u"1,2,4,8,16");
-        f.Combo1.setListIndex(0);
-        f.Text1.setText(u"9 ");
-        f.Text6.setText(u"1");
-        f.Tyczq.setText(u"100");
+        w.betNineOnWan(lottery);
         records = std::make_unique<RecordWatcher>(f.Text2, w.t.sim.clock);
     }
     void manualBetAt(std::int64_t ms)

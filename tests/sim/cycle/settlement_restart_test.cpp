@@ -39,14 +39,7 @@ struct RestartWorld
             return std::string(Right(issue, 4) == u"0755" ? "90906" : "11111");
         };
         ASSERT_TRUE(w.start());
-        if (lottery != 0)
-            f.Combo2.setListIndex(lottery);
-        w.calibrate();
-        f.Tbts.setText(u"1,2,4,8,16");
-        f.Combo1.setListIndex(0);
-        f.Text1.setText(u"9 ");
-        f.Text6.setText(u"1");
-        f.Tyczq.setText(u"100");
+        w.betNineOnWan(lottery);
         records = std::make_unique<RecordWatcher>(f.Text2, w.t.sim.clock);
     }
     void runUntilMs(std::int64_t ms) { w.t.sim.loop.runUntil(ms); }
@@ -59,20 +52,7 @@ struct RestartWorld
 /// their lottery `feed` (the window's, unless given).
 Decimal PageProfit(const RestartWorld& t, std::int64_t beforeMs, std::optional<Text> feed = std::nullopt)
 {
-    Decimal sum;
-    const drawdata::PeriodLength length = drawdata::PeriodLengthOf(t.f);
-    for (const PageBet& bet : PageBets(t.w.t.sim.input.events())) {
-        if (bet.atMs >= beforeMs)
-            continue;
-        const Text issue = drawdata::RunningIssueId(length, FromEpochMs(bet.atMs));
-        const std::string drawn = t.w.service.digitsOf(feed.value_or(t.f.feedName), issue);
-        const bool hit =
-            bet.row >= 0 &&
-            bet.digits.find(static_cast<char16_t>(drawn[static_cast<std::size_t>(bet.row)])) != Text::npos;
-        sum = *sum.plus(
-            PageBooking(bet, hit, *Decimal::Parse(u"0.002"), *Decimal::Parse(t.f.Tjiangjin.text())));
-    }
-    return sum;
+    return testing::PageProfit(t.w, t.f, beforeMs, std::move(feed));
 }
 
 // The bet on 0755 is settled at 12:35:10 (its ledger row and settled line on disk); a kill at
