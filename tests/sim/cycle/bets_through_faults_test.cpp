@@ -19,47 +19,54 @@ using World = BetsWorld;
 
 // Two bets by hand on 0756: "1" (a hit) and "2 3" (a miss). The prize box is emptied before the
 // settlement, so the hit cannot be priced: the miss books its row, and the failure box opens.
-// The user kills the program while the box is open (before any settled line) and starts it
-// again. The page got "2 3" once: its row must be on the disk once, not twice.
+// The user kills the program while the box is open and starts it again; in the second case the
+// state folder refuses writes from 12:35:55, so neither settled line reached the disk. The page
+// got "2 3" once: its row must be on the disk once, not twice. The row no settled line claims is
+// the bet of its position and digits ("2 3"), not the issue's first open bet ("1").
 TEST(EveryBetBooked, AKillWhileTheFailureBoxOfOneIssuesBetsIsOpenBooksNoBetTwice)
 {
-    World killed;
-    killed.start();
-    killed.at(12, 35, 20, [&killed] {
-        killed.f.Text1.setText(u"1 ");
-        killed.f.cmdtest.click();
-    });
-    killed.at(12, 35, 40, [&killed] {
-        killed.f.Text1.setText(u"2 3 ");
-        killed.f.cmdtest.click();
-    });
-    killed.at(12, 36, 5, [&killed] { killed.f.Tjiangjin.setText(u""); });
-    bool taken = false;
-    decltype(killed.w.t.sim.files.contents) files;
-    decltype(killed.w.t.sim.state.files) state;
-    decltype(killed.w.t.sim.dataFiles.contents) data;
-    killed.w.t.sim.dialogs.onMessage = [&](const platform::sim::RecordingDialogs::Message&) {
-        if (taken)
-            return;
-        taken = true;
-        files = killed.w.t.sim.files.contents;
-        state = killed.w.t.sim.state.files;
-        data = killed.w.t.sim.dataFiles.contents;
-    };
-    killed.runUntil(12, 36, 20);
-    ASSERT_TRUE(taken) << killed.all();
-    ASSERT_EQ(killed.pageBetsBetween(killed.w.msAt(12, 35, 0), killed.w.msAt(12, 36, 0)), 2u);
+    for (const bool refusing : {false, true}) {
+        SCOPED_TRACE(refusing ? "the state folder refuses the settled lines" : "the settled lines written");
+        World killed;
+        killed.start();
+        killed.at(12, 35, 20, [&killed] {
+            killed.f.Text1.setText(u"1 ");
+            killed.f.cmdtest.click();
+        });
+        killed.at(12, 35, 40, [&killed] {
+            killed.f.Text1.setText(u"2 3 ");
+            killed.f.cmdtest.click();
+        });
+        if (refusing)
+            killed.at(12, 35, 55, [&killed] { killed.w.t.sim.state.failWrites = true; });
+        killed.at(12, 36, 5, [&killed] { killed.f.Tjiangjin.setText(u""); });
+        bool taken = false;
+        decltype(killed.w.t.sim.files.contents) files;
+        decltype(killed.w.t.sim.state.files) state;
+        decltype(killed.w.t.sim.dataFiles.contents) data;
+        killed.w.t.sim.dialogs.onMessage = [&](const platform::sim::RecordingDialogs::Message&) {
+            if (taken)
+                return;
+            taken = true;
+            files = killed.w.t.sim.files.contents;
+            state = killed.w.t.sim.state.files;
+            data = killed.w.t.sim.dataFiles.contents;
+        };
+        killed.runUntil(12, 36, 20);
+        ASSERT_TRUE(taken) << killed.all();
+        ASSERT_EQ(killed.pageBetsBetween(killed.w.msAt(12, 35, 0), killed.w.msAt(12, 36, 0)), 2u);
 
-    World again{LocalDateTime{Date{2024, 3, 15}, 12, 36, 30, 0}};
-    again.w.t.sim.files.contents = files;
-    again.w.t.sim.state.files = state;
-    again.w.t.sim.dataFiles.contents = data;
-    ASSERT_EQ(again.rowsWith("20240315-0756", ",23,"), 1);
-    again.start();
-    again.runUntil(12, 38, 0);
-    EXPECT_EQ(again.rowsWith("20240315-0756", ",23,"), 1)
-        << "the page's one bet \"2 3\" has a second ledger row after the restart:\n"
-        << again.all();
+        World again{LocalDateTime{Date{2024, 3, 15}, 12, 36, 30, 0}};
+        again.w.t.sim.files.contents = files;
+        again.w.t.sim.state.files = state;
+        again.w.t.sim.dataFiles.contents = data;
+        ASSERT_EQ(again.rowsWith("20240315-0756", ",23,"), 1);
+        again.start();
+        again.runUntil(12, 38, 0);
+        EXPECT_EQ(again.rowsWith("20240315-0756", ",23,"), 1)
+            << "the page's one bet \"2 3\" has a second ledger row after the restart:\n"
+            << again.all();
+    }
 }
 
 // A bet on the five-minute lottery's 0152 (due 12:40:11), then the switch to the first lottery
@@ -331,53 +338,6 @@ TEST(EveryBetBooked, TheSimPumpRunsOnePassAndNotEveryTickThatFallsDueMeanwhile)
     });
     loop.runFor(2000);
     EXPECT_LE(pumped, 3000) << ticks << " ticks of the slow timer inside one pump";
-}
-
-// Two bets by hand on 0756: "1" (a hit that cannot be priced: no ledger row) and
-// "2 3" (a miss: its row is written). The state folder refuses writes from 12:35:50, so neither
-// settled line reaches the disk; the program is killed while the failure box is open. The page
-// got "2 3" once: after the restart it must have one ledger row. The row no settled line claims
-// is the bet of its position and digits ("2 3"), not the issue's first open bet ("1").
-TEST(EveryBetBooked, AStateFolderRefusingBothSettledLinesBooksTheRowBetTwiceAfterAKill)
-{
-    World killed;
-    killed.start();
-    killed.at(12, 35, 20, [&killed] {
-        killed.f.Text1.setText(u"1 ");
-        killed.f.cmdtest.click();
-    });
-    killed.at(12, 35, 40, [&killed] {
-        killed.f.Text1.setText(u"2 3 ");
-        killed.f.cmdtest.click();
-    });
-    killed.at(12, 35, 55, [&killed] { killed.w.t.sim.state.failWrites = true; });
-    killed.at(12, 36, 5, [&killed] { killed.f.Tjiangjin.setText(u""); });
-    bool taken = false;
-    decltype(killed.w.t.sim.files.contents) files;
-    decltype(killed.w.t.sim.state.files) state;
-    decltype(killed.w.t.sim.dataFiles.contents) data;
-    killed.w.t.sim.dialogs.onMessage = [&](const platform::sim::RecordingDialogs::Message&) {
-        if (taken)
-            return;
-        taken = true;
-        files = killed.w.t.sim.files.contents;
-        state = killed.w.t.sim.state.files;
-        data = killed.w.t.sim.dataFiles.contents;
-    };
-    killed.runUntil(12, 36, 20);
-    ASSERT_TRUE(taken) << killed.all();
-    ASSERT_EQ(killed.pageBetsBetween(killed.w.msAt(12, 35, 0), killed.w.msAt(12, 36, 0)), 2u);
-
-    World again{LocalDateTime{Date{2024, 3, 15}, 12, 36, 30, 0}};
-    again.w.t.sim.files.contents = files;
-    again.w.t.sim.state.files = state;
-    again.w.t.sim.dataFiles.contents = data;
-    ASSERT_EQ(again.rowsWith("20240315-0756", ",23,"), 1);
-    again.start();
-    again.runUntil(12, 38, 0);
-    EXPECT_EQ(again.rowsWith("20240315-0756", ",23,"), 1)
-        << "the page's one bet \"2 3\" has a second ledger row after the restart:\n"
-        << again.all();
 }
 
 // Automatic mode; its bet on 0756 at 12:35:35, then "2 3" by hand at 12:35:42. The program is

@@ -81,19 +81,23 @@ TEST(SettlementRestart, ARestartAfterTheSettlementBooksTheBetNoMore)
     }
 }
 
-/// Takes a copy of the disk when the record line of `period` is written: a kill after the
-/// booking, before its ledger row and its settled line.
+/// Takes a copy of the disk when the `nth` record line of `period` is written (the first, unless
+/// given): a kill after that bet's booking, before its ledger row and its settled line.
 class KillAtRecordLine final : public window::ControlObserver
 {
 public:
-    KillAtRecordLine(RestartWorld& t, Text period) : t_(t), period_(std::move(period))
+    KillAtRecordLine(RestartWorld& t, Text period, int nth = 1) : t_(t), period_(std::move(period)), nth_(nth)
     {
         t.f.Text2.setObserver(this);
     }
     ~KillAtRecordLine() override { t_.f.Text2.setObserver(nullptr); }
     void controlChanged(window::Control&) override
     {
-        if (!disk && t_.f.Text2.text().starts_with(period_)) {
+        const Text& text = t_.f.Text2.text();
+        if (disk || text == last_)
+            return;
+        last_ = text;
+        if (text.starts_with(period_) && ++seen_ == nth_) {
             disk = std::make_unique<RestartWorld>();
             disk->w.t.sim.files.contents = t_.w.t.sim.files.contents;
             disk->w.t.sim.state.files = t_.w.t.sim.state.files;
@@ -105,6 +109,9 @@ public:
 private:
     RestartWorld& t_;
     Text period_;
+    int nth_;
+    int seen_ = 0;
+    Text last_;
 };
 
 // Killed as 0755's record line is written, restarted at 12:36:30: the bet the page got is in
@@ -208,38 +215,6 @@ TEST(SettlementRestart, ABetOnAnotherLotteryThanTheFirstBooksOnItsOwnDrawAfterAR
     }
 }
 
-/// Takes a copy of the disk when the `nth` record line of `period` is written.
-class KillAtNthRecordLine final : public window::ControlObserver
-{
-public:
-    KillAtNthRecordLine(RestartWorld& t, Text period, int nth) : t_(t), period_(std::move(period)), nth_(nth)
-    {
-        t.f.Text2.setObserver(this);
-    }
-    ~KillAtNthRecordLine() override { t_.f.Text2.setObserver(nullptr); }
-    void controlChanged(window::Control&) override
-    {
-        const Text text = t_.f.Text2.text();
-        if (disk || text == last_)
-            return;
-        last_ = text;
-        if (text.starts_with(period_) && ++seen_ == nth_) {
-            disk = std::make_unique<RestartWorld>();
-            disk->w.t.sim.files.contents = t_.w.t.sim.files.contents;
-            disk->w.t.sim.state.files = t_.w.t.sim.state.files;
-            disk->w.t.sim.dataFiles.contents = t_.w.t.sim.dataFiles.contents;
-        }
-    }
-    std::unique_ptr<RestartWorld> disk;
-
-private:
-    RestartWorld& t_;
-    Text period_;
-    int nth_;
-    int seen_ = 0;
-    Text last_;
-};
-
 // Two bets on one issue (手动 at 12:35:20 and at 12:35:40, both on 0756): each books its money
 // and its ledger row, in one process and across a kill at any moment around their settlement:
 // before it (12:36:05), and as the second bet's record line is written (the first one's row and
@@ -249,7 +224,7 @@ TEST(SettlementRestart, TwoBetsOnOneIssueBookEachOnceAlsoAcrossARestart)
     RestartWorld one;
     one.start();
     one.records.reset();
-    KillAtNthRecordLine second(one, u"0756 ", 2); // watches the records box in their place
+    KillAtRecordLine second(one, u"0756 ", 2); // watches the records box in their place
     for (const int s : {20, 40})
         one.w.t.sim.loop.at(one.w.msAt(12, 35, s), [&one] { one.f.cmdtest.click(); });
     one.runUntilMs(one.w.msAt(12, 37, 30));
