@@ -327,41 +327,57 @@ TEST(BetAsThePageHoldsIt, ATextWithoutADigitToClickEntersNoBetAndStops)
     }
 }
 
+/// Killed at 12:36:00 with automatic mode's bet of `betText` on 0755 waiting for its draw
+/// (`drawn`, withheld until 12:37:30; every other issue draws `others`), restarted at 12:36:10 and
+/// run to 12:38:30, the records box of the restarted program watched.
+struct WithheldAcrossARestart
+{
+    WithheldAcrossARestart(Text betText, std::string drawn, std::string others)
+    {
+        const auto draws = [drawn, others](CycleWorld& w) {
+            const std::int64_t until = w.msAt(12, 37, 30);
+            w.service.fails = [until](const Text& issue, std::int64_t now) {
+                return Right(issue, 4) == u"0755" && now < until;
+            };
+            w.service.digitsOf = [drawn, others](const Text&, const Text& issue) {
+                return Right(issue, 4) == u"0755" ? drawn : others;
+            };
+        };
+        draws(killed);
+        started = killed.start();
+        killed.calibrate();
+        killed.t.form.Combo1.setListIndex(0);
+        killed.t.form.Text1.setText(betText);
+        killed.t.form.Cmdzidong.click();
+        killed.t.sim.loop.runUntil(killed.msAt(12, 36, 0));
+
+        draws(again);
+        again.t.sim.files.contents = killed.t.sim.files.contents;
+        again.t.sim.state.files = killed.t.sim.state.files;
+        started = again.start() && started;
+        again.calibrate();
+        records = std::make_unique<RecordWatcher>(again.t.form.Text2, again.t.sim.clock);
+        again.t.sim.loop.runUntil(again.msAt(12, 38, 30));
+    }
+    CycleWorld killed{LocalDateTime{Date{2024, 3, 15}, 12, 34, 20, 0}};
+    CycleWorld again{LocalDateTime{Date{2024, 3, 15}, 12, 36, 10, 0}};
+    std::unique_ptr<RecordWatcher> records;
+    bool started = false;
+};
+
 // Killed at 12:36:00 while 0755 waits for its draw (unavailable until 12:37:30), restarted at
 // 12:36:10: the bet on 0755 is neither the running issue's nor the one just drawn, and is still
 // booked, on 0755's draw, once.
 TEST(BetAsClickedRestart, APendingSettlementIsBookedOnItsOwnDrawAfterARestart)
 {
-    const auto fails = [](CycleWorld& w) {
-        const std::int64_t until = w.msAt(12, 37, 30);
-        w.service.fails = [until](const Text& issue, std::int64_t now) {
-            return Right(issue, 4) == u"0755" && now < until;
-        };
-        w.service.digitsOf = [](const Text&, const Text& issue) {
-            return std::string(Right(issue, 4) == u"0755" ? "90906" : "11111");
-        };
-    };
-    CycleWorld killed{LocalDateTime{Date{2024, 3, 15}, 12, 34, 20, 0}};
-    fails(killed);
-    ASSERT_TRUE(killed.start());
-    killed.calibrate();
-    killed.t.form.Combo1.setListIndex(0);
-    killed.t.form.Text1.setText(u"9 ");
-    killed.t.form.Cmdzidong.click();
-    killed.t.sim.loop.runUntil(killed.msAt(12, 36, 0));
+    WithheldAcrossARestart t(u"9 ", "90906", "11111");
+    ASSERT_TRUE(t.started);
+    CycleWorld& killed = t.killed;
+    CycleWorld& again = t.again;
     ASSERT_EQ(killed.betClicks().size(), 1u);
     ASSERT_EQ(killed.t.form.hitTotal + killed.t.form.missTotal, 0) << "0755 was settled before the kill";
-
-    CycleWorld again{LocalDateTime{Date{2024, 3, 15}, 12, 36, 10, 0}};
-    fails(again);
-    again.t.sim.files.contents = killed.t.sim.files.contents;
-    again.t.sim.state.files = killed.t.sim.state.files;
-    ASSERT_TRUE(again.start());
-    again.calibrate();
-    RecordWatcher records(again.t.form.Text2, again.t.sim.clock);
-    again.t.sim.loop.runUntil(again.msAt(12, 38, 30));
     int lines0755 = 0;
-    for (const auto& line : records.lines) {
+    for (const auto& line : t.records->lines) {
         if (line.text.starts_with(u"0755 ")) {
             ++lines0755;
             EXPECT_TRUE(line.text.starts_with(u"0755 12:35:00 90906 中01 9 万 1")) << ToUtf8(line.text);
@@ -385,36 +401,12 @@ TEST(BetAsClickedRestart, APendingSettlementIsBookedOnItsOwnDrawAfterARestart)
 // the digits the page holds.
 TEST(BetAsThePageHoldsIt, ARestartBooksTheJournalsBetWithTheDigitsThePageHolds)
 {
-    const auto draws = [](CycleWorld& w) {
-        const std::int64_t until = w.msAt(12, 37, 30);
-        w.service.fails = [until](const Text& issue, std::int64_t now) {
-            return Right(issue, 4) == u"0755" && now < until;
-        };
-        w.service.digitsOf = [](const Text&, const Text& issue) {
-            return std::string(Right(issue, 4) == u"0755" ? "51111" : "22222");
-        };
-    };
-    CycleWorld killed{LocalDateTime{Date{2024, 3, 15}, 12, 34, 20, 0}};
-    draws(killed);
-    ASSERT_TRUE(killed.start());
-    killed.calibrate();
-    killed.t.form.Combo1.setListIndex(0);
-    killed.t.form.Text1.setText(u"5 3 5 7 3");
-    killed.t.form.Cmdzidong.click();
-    killed.t.sim.loop.runUntil(killed.msAt(12, 36, 0));
-    ASSERT_EQ(killed.betClicks().size(), 1u);
-
-    CycleWorld again{LocalDateTime{Date{2024, 3, 15}, 12, 36, 10, 0}};
-    draws(again);
-    again.t.sim.files.contents = killed.t.sim.files.contents;
-    again.t.sim.state.files = killed.t.sim.state.files;
-    ASSERT_TRUE(again.start());
-    again.calibrate();
-    RecordWatcher records(again.t.form.Text2, again.t.sim.clock);
-    again.t.sim.loop.runUntil(again.msAt(12, 38, 30));
-    ASSERT_TRUE(again.betClicks().empty()) << "the restarted program enters no bet of its own";
-    ExpectBookedAsThePageHoldsIt(killed.t.sim.input.events(), again, records, killed.msAt(12, 36, 0),
-                                 ToUtf8(again.t.form.Text2.text()));
+    WithheldAcrossARestart t(u"5 3 5 7 3", "51111", "22222");
+    ASSERT_TRUE(t.started);
+    ASSERT_EQ(t.killed.betClicks().size(), 1u);
+    ASSERT_TRUE(t.again.betClicks().empty()) << "the restarted program enters no bet of its own";
+    ExpectBookedAsThePageHoldsIt(t.killed.t.sim.input.events(), t.again, *t.records, t.killed.msAt(12, 36, 0),
+                                 ToUtf8(t.again.t.form.Text2.text()));
 }
 
 } // namespace
