@@ -187,9 +187,7 @@ TEST(EveryBetBooked, HeldDryThenRealAcrossARestartBooksTheRealOnly)
     });
     killed.runUntil(12, 35, 30);
     World again{LocalDateTime{Date{2024, 3, 15}, 12, 35, 35, 0}};
-    again.w.t.sim.files.contents = killed.w.t.sim.files.contents;
-    again.w.t.sim.state.files = killed.w.t.sim.state.files;
-    again.w.t.sim.dataFiles.contents = killed.w.t.sim.dataFiles.contents;
+    again.w.takeDiskOf(killed.w);
     again.start();
     again.at(12, 35, 45, [&again] {
         again.f.Text1.setText(u"2 3 ");
@@ -201,9 +199,7 @@ TEST(EveryBetBooked, HeldDryThenRealAcrossARestartBooksTheRealOnly)
     EXPECT_EQ(again.f.profit, again.pageProfit(again.w.msAt(12, 37, 30))) << again.all();
     // And a second restart books nothing more.
     World third{LocalDateTime{Date{2024, 3, 15}, 12, 37, 40, 0}};
-    third.w.t.sim.files.contents = again.w.t.sim.files.contents;
-    third.w.t.sim.state.files = again.w.t.sim.state.files;
-    third.w.t.sim.dataFiles.contents = again.w.t.sim.dataFiles.contents;
+    third.w.takeDiskOf(again.w);
     third.start();
     third.runUntil(12, 38, 30);
     EXPECT_EQ(third.rowsWith("20240315-0756", "20240315-0756"), 1) << third.all();
@@ -356,9 +352,7 @@ TEST(EveryBetBooked, ARestartAfterTheAutomaticAndAByHandBetBooksEachOnce)
     ASSERT_EQ(killed.pageBetsBetween(killed.w.msAt(12, 35, 0), killed.w.msAt(12, 36, 0)), 2u) << killed.all();
 
     World again{LocalDateTime{Date{2024, 3, 15}, 12, 35, 51, 0}};
-    again.w.t.sim.files.contents = killed.w.t.sim.files.contents;
-    again.w.t.sim.state.files = killed.w.t.sim.state.files;
-    again.w.t.sim.dataFiles.contents = killed.w.t.sim.dataFiles.contents;
+    again.w.takeDiskOf(killed.w);
     again.start();
     again.f.Cmdzidong.click();
     again.runUntil(12, 38, 30);

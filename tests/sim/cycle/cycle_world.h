@@ -141,6 +141,14 @@ struct CycleWorld
         t.form.Tbt.setText(u"700,500");
         t.form.Tok.setText(u"800,600");
     }
+    /// Takes over what a killed program left on the disk: the settings files, the state folder
+    /// and the data folder. Before start(), as a restart reads them.
+    void takeDiskOf(const CycleWorld& killed)
+    {
+        t.sim.files.contents = killed.t.sim.files.contents;
+        t.sim.state.files = killed.t.sim.state.files;
+        t.sim.dataFiles.contents = killed.t.sim.dataFiles.contents;
+    }
     /// After start(): selects `lottery` (a process always starts on the first), calibrates and
     /// sets the bet the booking tests make: "9" on 万位 at 厘, one digit, the stakes 1,2,4,8,16 and
     /// a prediction cycle of 100, so the digits stay.

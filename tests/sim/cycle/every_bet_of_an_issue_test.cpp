@@ -122,9 +122,7 @@ TEST(EveryBetOfAnIssue, TwoBetsOnAnotherLotteryBookBothAfterARestartOnTheFirst)
     const Decimal page = killed.pageProfit(killed.w.msAt(12, 38, 0));
 
     World again{LocalDateTime{Date{2024, 3, 15}, 12, 38, 30, 0}};
-    again.w.t.sim.files.contents = killed.w.t.sim.files.contents;
-    again.w.t.sim.state.files = killed.w.t.sim.state.files;
-    again.w.t.sim.dataFiles.contents = killed.w.t.sim.dataFiles.contents;
+    again.w.takeDiskOf(killed.w);
     again.start();
     again.runUntil(12, 41, 0);
     EXPECT_EQ(again.ledgerRowsOf("20240315-0152"), 2) << again.all();
@@ -252,9 +250,7 @@ TEST(EveryBetOfAnIssue, TheFiveMinuteLotterysLastPeriodBooksAfterARestartAcrossM
     const Decimal page = killed.pageProfit(killed.w.msAt(23, 59, 0));
 
     World again{LocalDateTime{Date{2024, 3, 16}, 0, 0, 30, 0}};
-    again.w.t.sim.files.contents = killed.w.t.sim.files.contents;
-    again.w.t.sim.state.files = killed.w.t.sim.state.files;
-    again.w.t.sim.dataFiles.contents = killed.w.t.sim.dataFiles.contents;
+    again.w.takeDiskOf(killed.w);
     again.start();
     again.runUntil(0, 2, 0);
     EXPECT_EQ(again.ledgerRowsOf("20240315-0288"), 1) << again.all();
@@ -330,9 +326,7 @@ TEST(EveryBetOfAnIssue, ABetPutBackFromTheJournalAndOneByHandAfterTheRestartBook
     ASSERT_EQ(PageBets(killed.w.t.sim.input.events()).size(), 1u) << killed.all();
 
     World again{LocalDateTime{Date{2024, 3, 15}, 12, 35, 45, 0}};
-    again.w.t.sim.files.contents = killed.w.t.sim.files.contents;
-    again.w.t.sim.state.files = killed.w.t.sim.state.files;
-    again.w.t.sim.dataFiles.contents = killed.w.t.sim.dataFiles.contents;
+    again.w.takeDiskOf(killed.w);
     again.start();
     again.at(12, 35, 50, [&again] {
         again.f.Text1.setText(u"1 ");

@@ -30,11 +30,8 @@ struct RestartWorld
     /// A process always starts on the first lottery; `lottery` is then selected, as by the user.
     void start(const RestartWorld* from = nullptr, int lottery = 0)
     {
-        if (from) {
-            w.t.sim.files.contents = from->w.t.sim.files.contents;
-            w.t.sim.state.files = from->w.t.sim.state.files;
-            w.t.sim.dataFiles.contents = from->w.t.sim.dataFiles.contents;
-        }
+        if (from)
+            w.takeDiskOf(from->w);
         w.service.digitsOf = [](const Text&, const Text& issue) {
             return std::string(Right(issue, 4) == u"0755" ? "90906" : "11111");
         };
@@ -99,9 +96,7 @@ public:
         last_ = text;
         if (text.starts_with(period_) && ++seen_ == nth_) {
             disk = std::make_unique<RestartWorld>();
-            disk->w.t.sim.files.contents = t_.w.t.sim.files.contents;
-            disk->w.t.sim.state.files = t_.w.t.sim.state.files;
-            disk->w.t.sim.dataFiles.contents = t_.w.t.sim.dataFiles.contents;
+            disk->w.takeDiskOf(t_.w);
         }
     }
     std::unique_ptr<RestartWorld> disk;
