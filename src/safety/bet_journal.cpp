@@ -241,12 +241,7 @@ std::vector<std::vector<Text>> SettledLines(window::App& app, TextView lottery, 
 
 bool SettledLineHolds(window::App& app, TextView lottery, TextView issue)
 {
-    return SettledLinesOf(app, lottery, issue) > 0;
-}
-
-int SettledLinesOf(window::App& app, TextView lottery, TextView issue)
-{
-    return static_cast<int>(SettledLines(app, lottery, issue).size());
+    return !SettledLines(app, lottery, issue).empty();
 }
 
 std::vector<std::optional<Text>> SettledRowTimesOf(window::App& app, TextView lottery, TextView issue)

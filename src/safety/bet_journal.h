@@ -85,8 +85,6 @@ Text SettledFileName(TextView issue);
 bool AppendSettled(window::App& app, TextView lottery, TextView issue, TextView betTime, bool rowWritten);
 /// Whether the day's settled lines hold one of the lottery's issue.
 bool SettledLineHolds(window::App& app, TextView lottery, TextView issue);
-/// How many they hold: one per bet settled on it.
-int SettledLinesOf(window::App& app, TextView lottery, TextView issue);
 /// The journal time of each bet whose settled line says its ledger row was written; none for a
 /// line of the older kind, which says so without naming the bet.
 std::vector<std::optional<Text>> SettledRowTimesOf(window::App& app, TextView lottery, TextView issue);

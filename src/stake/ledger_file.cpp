@@ -214,25 +214,7 @@ bool AppendLedgerRow(window::App& app, const LedgerRow& row, TextView feedName)
 
 bool LedgerHoldsIssue(window::App& app, TextView feedName, TextView issue)
 {
-    return LedgerRowsOf(app, feedName, issue) > 0;
-}
-
-int LedgerRowsOf(window::App& app, TextView feedName, TextView issue)
-{
-    const Text dir = LedgerDir(app);
-    const auto day = ParseDay(Left(issue, 8));
-    if (dir.empty() || !day)
-        return 0;
-    const auto bytes =
-        app.os.dataFiles.readAll(app.os.dataFiles.join(dir, LedgerFileName(feedName, *day)), kMaxLedgerBytes);
-    if (!bytes)
-        return 0;
-    // The issue is the second field; no other field holds a text of its shape between commas.
-    const std::string field = "," + ToUtf8(Text(issue)) + ",";
-    const std::vector<std::string> lines = CompleteLedgerLines(*bytes);
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
-        return line.find(field) != std::string::npos;
-    }));
+    return !LedgerBetsOf(app, feedName, issue).empty();
 }
 
 std::vector<std::pair<Text, Text>> LedgerBetsOf(window::App& app, TextView feedName, TextView issue)

@@ -72,9 +72,7 @@ bool AppendLedgerRow(window::App& app, const LedgerRow& row);
 /// The same into the file of the lottery `feedName` (a bet on another lottery than the window's).
 bool AppendLedgerRow(window::App& app, const LedgerRow& row, TextView feedName);
 
-/// The complete rows of the issue in the lottery's ledger file of the issue's day.
-int LedgerRowsOf(window::App& app, TextView feedName, TextView issue);
-/// Whether that file holds one.
+/// Whether the lottery's ledger file of the issue's day holds a complete row of the issue.
 bool LedgerHoldsIssue(window::App& app, TextView feedName, TextView issue);
 /// The position and the digits bet ("万", "13") of each complete row of the issue in that file,
 /// in the file's order: which bets of the issue have their row.
