@@ -28,15 +28,17 @@ void Cmdzidong_Click(window::App& app)
     f.Cmdstop.setEnabled(true);
     f.Cmdzidong.setEnabled(false);
     f.winCountAtStart = f.winCount;
+    const auto inCorner = [](const window::TextBox& box) {
+        const auto point = automation::ParseScreenPoint(box.text());
+        return point && safety::InStopCorner(platform::PointerPosition{point->x, point->y});
+    };
     // The plan tool's front point still at its "0,0" lies in the fail-safe corner: its click is
     // left out (it would stop the next entry), and the user is told which box to calibrate.
-    if (const auto front = automation::ParseScreenPoint(f.Twj1.text());
-        f.Check1.ticked() && front && safety::InStopCorner(platform::PointerPosition{front->x, front->y}))
+    if (f.Check1.ticked() && inCorner(f.Twj1))
         WriteStopLine(app, kFrontPointNotSet, false);
     // The copy point at its "0,0" copies nothing: every period would bet the plan of the last
     // copy that worked, so the user is told in the same way.
-    if (const auto copy = automation::ParseScreenPoint(f.Twj.text());
-        f.Check1.ticked() && copy && safety::InStopCorner(platform::PointerPosition{copy->x, copy->y}))
+    if (f.Check1.ticked() && inCorner(f.Twj))
         WriteStopLine(app, kCopyPointNotSet, false);
 }
 
