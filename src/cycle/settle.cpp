@@ -205,7 +205,7 @@ Booked BookMoney(window::App& app, const drawdata::DrawDocument& draw, bool hit,
     // Another lottery's bet shows no streak: it moved none of the window's lottery.
     const std::int16_t streak = feed != f.feedName ? std::int16_t{0} : hit ? f.hitStreak : f.missStreak;
     Text line =
-        stake::BuildRecordLine(f, summary, hit, figures, amount->toDouble(), terms.digits, terms.row, streak);
+        stake::RecordLineOf(summary, hit, streak, figures, amount->toDouble(), terms.digits, terms.row);
     // A dry run's bet is booked as usual, and its line says that it was never entered.
     if (f.betPlaced && f.betDry)
         line = Text(kDryRecordMark) + line;

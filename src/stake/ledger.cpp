@@ -93,13 +93,11 @@ Text BuildRecordLine(const window::Form1& form, const Text& summary, bool hit, c
 Text BuildRecordLine(const window::Form1& form, const Text& summary, bool hit, const StakeFigures& figures,
                      double amount, TextView betText, TextView row)
 {
-    return BuildRecordLine(form, summary, hit, figures, amount, betText, row,
-                           hit ? form.hitStreak : form.missStreak);
+    return RecordLineOf(summary, hit, hit ? form.hitStreak : form.missStreak, figures, amount, betText, row);
 }
 
-Text BuildRecordLine(const window::Form1& /*form*/, const Text& summary, bool hit,
-                     const StakeFigures& figures, double amount, TextView betText, TextView row,
-                     std::int16_t streak)
+Text RecordLineOf(const Text& summary, bool hit, std::int16_t streak, const StakeFigures& figures,
+                  double amount, TextView betText, TextView row)
 {
     // Dropping "20", the six date digits and "-" of the issue leaves its four-digit period index.
     Text line = Mid(summary, 9);

@@ -40,9 +40,8 @@ void BookMiss(window::Form1& form);
                                    TextView row);
 /// The same with the streak shown beside 中 or 挂 given: another lottery's bet moved no streak of
 /// the window's lottery.
-[[nodiscard]] Text BuildRecordLine(const window::Form1& form, const Text& summary, bool hit,
-                                   const StakeFigures& figures, double amount, TextView betText, TextView row,
-                                   std::int16_t streak);
+[[nodiscard]] Text RecordLineOf(const Text& summary, bool hit, std::int16_t streak,
+                                const StakeFigures& figures, double amount, TextView betText, TextView row);
 /// The record line of a settled draw in either form: after a failed fetch (fetchFailed set
 /// before the settlement asked for the summary again) the new summary as it came, unchanged;
 /// otherwise the line BuildRecordLine makes.
