@@ -14,6 +14,7 @@
 // clock is the moment of the "0:15" tick (the tick phase of the timing).
 #include "backtest/engine.h"
 
+#include "analysis/prediction.h"
 #include "cycle/cycle_loop.h"
 #include "cycle/stop_rules.h"
 #include "stake/ledger.h"
@@ -107,13 +108,7 @@ public:
     {
         if (!rules_.dynamicOn || tracked_ == shown_)
             return;
-        Text set = SortDigitsOf(numberSet_ + shown_);
-        Text distinct;
-        for (char16_t c : set) {
-            if (distinct.find(c) == Text::npos)
-                distinct += c;
-        }
-        numberSet_ = distinct;
+        numberSet_ = analysis::DistinctDigits(analysis::SortDigits(numberSet_ + shown_));
     }
 
 private:
@@ -125,19 +120,6 @@ private:
         const char16_t c = draw.digits[static_cast<std::size_t>(rules_.position)];
         if (IsDigit(c))
             counts_[static_cast<std::size_t>(c - u'0')] += delta;
-    }
-
-    static Text SortDigitsOf(TextView digits)
-    {
-        std::array<std::size_t, 10> n{};
-        for (char16_t c : digits) {
-            if (IsDigit(c))
-                ++n[static_cast<std::size_t>(c - u'0')];
-        }
-        Text out;
-        for (std::size_t d = 0; d < 10; ++d)
-            out.append(n[d], static_cast<char16_t>(u'0' + d));
-        return out;
     }
 
     /// The ranking cold to hot: the digits ordered by the text "count|digit", the order of the
@@ -203,7 +185,7 @@ private:
             if (rules_.slotActive[i])
                 collected += captions_[i];
         }
-        numberSet_ = SortDigitsOf(collected);
+        numberSet_ = analysis::SortDigits(collected);
     }
 
     void trackKillRank()
@@ -316,17 +298,6 @@ MoneyTable MoneyTableOf(const Rules& rules)
             table.net[static_cast<std::size_t>(d)] = paid->minus(*all);
     }
     return table;
-}
-
-void CountUp(std::int16_t& counter)
-{
-    if (counter < stake::kCounterMax)
-        ++counter;
-}
-
-Text TwoDigits(std::int64_t n)
-{
-    return FormatTwoDigits(n);
 }
 
 Text DrawTimeText(const LocalDateTime& t)
@@ -444,10 +415,10 @@ private:
         const char16_t drawn = draw.digits[static_cast<std::size_t>(r_.position)];
         const bool hit = IsDigit(drawn) && (betMask_ & (1u << (drawn - u'0'))) != 0;
         if (hit) {
-            CountUp(hitStreak_);
+            stake::CountUp(hitStreak_);
             missStreak_ = 0;
         } else {
-            CountUp(missStreak_);
+            stake::CountUp(missStreak_);
             hitStreak_ = 0;
         }
         result_.longestMissStreak = std::max<std::int32_t>(result_.longestMissStreak, missStreak_);
@@ -611,7 +582,7 @@ private:
         for (char16_t c : draw.digits)
             out += c;
         out += hit ? u" 中" : u" 挂";
-        out += TwoDigits(hit ? hitStreak_ : missStreak_);
+        out += FormatTwoDigits(hit ? hitStreak_ : missStreak_);
         out += u' ';
         out += betText_;
         out += u' ';
