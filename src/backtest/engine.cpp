@@ -559,7 +559,7 @@ private:
         if (r_.afterStop.kind == AfterStop::Kind::End)
             ended_ = true;
         else
-            restartAt_ = currentBet() + 1 + static_cast<std::size_t>(std::max(0, r_.afterStop.waitPeriods));
+            restartAt_ = current_ + 1 + static_cast<std::size_t>(std::max(0, r_.afterStop.waitPeriods));
     }
 
     void line(std::int64_t nowMs, TextView message, bool withDate)
@@ -610,11 +610,6 @@ private:
         }
     }
 
-    std::size_t currentBet() const
-    {
-        return current_;
-    }
-
     const Rules& r_;
     std::span<const Draw> draws_;
     std::size_t first_;
@@ -644,7 +639,7 @@ private:
     bool betPlaced_ = false;
     bool ended_ = false;
     std::optional<std::size_t> restartAt_;
-    std::size_t current_ = 0;
+    std::size_t current_ = 0; // the bet being replayed
 };
 
 /// Counts the seeds done over a whole run (a sweep is one run) and tells the caller.
