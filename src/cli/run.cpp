@@ -55,10 +55,7 @@ std::optional<Decimal> DerivedLowerLimit(const backtest::Rules& rules)
 {
     if (rules.unitDivisor == 0)
         return std::nullopt;
-    Text sequence;
-    for (std::size_t i = 0; i < rules.stakeSequence.size(); ++i)
-        sequence += (i ? u"," : u"") + rules.stakeSequence[i];
-    const std::int16_t sum = stake::ParseStakeSequence(sequence).sum;
+    const std::int16_t sum = stake::ParseStakeSequence(Join(rules.stakeSequence, u",")).sum;
     const auto b = ToInt16(rules.baseMultiplier.toText());
     if (!b)
         return std::nullopt;
@@ -188,12 +185,8 @@ std::optional<backtest::SweepGrid> ParseSweep(const std::string& axes, const bac
             return std::nullopt;
         }
     }
-    if (grid.stakeSequences.empty()) {
-        Text joined;
-        for (std::size_t i = 0; i < base.stakeSequence.size(); ++i)
-            joined += (i ? u"," : u"") + base.stakeSequence[i];
-        grid.stakeSequences.push_back(joined);
-    }
+    if (grid.stakeSequences.empty())
+        grid.stakeSequences.push_back(Join(base.stakeSequence, u","));
     if (grid.digitCounts.empty())
         grid.digitCounts.push_back(base.digitCount);
     if (grid.refreshPeriods.empty())
