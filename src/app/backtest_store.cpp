@@ -23,16 +23,6 @@ Date DateOf(QDate date)
     return Date{date.year(), date.month(), date.day()};
 }
 
-std::optional<std::size_t> LotteryOfFeed(const Text& feed)
-{
-    const auto& rows = window::LotteryCatalogue();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].feed == feed)
-            return i;
-    }
-    return std::nullopt;
-}
-
 LocalDateTime Now()
 {
     const QDateTime now = QDateTime::currentDateTime();
@@ -105,7 +95,7 @@ BacktestStore DiskBacktestStore(window::App& app, platform::curl::CurlOptions cu
 {
     BacktestStore store;
     store.loadDraws = [](const Text& feed) -> bq::LoadDraws {
-        const auto lottery = LotteryOfFeed(feed);
+        const auto lottery = drawstore::FindLottery(ToUtf8(feed));
         if (!lottery)
             return {};
         return [lottery = *lottery](QDate from, QDate to, std::size_t history) {
@@ -113,7 +103,7 @@ BacktestStore DiskBacktestStore(window::App& app, platform::curl::CurlOptions cu
         };
     };
     store.fill = [&app, curl](const Text& feed) -> bq::PrepareFill {
-        const auto lottery = LotteryOfFeed(feed);
+        const auto lottery = drawstore::FindLottery(ToUtf8(feed));
         if (!lottery)
             return {};
         return [&app, curl, lottery = *lottery](QDate, QDate) -> bq::FillJob {
