@@ -106,22 +106,23 @@ BacktestStore DiskBacktestStore(window::App& app, platform::curl::CurlOptions cu
         const auto lottery = drawstore::FindLottery(ToUtf8(feed));
         if (!lottery)
             return {};
-        return [&app, curl, lottery = *lottery](QDate, QDate) -> bq::FillJob {
-            // Read on the main thread when the fill starts: the key and the service's address.
+        return [&app, curl, lottery = *lottery](QDate from, QDate to) -> bq::FillJob {
+            // Read on the main thread when the fill starts: the range, the key and the service's
+            // address.
             drawstore::FillOptions options;
             options.lottery = lottery;
+            options.from = DateOf(from);
+            options.to = DateOf(to);
             options.baseUrl = ToUtf8(app.deploy.drawServiceBaseUrl);
             options.accessKey =
                 ToUtf8(app.form.accessKey.empty() ? app.deploy.defaultAccessKey : app.form.accessKey);
-            return [options, curl](QDate from, QDate to, const bq::Progress& progress) mutable {
+            return [options, curl](const bq::Progress& progress) mutable {
                 std::string error;
                 const auto opened = drawstore::DrawStore::Open(drawstore::DefaultStorePath(), error);
                 if (!opened)
                     return QStringLiteral("开奖数据库无法打开: ") + QString::fromStdString(error);
                 platform::curl::CurlHttp http(curl);
                 std::atomic<bool> cancel{false};
-                options.from = DateOf(from);
-                options.to = DateOf(to);
                 options.now = Now();
                 options.cancel = &cancel;
                 drawstore::RequestPacer pacer(options.requestsPerSecond);
