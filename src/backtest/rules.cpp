@@ -33,11 +33,6 @@ std::optional<Decimal> PrizeOf(TextView text)
     return std::nullopt;
 }
 
-std::optional<std::int16_t> GateNumber(TextView text)
-{
-    return ToInt16(text);
-}
-
 } // namespace
 
 RulesOrError RulesFromForm(const window::Form1& f, AfterStop afterStop)
@@ -80,8 +75,8 @@ RulesOrError RulesFromForm(const window::Form1& f, AfterStop afterStop)
             r.dynamicOption = static_cast<int>(k);
     }
     r.statWindow = f.statWindow;
-    r.refreshInterval = GateNumber(f.Txuanhaojiange.text());
-    r.positionGap = GateNumber(f.Tbuju.text());
+    r.refreshInterval = ToInt16(f.Txuanhaojiange.text());
+    r.positionGap = ToInt16(f.Tbuju.text());
     r.numberSet = f.Texshu.text();
     r.fetchCount = f.fetchCount;
     r.killRank = f.killRank;
