@@ -34,11 +34,6 @@ namespace {
 constexpr std::size_t kMaxHistoryLines = 1501;
 constexpr std::array<char16_t, 5> kPositionNames{u'万', u'千', u'百', u'十', u'个'};
 
-bool IsDigit(char16_t c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
 /// The pools of all periods, flat: pool j is chars[offsets[j] .. offsets[j + 1]).
 struct Pools
 {
@@ -74,7 +69,7 @@ public:
     void appendPool(Pools& pools) const
     {
         for (char16_t c : Trim(numberSet_)) {
-            if (IsDigit(c))
+            if (IsAsciiDigit(c))
                 pools.chars.push_back(static_cast<char>(c));
         }
         pools.offsets.push_back(static_cast<std::uint32_t>(pools.chars.size()));
@@ -118,7 +113,7 @@ private:
         if (rules_.position < 0 || rules_.position > 4)
             return;
         const char16_t c = draw.digits[static_cast<std::size_t>(rules_.position)];
-        if (IsDigit(c))
+        if (IsAsciiDigit(c))
             counts_[static_cast<std::size_t>(c - u'0')] += delta;
     }
 
@@ -413,7 +408,7 @@ private:
         if (r_.position < 0 || r_.position > 4)
             return fail(nowMs);
         const char16_t drawn = draw.digits[static_cast<std::size_t>(r_.position)];
-        const bool hit = IsDigit(drawn) && (betMask_ & (1u << (drawn - u'0'))) != 0;
+        const bool hit = IsAsciiDigit(drawn) && (betMask_ & (1u << (drawn - u'0'))) != 0;
         if (hit) {
             stake::CountUp(hitStreak_);
             missStreak_ = 0;
@@ -504,7 +499,7 @@ private:
         std::array<bool, 10> seen{};
         std::size_t k = 0;
         for (char16_t c : trail_) {
-            if (IsDigit(c) && !seen[static_cast<std::size_t>(c - u'0')]) {
+            if (IsAsciiDigit(c) && !seen[static_cast<std::size_t>(c - u'0')]) {
                 seen[static_cast<std::size_t>(c - u'0')] = true;
                 ++k;
             }
