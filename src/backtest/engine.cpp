@@ -15,6 +15,7 @@
 #include "backtest/engine.h"
 
 #include "analysis/prediction.h"
+#include "analysis/statistics.h"
 #include "cycle/cycle_loop.h"
 #include "cycle/stop_rules.h"
 #include "stake/ledger.h"
@@ -30,8 +31,6 @@ namespace tessaly::backtest {
 
 namespace {
 
-// The history lines the statistics read at most.
-constexpr std::size_t kMaxHistoryLines = 1501;
 constexpr std::array<char16_t, 5> kPositionNames{u'万', u'千', u'百', u'十', u'个'};
 
 /// The pools of all periods, flat: pool j is chars[offsets[j] .. offsets[j + 1]).
@@ -53,12 +52,13 @@ public:
     {
         for (int i = 0; i < 10; ++i)
             captions_[static_cast<std::size_t>(i)] = static_cast<char16_t>(u'0' + i);
-        const std::size_t lines = std::min(historyDraws, kMaxHistoryLines);
+        const std::size_t lines = std::min(historyDraws, analysis::kMaxHistoryLines);
         const std::size_t limit =
             rules.statWindow > 0 ? std::min<std::size_t>(static_cast<std::size_t>(rules.statWindow), lines)
                                  : lines;
-        window_ = rules.statWindow > 0 ? static_cast<std::size_t>(rules.statWindow) : kMaxHistoryLines;
-        window_ = std::min(window_, kMaxHistoryLines);
+        window_ =
+            rules.statWindow > 0 ? static_cast<std::size_t>(rules.statWindow) : analysis::kMaxHistoryLines;
+        window_ = std::min(window_, analysis::kMaxHistoryLines);
         // The counts of the draws in the window at the start: the newest `limit` of the history.
         for (std::size_t k = 0; k < limit; ++k)
             count(draws_[historyDraws - 1 - k], +1);

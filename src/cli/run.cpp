@@ -3,6 +3,7 @@
 
 #include "cli/run.h"
 
+#include "analysis/statistics.h"
 #include "backtest/engine.h"
 #include "backtest/rules.h"
 #include "base/text.h"
@@ -31,7 +32,7 @@ namespace {
 using Json = nlohmann::json;
 
 // The statistics count at most this many draws back; the history before the range holds no more.
-constexpr std::size_t kMostHistory = 1501;
+constexpr std::size_t kMostHistory = analysis::kMaxHistoryLines;
 
 std::optional<backtest::Draw> ToEngineDraw(const drawstore::StoredDraw& stored)
 {
