@@ -6,7 +6,6 @@
 #include "window/catalogue.h"
 
 #include <QDate>
-#include <QDateTime>
 #include <algorithm>
 #include <atomic>
 #include <map>
@@ -21,14 +20,6 @@ namespace {
 Date DateOf(QDate date)
 {
     return Date{date.year(), date.month(), date.day()};
-}
-
-LocalDateTime Now()
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDate d = now.date();
-    const QTime t = now.time();
-    return LocalDateTime{Date{d.year(), d.month(), d.day()}, t.hour(), t.minute(), t.second(), t.msec()};
 }
 
 } // namespace
@@ -107,12 +98,13 @@ BacktestStore DiskBacktestStore(window::App& app, platform::curl::CurlOptions cu
         if (!lottery)
             return {};
         return [&app, curl, lottery = *lottery](QDate from, QDate to) -> bq::FillJob {
-            // Read on the main thread when the fill starts: the range, the key and the service's
-            // address.
+            // Read on the main thread when the fill starts: the range, the clock, the key and
+            // the service's address.
             drawstore::FillOptions options;
             options.lottery = lottery;
             options.from = DateOf(from);
             options.to = DateOf(to);
+            options.now = app.os.clock.now();
             options.baseUrl = ToUtf8(app.deploy.drawServiceBaseUrl);
             options.accessKey =
                 ToUtf8(app.form.accessKey.empty() ? app.deploy.defaultAccessKey : app.form.accessKey);
@@ -123,7 +115,6 @@ BacktestStore DiskBacktestStore(window::App& app, platform::curl::CurlOptions cu
                     return QStringLiteral("开奖数据库无法打开: ") + QString::fromStdString(error);
                 platform::curl::CurlHttp http(curl);
                 std::atomic<bool> cancel{false};
-                options.now = Now();
                 options.cancel = &cancel;
                 drawstore::RequestPacer pacer(options.requestsPerSecond);
                 const drawstore::FillReport report = drawstore::FillFromService(
