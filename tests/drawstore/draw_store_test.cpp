@@ -95,6 +95,25 @@ TEST(DrawStoreFile, RefusesARowThatIsNoDrawOfItsLottery)
     EXPECT_TRUE(store->put({good}, error)) << error;
 }
 
+// A row's feed is the key every query names ("/HN60.json"): a lottery's number, bare feed or
+// name, which the command line takes for a lottery, stores draws no run ever reads.
+//
+// Fails now: the row check looks the feed up as the command line looks up --lottery, so it
+// takes all three. Disabled until that is decided; run with --gtest_also_run_disabled_tests.
+TEST(DrawStoreFile, DISABLED_AFeedIsOnlyTheCataloguesFeed)
+{
+    TempFolder dir;
+    std::string error;
+    auto store = DrawStore::Open(dir.path / "draws.sqlite", error);
+    ASSERT_TRUE(store) << error;
+    for (const char* feed : {"0", "HN60", "越南河内一分彩"}) {
+        StoredDraw d = Draw("20261220-0001", "12345");
+        d.feed = feed;
+        error.clear();
+        EXPECT_FALSE(store->put({d}, error)) << feed;
+    }
+}
+
 TEST(DrawStoreFile, RefusesALaterSchemaAndAFileThatIsNoStore)
 {
     TempFolder dir;
