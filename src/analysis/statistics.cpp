@@ -12,8 +12,6 @@ namespace {
 // Columns of the five drawn digits in a trimmed history line ("0754 40372 4 0 3 7 2"),
 // counted from 0: 万位 at 11, then every second character up to 个位 at 19.
 constexpr std::size_t kFirstDigitColumn = 11;
-// Lines 0 .. 1500 of the history are read; the rest is ignored.
-constexpr std::size_t kMaxHistoryLines = 1501;
 constexpr TextView kDigitHeader = u"0,1,2,3,4,5,6,7,8,9";
 
 TextView TrimBlanks(TextView line)

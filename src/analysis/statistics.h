@@ -5,6 +5,7 @@
 #include "base/text.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +15,9 @@ class Form1;
 } // namespace tessaly::window
 
 namespace tessaly::analysis {
+
+/// Lines 0 .. 1500 of the history are read; the rest is ignored.
+inline constexpr std::size_t kMaxHistoryLines = 1501;
 
 /// Runs on every change of Ttj.
 void AnalyseHistory(window::App& app);

@@ -6,7 +6,6 @@
 #include "window/catalogue.h"
 
 #include <QDate>
-#include <QDateTime>
 #include <algorithm>
 #include <atomic>
 #include <map>
@@ -21,24 +20,6 @@ namespace {
 Date DateOf(QDate date)
 {
     return Date{date.year(), date.month(), date.day()};
-}
-
-std::optional<std::size_t> LotteryOfFeed(const Text& feed)
-{
-    const auto& rows = window::LotteryCatalogue();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].feed == feed)
-            return i;
-    }
-    return std::nullopt;
-}
-
-LocalDateTime Now()
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDate d = now.date();
-    const QTime t = now.time();
-    return LocalDateTime{Date{d.year(), d.month(), d.day()}, t.hour(), t.minute(), t.second(), t.msec()};
 }
 
 } // namespace
@@ -105,7 +86,7 @@ BacktestStore DiskBacktestStore(window::App& app, platform::curl::CurlOptions cu
 {
     BacktestStore store;
     store.loadDraws = [](const Text& feed) -> bq::LoadDraws {
-        const auto lottery = LotteryOfFeed(feed);
+        const auto lottery = drawstore::FindLottery(ToUtf8(feed));
         if (!lottery)
             return {};
         return [lottery = *lottery](QDate from, QDate to, std::size_t history) {
@@ -113,26 +94,27 @@ BacktestStore DiskBacktestStore(window::App& app, platform::curl::CurlOptions cu
         };
     };
     store.fill = [&app, curl](const Text& feed) -> bq::PrepareFill {
-        const auto lottery = LotteryOfFeed(feed);
+        const auto lottery = drawstore::FindLottery(ToUtf8(feed));
         if (!lottery)
             return {};
-        return [&app, curl, lottery = *lottery](QDate, QDate) -> bq::FillJob {
-            // Read on the main thread when the fill starts: the key and the service's address.
+        return [&app, curl, lottery = *lottery](QDate from, QDate to) -> bq::FillJob {
+            // Read on the main thread when the fill starts: the range, the clock, the key and
+            // the service's address.
             drawstore::FillOptions options;
             options.lottery = lottery;
+            options.from = DateOf(from);
+            options.to = DateOf(to);
+            options.now = app.os.clock.now();
             options.baseUrl = ToUtf8(app.deploy.drawServiceBaseUrl);
             options.accessKey =
                 ToUtf8(app.form.accessKey.empty() ? app.deploy.defaultAccessKey : app.form.accessKey);
-            return [options, curl](QDate from, QDate to, const bq::Progress& progress) mutable {
+            return [options, curl](const bq::Progress& progress) mutable {
                 std::string error;
                 const auto opened = drawstore::DrawStore::Open(drawstore::DefaultStorePath(), error);
                 if (!opened)
                     return QStringLiteral("开奖数据库无法打开: ") + QString::fromStdString(error);
                 platform::curl::CurlHttp http(curl);
                 std::atomic<bool> cancel{false};
-                options.from = DateOf(from);
-                options.to = DateOf(to);
-                options.now = Now();
                 options.cancel = &cancel;
                 drawstore::RequestPacer pacer(options.requestsPerSecond);
                 const drawstore::FillReport report = drawstore::FillFromService(

@@ -14,6 +14,8 @@
 // clock is the moment of the "0:15" tick (the tick phase of the timing).
 #include "backtest/engine.h"
 
+#include "analysis/prediction.h"
+#include "analysis/statistics.h"
 #include "cycle/cycle_loop.h"
 #include "cycle/stop_rules.h"
 #include "stake/ledger.h"
@@ -29,14 +31,7 @@ namespace tessaly::backtest {
 
 namespace {
 
-// The history lines the statistics read at most.
-constexpr std::size_t kMaxHistoryLines = 1501;
 constexpr std::array<char16_t, 5> kPositionNames{u'万', u'千', u'百', u'十', u'个'};
-
-bool IsDigit(char16_t c)
-{
-    return c >= u'0' && c <= u'9';
-}
 
 /// The pools of all periods, flat: pool j is chars[offsets[j] .. offsets[j + 1]).
 struct Pools
@@ -57,12 +52,13 @@ public:
     {
         for (int i = 0; i < 10; ++i)
             captions_[static_cast<std::size_t>(i)] = static_cast<char16_t>(u'0' + i);
-        const std::size_t lines = std::min(historyDraws, kMaxHistoryLines);
+        const std::size_t lines = std::min(historyDraws, analysis::kMaxHistoryLines);
         const std::size_t limit =
             rules.statWindow > 0 ? std::min<std::size_t>(static_cast<std::size_t>(rules.statWindow), lines)
                                  : lines;
-        window_ = rules.statWindow > 0 ? static_cast<std::size_t>(rules.statWindow) : kMaxHistoryLines;
-        window_ = std::min(window_, kMaxHistoryLines);
+        window_ =
+            rules.statWindow > 0 ? static_cast<std::size_t>(rules.statWindow) : analysis::kMaxHistoryLines;
+        window_ = std::min(window_, analysis::kMaxHistoryLines);
         // The counts of the draws in the window at the start: the newest `limit` of the history.
         for (std::size_t k = 0; k < limit; ++k)
             count(draws_[historyDraws - 1 - k], +1);
@@ -73,7 +69,7 @@ public:
     void appendPool(Pools& pools) const
     {
         for (char16_t c : Trim(numberSet_)) {
-            if (IsDigit(c))
+            if (IsAsciiDigit(c))
                 pools.chars.push_back(static_cast<char>(c));
         }
         pools.offsets.push_back(static_cast<std::uint32_t>(pools.chars.size()));
@@ -107,13 +103,7 @@ public:
     {
         if (!rules_.dynamicOn || tracked_ == shown_)
             return;
-        Text set = SortDigitsOf(numberSet_ + shown_);
-        Text distinct;
-        for (char16_t c : set) {
-            if (distinct.find(c) == Text::npos)
-                distinct += c;
-        }
-        numberSet_ = distinct;
+        numberSet_ = analysis::DistinctDigits(analysis::SortDigits(numberSet_ + shown_));
     }
 
 private:
@@ -123,21 +113,8 @@ private:
         if (rules_.position < 0 || rules_.position > 4)
             return;
         const char16_t c = draw.digits[static_cast<std::size_t>(rules_.position)];
-        if (IsDigit(c))
+        if (IsAsciiDigit(c))
             counts_[static_cast<std::size_t>(c - u'0')] += delta;
-    }
-
-    static Text SortDigitsOf(TextView digits)
-    {
-        std::array<std::size_t, 10> n{};
-        for (char16_t c : digits) {
-            if (IsDigit(c))
-                ++n[static_cast<std::size_t>(c - u'0')];
-        }
-        Text out;
-        for (std::size_t d = 0; d < 10; ++d)
-            out.append(n[d], static_cast<char16_t>(u'0' + d));
-        return out;
     }
 
     /// The ranking cold to hot: the digits ordered by the text "count|digit", the order of the
@@ -203,7 +180,7 @@ private:
             if (rules_.slotActive[i])
                 collected += captions_[i];
         }
-        numberSet_ = SortDigitsOf(collected);
+        numberSet_ = analysis::SortDigits(collected);
     }
 
     void trackKillRank()
@@ -316,17 +293,6 @@ MoneyTable MoneyTableOf(const Rules& rules)
             table.net[static_cast<std::size_t>(d)] = paid->minus(*all);
     }
     return table;
-}
-
-void CountUp(std::int16_t& counter)
-{
-    if (counter < stake::kCounterMax)
-        ++counter;
-}
-
-Text TwoDigits(std::int64_t n)
-{
-    return FormatTwoDigits(n);
 }
 
 Text DrawTimeText(const LocalDateTime& t)
@@ -442,12 +408,12 @@ private:
         if (r_.position < 0 || r_.position > 4)
             return fail(nowMs);
         const char16_t drawn = draw.digits[static_cast<std::size_t>(r_.position)];
-        const bool hit = IsDigit(drawn) && (betMask_ & (1u << (drawn - u'0'))) != 0;
+        const bool hit = IsAsciiDigit(drawn) && (betMask_ & (1u << (drawn - u'0'))) != 0;
         if (hit) {
-            CountUp(hitStreak_);
+            stake::CountUp(hitStreak_);
             missStreak_ = 0;
         } else {
-            CountUp(missStreak_);
+            stake::CountUp(missStreak_);
             hitStreak_ = 0;
         }
         result_.longestMissStreak = std::max<std::int32_t>(result_.longestMissStreak, missStreak_);
@@ -533,7 +499,7 @@ private:
         std::array<bool, 10> seen{};
         std::size_t k = 0;
         for (char16_t c : trail_) {
-            if (IsDigit(c) && !seen[static_cast<std::size_t>(c - u'0')]) {
+            if (IsAsciiDigit(c) && !seen[static_cast<std::size_t>(c - u'0')]) {
                 seen[static_cast<std::size_t>(c - u'0')] = true;
                 ++k;
             }
@@ -588,7 +554,7 @@ private:
         if (r_.afterStop.kind == AfterStop::Kind::End)
             ended_ = true;
         else
-            restartAt_ = currentBet() + 1 + static_cast<std::size_t>(std::max(0, r_.afterStop.waitPeriods));
+            restartAt_ = current_ + 1 + static_cast<std::size_t>(std::max(0, r_.afterStop.waitPeriods));
     }
 
     void line(std::int64_t nowMs, TextView message, bool withDate)
@@ -611,7 +577,7 @@ private:
         for (char16_t c : draw.digits)
             out += c;
         out += hit ? u" 中" : u" 挂";
-        out += TwoDigits(hit ? hitStreak_ : missStreak_);
+        out += FormatTwoDigits(hit ? hitStreak_ : missStreak_);
         out += u' ';
         out += betText_;
         out += u' ';
@@ -637,11 +603,6 @@ private:
             result_.maxDrawdownIssue = draw.issue;
             result_.maxDrawdownTime = draw.drawTime;
         }
-    }
-
-    std::size_t currentBet() const
-    {
-        return current_;
     }
 
     const Rules& r_;
@@ -673,7 +634,7 @@ private:
     bool betPlaced_ = false;
     bool ended_ = false;
     std::optional<std::size_t> restartAt_;
-    std::size_t current_ = 0;
+    std::size_t current_ = 0; // the bet being replayed
 };
 
 /// Counts the seeds done over a whole run (a sweep is one run) and tells the caller.

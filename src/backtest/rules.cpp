@@ -3,6 +3,7 @@
 #include "backtest/rules.h"
 
 #include "cycle/cycle_loop.h"
+#include "settings/settings_file.h"
 #include "stake/stake_sequence.h"
 #include "window/catalogue.h"
 #include "window/form1.h"
@@ -14,8 +15,6 @@ namespace tessaly::backtest {
 
 namespace {
 
-// A settings file is 19 short lines; anything far larger is no settings file.
-constexpr std::uintmax_t kMaxSettingsBytes = 64 * 1024;
 constexpr std::size_t kStakeSequenceLine = 13;
 constexpr std::size_t kDigitCountLine = 14;
 
@@ -32,11 +31,6 @@ std::optional<Decimal> PrizeOf(TextView text)
     if (auto value = ToDouble(text))
         return Decimal::Parse(FormatFixed(*value, 6));
     return std::nullopt;
-}
-
-std::optional<std::int16_t> GateNumber(TextView text)
-{
-    return ToInt16(text);
 }
 
 } // namespace
@@ -81,8 +75,8 @@ RulesOrError RulesFromForm(const window::Form1& f, AfterStop afterStop)
             r.dynamicOption = static_cast<int>(k);
     }
     r.statWindow = f.statWindow;
-    r.refreshInterval = GateNumber(f.Txuanhaojiange.text());
-    r.positionGap = GateNumber(f.Tbuju.text());
+    r.refreshInterval = ToInt16(f.Txuanhaojiange.text());
+    r.positionGap = ToInt16(f.Tbuju.text());
     r.numberSet = f.Texshu.text();
     r.fetchCount = f.fetchCount;
     r.killRank = f.killRank;
@@ -102,15 +96,9 @@ RulesOrError RulesFromForm(const window::Form1& f, AfterStop afterStop)
 
 RulesOrError ApplySettingsText(Rules rules, TextView fileText)
 {
-    // Read as the window's load reads it: lines end in CR LF or a bare LF, and a shorter file
-    // sets what it has while the boxes after its last line keep their texts.
-    std::vector<Text> lines = Split(fileText, u"\n");
-    for (Text& line : lines) {
-        if (!line.empty() && line.back() == u'\r')
-            line.pop_back();
-    }
-    if (!lines.empty() && lines.back().empty())
-        lines.pop_back(); // the empty piece after the last line ending is no line
+    // Read as the window's load reads it: a shorter file sets what it has while the boxes after
+    // its last line keep their texts.
+    const std::vector<Text> lines = settings::SettingsFileLines(fileText);
     if (lines.size() > kStakeSequenceLine)
         rules.stakeSequence = SplitStakeSequence(lines[kStakeSequenceLine]);
     if (lines.size() > kDigitCountLine) {
@@ -126,19 +114,17 @@ RulesOrError ApplySettingsFile(Rules rules, const std::filesystem::path& path)
 {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size > kMaxSettingsBytes)
+    if (error || size > settings::kMaxSettingsBytes)
         return Fail(u"the settings file cannot be read or is too large");
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in && !in.eof())
         return Fail(u"the settings file cannot be read");
-    Text text = FromUtf8(bytes);
-    // A NUL byte or invalid UTF-8 (decoded to U+FFFD) makes it no text: the window refuses it too.
-    if (bytes.find('\0') != std::string::npos || text.find(u'\uFFFD') != Text::npos)
+    // The window refuses a file that is no text too.
+    const std::optional<Text> text = settings::SettingsFileText(bytes);
+    if (!text)
         return Fail(u"the settings file is not text (a NUL byte or invalid UTF-8)");
-    while (!text.empty() && text.front() == u'\uFEFF')
-        text.erase(0, 1);
-    return ApplySettingsText(std::move(rules), text);
+    return ApplySettingsText(std::move(rules), *text);
 }
 
 LotteryTiming TimingOfLottery(int lottery)

@@ -3,6 +3,7 @@
 
 #include "cli/run.h"
 
+#include "analysis/statistics.h"
 #include "backtest/engine.h"
 #include "backtest/rules.h"
 #include "base/text.h"
@@ -31,7 +32,7 @@ namespace {
 using Json = nlohmann::json;
 
 // The statistics count at most this many draws back; the history before the range holds no more.
-constexpr std::size_t kMostHistory = 1501;
+constexpr std::size_t kMostHistory = analysis::kMaxHistoryLines;
 
 std::optional<backtest::Draw> ToEngineDraw(const drawstore::StoredDraw& stored)
 {
@@ -55,10 +56,7 @@ std::optional<Decimal> DerivedLowerLimit(const backtest::Rules& rules)
 {
     if (rules.unitDivisor == 0)
         return std::nullopt;
-    Text sequence;
-    for (std::size_t i = 0; i < rules.stakeSequence.size(); ++i)
-        sequence += (i ? u"," : u"") + rules.stakeSequence[i];
-    const std::int16_t sum = stake::ParseStakeSequence(sequence).sum;
+    const std::int16_t sum = stake::ParseStakeSequence(Join(rules.stakeSequence, u",")).sum;
     const auto b = ToInt16(rules.baseMultiplier.toText());
     if (!b)
         return std::nullopt;
@@ -188,12 +186,8 @@ std::optional<backtest::SweepGrid> ParseSweep(const std::string& axes, const bac
             return std::nullopt;
         }
     }
-    if (grid.stakeSequences.empty()) {
-        Text joined;
-        for (std::size_t i = 0; i < base.stakeSequence.size(); ++i)
-            joined += (i ? u"," : u"") + base.stakeSequence[i];
-        grid.stakeSequences.push_back(joined);
-    }
+    if (grid.stakeSequences.empty())
+        grid.stakeSequences.push_back(Join(base.stakeSequence, u","));
     if (grid.digitCounts.empty())
         grid.digitCounts.push_back(base.digitCount);
     if (grid.refreshPeriods.empty())

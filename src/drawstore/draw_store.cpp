@@ -204,14 +204,13 @@ bool DrawStore::put(const std::vector<StoredDraw>& draws, std::string& error)
         Statement insert(db_, "INSERT OR REPLACE INTO draws (feed, issue, draw_time, digits, source)"
                               " VALUES (?1, ?2, ?3, ?4, ?5)");
         for (const StoredDraw& draw : draws) {
-            Statement& row = insert;
-            row.reset();
-            row.bind(1, draw.feed);
-            row.bind(2, draw.issue);
-            row.bind(3, draw.drawTime);
-            row.bind(4, draw.digits);
-            row.bind(5, draw.source);
-            if (row.step() != SQLITE_DONE) {
+            insert.reset();
+            insert.bind(1, draw.feed);
+            insert.bind(2, draw.issue);
+            insert.bind(3, draw.drawTime);
+            insert.bind(4, draw.digits);
+            insert.bind(5, draw.source);
+            if (insert.step() != SQLITE_DONE) {
                 error = "issue " + draw.issue + ": " + sqlite3_errmsg(db_);
                 std::string ignored;
                 Exec(db_, "ROLLBACK", ignored);

@@ -94,11 +94,6 @@ void RequestPacer::afterRequest()
     }
 }
 
-std::string ServiceSource(const std::string& baseUrl)
-{
-    return baseUrl;
-}
-
 FillReport FillFromService(DrawStore& store, platform::Http& http, const FillOptions& options,
                            RequestPacer& pacer, const FillProgressFn& progress)
 {
@@ -116,7 +111,9 @@ FillReport FillFromService(DrawStore& store, platform::Http& http, const FillOpt
         return report;
 
     const std::set<std::string> have = store.issues(feed, slots.front().id, slots.back().id);
-    const std::string source = ServiceSource(options.baseUrl);
+    // Where the draws came from, as stored: the service's base address, which holds no key
+    // (the key goes after it only in each request's address).
+    const std::string& source = options.baseUrl;
     const auto started = std::chrono::steady_clock::now();
     FillProgress state;
     state.total = slots.size();

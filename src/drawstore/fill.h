@@ -103,9 +103,6 @@ struct ServiceDraw
 /// JSON object, its `issue` is another, or its `code` is not five single digits.
 std::optional<ServiceDraw> ReadServiceDraw(std::string_view body, std::string_view issue);
 
-/// Where the draws came from, as stored: the service's base address, never the key.
-std::string ServiceSource(const std::string& baseUrl);
-
 /// "[#########-----------]  1234/2880  42.8 %  ETA 2:45  failed 0", for a terminal.
 std::string ProgressBar(const FillProgress& progress, std::size_t width = 30);
 

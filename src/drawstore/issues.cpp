@@ -31,6 +31,14 @@ bool Exists(const Date& date)
            CivilFromDays(DaysFromCivil(date)) == date;
 }
 
+// Period `period` of `date`: drawn `period` periods after the date's midnight.
+IssueSlot SlotOf(const Date& date, int period, const window::LotteryRow& lottery)
+{
+    return IssueSlot{
+        ToUtf8(drawdata::IssueId(date, period)),
+        AddSeconds(LocalDateTime{date, 0, 0, 0, 0}, std::int64_t{period} * lottery.periodMinutes * 60)};
+}
+
 } // namespace
 
 std::optional<Date> ParseDate(std::string_view text)
@@ -59,9 +67,7 @@ std::optional<IssueSlot> ParseIssue(std::string_view text, const window::Lottery
     const std::optional<int> period = Number(text.substr(9, 4));
     if (!date || !period || *period < 1 || *period > lottery.periodsPerDay)
         return std::nullopt;
-    const LocalDateTime midnight{*date, 0, 0, 0, 0};
-    return IssueSlot{std::string(text),
-                     AddSeconds(midnight, std::int64_t{*period} * lottery.periodMinutes * 60)};
+    return SlotOf(*date, *period, lottery);
 }
 
 std::vector<IssueSlot> IssuesBetween(const Date& from, const Date& to, const window::LotteryRow& lottery)
@@ -69,12 +75,8 @@ std::vector<IssueSlot> IssuesBetween(const Date& from, const Date& to, const win
     std::vector<IssueSlot> slots;
     for (std::int64_t day = DaysFromCivil(from); day <= DaysFromCivil(to); ++day) {
         const Date date = CivilFromDays(day);
-        const LocalDateTime midnight{date, 0, 0, 0, 0};
-        for (int period = 1; period <= lottery.periodsPerDay; ++period) {
-            slots.push_back(
-                IssueSlot{ToUtf8(drawdata::IssueId(date, period)),
-                          AddSeconds(midnight, std::int64_t{period} * lottery.periodMinutes * 60)});
-        }
+        for (int period = 1; period <= lottery.periodsPerDay; ++period)
+            slots.push_back(SlotOf(date, period, lottery));
     }
     return slots;
 }

@@ -11,9 +11,6 @@ namespace tessaly::settings {
 
 namespace {
 
-// Far above 19 lines of coordinates and a stake sequence, far below anything that could hurt.
-constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
-
 constexpr TextView kMissingFileMessage = u"配置文件不存在，请配置后重启本程序生效";
 constexpr TextView kUnreadableFileMessage =
     u"配置文件无法读取（文件过大或不是文本），坐标已清空，请配置后保存：";
@@ -131,14 +128,33 @@ bool WriteTextFile(window::App& app, const Text& text, const Text& path)
 std::optional<Text> ReadTextFile(window::App& app, const Text& path)
 {
     const auto bytes = app.os.files.readAll(path, kMaxSettingsBytes);
-    if (!bytes || !IsText(*bytes))
+    if (!bytes)
         return std::nullopt;
-    Text text = FromUtf8(*bytes);
+    return SettingsFileText(*bytes);
+}
+
+std::optional<Text> SettingsFileText(const std::string& bytes)
+{
+    if (!IsText(bytes))
+        return std::nullopt;
+    Text text = FromUtf8(bytes);
     // A byte-order mark that an editor put in front is no part of the first line (nor is a
     // second one: the first box never holds one, so a save reads back the same).
     while (!text.empty() && text.front() == u'\uFEFF')
         text.erase(0, 1);
     return text;
+}
+
+std::vector<Text> SettingsFileLines(TextView text)
+{
+    std::vector<Text> lines = Split(text, u"\n");
+    for (Text& line : lines) {
+        if (!line.empty() && line.back() == u'\r')
+            line.pop_back();
+    }
+    if (!lines.empty() && lines.back().empty())
+        lines.pop_back(); // the empty piece after the last line ending is no line
+    return lines;
 }
 
 void LoadSettings(window::App& app, const Text& fileName)
@@ -157,19 +173,11 @@ void LoadSettings(window::App& app, const Text& fileName)
         Tell(app, Text(kUnreadableFileMessage) + *path, f.Frame1.caption() + u"设置");
         return;
     }
-    // Lines end in CR LF; a file edited into bare LF endings reads the same.
-    std::vector<Text> items = Split(*text, u"\n");
-    for (Text& item : items) {
-        if (!item.empty() && item.back() == u'\r')
-            item.pop_back();
-    }
     // A shorter file fills what it has; the boxes after its last line keep their texts.
+    const std::vector<Text> items = SettingsFileLines(*text);
     const auto controls = FileControls(f);
-    for (std::size_t i = 0; i < controls.size() && i < items.size(); ++i) {
-        if (i + 1 == items.size() && items[i].empty())
-            break; // the empty piece after the last line ending is no line
+    for (std::size_t i = 0; i < controls.size() && i < items.size(); ++i)
         controls[i]->setText(items[i]);
-    }
     f.stakeSequenceText = f.Tbts.text();
     f.stakeSequence = f.Tbts.text().empty() ? std::vector<Text>{} : Split(f.Tbts.text(), u",");
 }

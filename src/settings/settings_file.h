@@ -11,7 +11,10 @@
 
 #include "base/text.h"
 
+#include <cstddef>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace tessaly::window {
 struct App;
@@ -41,6 +44,15 @@ void RestoreAccessKey(window::App& app);
 /// The whole file as text, without a leading byte-order mark; empty when it cannot be read, is
 /// larger than a settings file can sensibly be, or is not text (a NUL byte or invalid UTF-8).
 [[nodiscard]] std::optional<Text> ReadTextFile(window::App& app, const Text& path);
+
+/// Far above 19 lines of coordinates and a stake sequence, far below anything that could hurt.
+inline constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
+/// A file's bytes as text, without a leading byte-order mark; none when they are no text (a NUL
+/// byte or invalid UTF-8).
+[[nodiscard]] std::optional<Text> SettingsFileText(const std::string& bytes);
+/// The lines of a settings file's text: each ended by CR LF or, edited so, by a bare LF; the
+/// empty piece after the last line ending is no line. A shorter file has fewer lines.
+[[nodiscard]] std::vector<Text> SettingsFileLines(TextView text);
 
 void WireSettings(window::App& app);
 

@@ -2,6 +2,7 @@
 // program's own command line.
 
 #include "drawstore/draw_store.h"
+#include "drawstore/issues.h"
 #include "drawstore_support.h"
 
 #include <fstream>
@@ -92,6 +93,25 @@ TEST(DrawStoreFile, RefusesARowThatIsNoDrawOfItsLottery)
     }
     EXPECT_EQ(store->count("/HN60.json"), 0u) << "a batch with a bad row is refused whole";
     EXPECT_TRUE(store->put({good}, error)) << error;
+}
+
+// A row's feed is the key every query names ("/HN60.json"): a lottery's number, bare feed or
+// name, which the command line takes for a lottery, stores draws no run ever reads.
+//
+// Fails now: the row check looks the feed up as the command line looks up --lottery, so it
+// takes all three. Disabled until that is decided; run with --gtest_also_run_disabled_tests.
+TEST(DrawStoreFile, DISABLED_AFeedIsOnlyTheCataloguesFeed)
+{
+    TempFolder dir;
+    std::string error;
+    auto store = DrawStore::Open(dir.path / "draws.sqlite", error);
+    ASSERT_TRUE(store) << error;
+    for (const char* feed : {"0", "HN60", "越南河内一分彩"}) {
+        StoredDraw d = Draw("20261220-0001", "12345");
+        d.feed = feed;
+        error.clear();
+        EXPECT_FALSE(store->put({d}, error)) << feed;
+    }
 }
 
 TEST(DrawStoreFile, RefusesALaterSchemaAndAFileThatIsNoStore)
@@ -296,6 +316,55 @@ TEST(BacktestRunCommand, DefaultLimitsAreTheWindowsAfterLoadingTheFile)
         ASSERT_TRUE(json.contains("rules")) << c.lowerLimit;
         EXPECT_EQ(json["rules"]["Textxia"].get<std::string>(), c.lowerLimit) << json["rules"].dump();
         EXPECT_EQ(json["rules"]["Tjiange"].get<int>(), c.statWindow) << json["rules"].dump();
+    }
+}
+
+// The program's pick reseeds from its own clock at the ticks of the period, whatever time of
+// day the service's document names for the draw: a fill stores the service's time (a service
+// whose opendate is a few seconds after the period's end stores that), an import stores the
+// period's end. The same digits must replay to the same seeds either way, as the 回测 window
+// replays them (it times every draw by its issue).
+//
+// Fails now: the run command times each draw by its stored time, so the pick's reseed moves with
+// the service's clock and every seed's ledger changes. Disabled until that is decided; run with
+// --gtest_also_run_disabled_tests.
+TEST(BacktestRunCommand, DISABLED_TheStoredTimeOfDayDoesNotMoveThePick)
+{
+    TempFolder home;
+    const window::LotteryRow& lottery = window::LotteryCatalogue().at(*FindLottery("HN300"));
+    std::string json[2];
+    for (int lagSeconds : {0, 5}) {
+        const auto file = home.path / ("lag" + std::to_string(lagSeconds) + ".sqlite");
+        std::string error;
+        {
+            auto store = DrawStore::Open(file, error);
+            ASSERT_TRUE(store) << error;
+            std::vector<StoredDraw> draws;
+            for (const IssueSlot& slot : IssuesBetween(Date{2026, 12, 19}, Date{2026, 12, 20}, lottery)) {
+                const int day = std::stoi(slot.id.substr(6, 2));
+                const int period = std::stoi(slot.id.substr(9, 4));
+                draws.push_back(StoredDraw{"/HN300.json", slot.id,
+                                           FormatStoreTime(AddSeconds(slot.drawTime, lagSeconds)),
+                                           TestDigits(day, period), "https://127.0.0.1:1/"});
+            }
+            ASSERT_TRUE(store->put(draws, error)) << error;
+        }
+        const auto out = home.path / ("lag" + std::to_string(lagSeconds) + ".json");
+        BacktestProcess run(home.path,
+                            {"--store", file.string(), "--lottery", "HN300", "--from", "2026-12-20", "--to",
+                             "2026-12-20", "--set", "Tbts=1,2,4,8,16", "--after-stop", "restart:3", "--seeds",
+                             "20", "--json", out.string()});
+        ASSERT_EQ(run.wait(), 0) << run.err();
+        json[lagSeconds == 0 ? 0 : 1] = testing::ReadAll(out);
+    }
+    const auto exact = nlohmann::json::parse(json[0], nullptr, false);
+    const auto lagging = nlohmann::json::parse(json[1], nullptr, false);
+    ASSERT_TRUE(exact.is_object() && lagging.is_object());
+    ASSERT_EQ(exact["seeds"].size(), 20u);
+    for (std::size_t i = 0; i < 20; ++i) {
+        for (const char* figure : {"finalProfit", "hits", "misses", "maxDrawdownIssue"})
+            EXPECT_EQ(exact["seeds"][i][figure], lagging["seeds"][i][figure])
+                << figure << " of seed " << i + 1;
     }
 }
 

@@ -182,7 +182,7 @@ TEST_F(BacktestWindowTest, AFillShowsItsProgressAndTimeToGoOverTheChosenRange)
     std::atomic<bool> release{false};
     PrepareFill fill = [&](QDate from, QDate to) -> FillJob {
         askedFrom = from, askedTo = to;
-        return [&release](QDate, QDate, const Progress& progress) {
+        return [&release](const Progress& progress) {
             for (int i = 0; i < 1000 && !release; ++i) {
                 std::this_thread::sleep_for(5ms);
                 if (!progress(std::min(i, 400), 1000))
@@ -337,7 +337,7 @@ TEST_F(BacktestWindowTest, AJobThatThrowsShowsItsErrorAndTheProgramGoesOn)
         return PreparedRun{{}, [](const Progress&) -> RunOutput { throw std::out_of_range("map::at"); }};
     };
     PrepareFill fill = [](QDate, QDate) -> FillJob {
-        return [](QDate, QDate, const Progress&) -> QString { throw std::runtime_error("disk gone"); };
+        return [](const Progress&) -> QString { throw std::runtime_error("disk gone"); };
     };
     auto window = open(run, fill);
     QTest::mouseClick(window->runButton(), Qt::LeftButton);

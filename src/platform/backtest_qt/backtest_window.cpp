@@ -282,10 +282,10 @@ void BacktestWindow::startFill()
         return status_->setText(QStringLiteral("开奖数据库无法打开"));
     jobButton_ = fill_;
     start(
-        [this, job, from, to](const Progress& progress) {
+        [this, job](const Progress& progress) {
             auto error = std::make_shared<QString>();
             try {
-                *error = job(from, to, progress);
+                *error = job(progress);
             } catch (const std::exception& e) {
                 *error = QStringLiteral("下载失败: ") + QString::fromUtf8(e.what());
             } catch (...) {

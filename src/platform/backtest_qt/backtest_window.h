@@ -68,9 +68,11 @@ struct PreparedRun
 
 /// Reads the live window and the request on the main thread and prepares the run.
 using PrepareRun = std::function<PreparedRun(const RunRequest&)>;
-/// Fills the store for the range from the draw service off the main thread: empty text or what
-/// went wrong (a cancelled fill keeps what it stored, and the next fill goes on from there).
-using FillJob = std::function<QString(QDate from, QDate to, const Progress&)>;
+/// Fills the store for the range it was prepared for from the draw service off the main thread:
+/// empty text or what went wrong (a cancelled fill keeps what it stored, and the next fill goes
+/// on from there).
+using FillJob = std::function<QString(const Progress&)>;
+/// Reads what a fill of the range needs on the main thread and gives the job.
 using PrepareFill = std::function<FillJob(QDate from, QDate to)>;
 
 class BacktestWindow final : public QDialog

@@ -1,5 +1,6 @@
 #include "platform/backtest_qt/engine_run.h"
 
+#include "analysis/statistics.h"
 #include "backtest/rules.h"
 #include "platform/charts/from_engine.h"
 
@@ -11,8 +12,8 @@ namespace tessaly::platform::backtest_qt {
 
 namespace {
 
-// The history box holds at most this many draws; the statistics never count more.
-constexpr std::size_t kHistoryDraws = 1501;
+// The statistics never count more draws than this: the history before the range holds no more.
+constexpr std::size_t kHistoryDraws = analysis::kMaxHistoryLines;
 // The equity curve keeps about this many points per seed, whatever the range.
 constexpr std::size_t kEquityPoints = 2000;
 

@@ -1,10 +1,13 @@
 #pragma once
 // Synthetic draws for the backtest tests and the benchmark: every issue of consecutive periods,
-// from a given one on, with digits fixed by a function of the feed and the issue.
+// from a given one on, with digits fixed by a function of the feed and the issue (by default
+// the digits the scripted draw service publishes).
 
 #include "backtest/rules.h"
 #include "base/convert.h"
 #include "base/datetime.h"
+#include "drawdata/issue_clock.h"
+#include "sim/cycle/cycle_world.h"
 
 #include <cstdint>
 #include <functional>
@@ -13,33 +16,11 @@
 
 namespace tessaly::testing {
 
-/// The issue of period n (1 ..) of the day: "20240315-0756".
-inline Text IssueOf(const Date& day, int n)
-{
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%04d%02d%02d-%04d", day.year, day.month, day.day, n);
-    return FromAscii(buffer);
-}
-
-/// A cheap hash of the feed and the issue: five digits.
-inline std::string HashDigits(const Text& feed, const Text& issue)
-{
-    std::uint64_t h = 1469598103934665603ULL;
-    for (char16_t c : feed + issue)
-        h = (h ^ c) * 1099511628211ULL;
-    std::string digits;
-    for (int i = 0; i < 5; ++i) {
-        h = h * 6364136223846793005ULL + 1442695040888963407ULL;
-        digits.push_back(static_cast<char>('0' + (h >> 33) % 10));
-    }
-    return digits;
-}
-
 /// `count` draws of consecutive periods, the first being period `firstPeriod` of `day`. A draw is
 /// drawn at the end of its period: period n of a day ends n periods after its midnight.
-inline std::vector<backtest::Draw>
-SyntheticDraws(const Text& feed, Date day, int firstPeriod, int periodMinutes, std::size_t count,
-               const std::function<std::string(const Text&, const Text&)>& digitsOf = HashDigits)
+inline std::vector<backtest::Draw> SyntheticDraws(
+    const Text& feed, Date day, int firstPeriod, int periodMinutes, std::size_t count,
+    const std::function<std::string(const Text&, const Text&)>& digitsOf = ScriptedDrawService::DefaultDigits)
 {
     const int perDay = 1440 / periodMinutes;
     std::vector<backtest::Draw> draws;
@@ -48,7 +29,7 @@ SyntheticDraws(const Text& feed, Date day, int firstPeriod, int periodMinutes, s
     int n = firstPeriod;
     for (std::size_t i = 0; i < count; ++i) {
         backtest::Draw d;
-        d.issue = IssueOf(day, n);
+        d.issue = drawdata::IssueId(day, n);
         d.drawTime = FromEpochMs(midnight + std::int64_t{n} * periodMinutes * 60'000);
         const std::string digits = digitsOf(feed, d.issue);
         for (std::size_t k = 0; k < 5; ++k)
