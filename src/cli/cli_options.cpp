@@ -113,7 +113,9 @@ Parsed ParseOptions(const std::vector<std::string>& args)
                 return fail("--attempts is 1 .. 20");
             o.attempts = *n;
         } else if (name == "--after-stop") {
-            if (value != "end" && !(value.rfind("restart:", 0) == 0 && Number<int>(value.substr(8))))
+            // A wait of no periods or more: a negative one would be a wait of none by another name.
+            if (value != "end" && !(value.rfind("restart:", 0) == 0 && Number<int>(value.substr(8)) &&
+                                    *Number<int>(value.substr(8)) >= 0))
                 return fail("--after-stop is end or restart:N");
             o.afterStop = value;
         } else if (name == "--set") {

@@ -14,6 +14,7 @@
 #include "stake/stake_sequence.h"
 #include "window/form1.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -34,16 +35,19 @@ using Json = nlohmann::json;
 // The statistics count at most this many draws back; the history before the range holds no more.
 constexpr std::size_t kMostHistory = analysis::kMaxHistoryLines;
 
-std::optional<backtest::Draw> ToEngineDraw(const drawstore::StoredDraw& stored)
+/// A stored draw as the replay takes it, timed by its issue as the 回测 window times it: the time
+/// the service stored beside it (a few seconds off the period's end, by its own clock) would move
+/// the pick's reseed and so every seed's ledger.
+std::optional<backtest::Draw> ToEngineDraw(const drawstore::StoredDraw& stored,
+                                           const window::LotteryRow& lottery)
 {
-    const auto date = drawstore::ParseDate(std::string_view(stored.drawTime).substr(0, 10));
-    int h = 0, m = 0, s = 0;
-    if (!date || stored.digits.size() != 5 ||
-        std::sscanf(stored.drawTime.c_str() + 11, "%d:%d:%d", &h, &m, &s) != 3)
+    const std::optional<drawstore::IssueSlot> slot = drawstore::ParseIssue(stored.issue, lottery);
+    if (!slot || stored.digits.size() != 5 ||
+        !std::all_of(stored.digits.begin(), stored.digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     backtest::Draw draw;
     draw.issue = FromUtf8(stored.issue);
-    draw.drawTime = LocalDateTime{*date, h, m, s, 0};
+    draw.drawTime = slot->drawTime;
     for (std::size_t i = 0; i < 5; ++i)
         draw.digits[i] = static_cast<char16_t>(stored.digits[i]);
     return draw;
@@ -272,7 +276,7 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
     std::vector<backtest::Draw> draws;
     std::size_t history = 0;
     for (const drawstore::StoredDraw& stored : store.range(feed, historyFrom, last)) {
-        const auto draw = ToEngineDraw(stored);
+        const auto draw = ToEngineDraw(stored, lottery);
         if (!draw)
             continue;
         draws.push_back(*draw);

@@ -171,8 +171,10 @@ namespace {
 // What a row must be to be stored: an issue of the feed's lottery, five digits and a time.
 std::string RowProblem(const StoredDraw& draw)
 {
+    // The catalogue's feed itself ("/HN60.json"), never another name the command line takes for
+    // a lottery: rows stored under it would be read by no query.
     const auto lottery = FindLottery(draw.feed);
-    if (!lottery)
+    if (!lottery || ToUtf8(window::LotteryCatalogue().at(*lottery).feed) != draw.feed)
         return "feed " + draw.feed + " is no lottery's";
     if (!ParseIssue(draw.issue, window::LotteryCatalogue().at(*lottery)))
         return "\"" + draw.issue + "\" is no issue of " + draw.feed;

@@ -45,6 +45,7 @@ TEST(BacktestCommandLine, RefusesWhatWouldRunSomethingElse)
         {"--lottery", "0", "--from", "2026-12-20", "--to", "2026-12-20", "--bogus", "1"},
         {"--lottery", "0", "--from", "2026-12-20", "--to", "2026-12-20", "--csv"},
         {"--lottery", "0", "--from", "2026-12-20", "--to", "2026-12-20", "--after-stop", "later"},
+        {"--lottery", "0", "--from", "2026-12-20", "--to", "2026-12-20", "--after-stop", "restart:-3"},
         {"import", "--lottery", "0"},
         {"fetch", "--lottery", "0", "--from", "2026-12-20", "--to", "2026-12-20", "stray"},
     };

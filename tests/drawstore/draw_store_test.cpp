@@ -97,10 +97,7 @@ TEST(DrawStoreFile, RefusesARowThatIsNoDrawOfItsLottery)
 
 // A row's feed is the key every query names ("/HN60.json"): a lottery's number, bare feed or
 // name, which the command line takes for a lottery, stores draws no run ever reads.
-//
-// Fails now: the row check looks the feed up as the command line looks up --lottery, so it
-// takes all three. Disabled until that is decided; run with --gtest_also_run_disabled_tests.
-TEST(DrawStoreFile, DISABLED_AFeedIsOnlyTheCataloguesFeed)
+TEST(DrawStoreFile, AFeedIsOnlyTheCataloguesFeed)
 {
     TempFolder dir;
     std::string error;
@@ -324,11 +321,7 @@ TEST(BacktestRunCommand, DefaultLimitsAreTheWindowsAfterLoadingTheFile)
 // whose opendate is a few seconds after the period's end stores that), an import stores the
 // period's end. The same digits must replay to the same seeds either way, as the 回测 window
 // replays them (it times every draw by its issue).
-//
-// Fails now: the run command times each draw by its stored time, so the pick's reseed moves with
-// the service's clock and every seed's ledger changes. Disabled until that is decided; run with
-// --gtest_also_run_disabled_tests.
-TEST(BacktestRunCommand, DISABLED_TheStoredTimeOfDayDoesNotMoveThePick)
+TEST(BacktestRunCommand, TheStoredTimeOfDayDoesNotMoveThePick)
 {
     TempFolder home;
     const window::LotteryRow& lottery = window::LotteryCatalogue().at(*FindLottery("HN300"));
