@@ -71,15 +71,8 @@ if [ ! -f "$prefix/system.reg" ]; then
     WINEARCH=win64 wineboot --init >/dev/null 2>&1 || fail "wineboot failed for $prefix"
 fi
 wineserver -p 900
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || fail "no registry"
-font_key='HKLM\Software\Microsoft\Windows NT\CurrentVersion'
-for face in "Microsoft YaHei" "SimSun" "NSimSun" "SimHei"; do
-    wine reg add "$font_key\FontSubstitutes" /v "$face" /d "WenQuanYi Zen Hei" /f >/dev/null 2>&1
-done
-for face in "Tahoma" "Microsoft Sans Serif" "MS Shell Dlg"; do
-    wine reg add "$font_key\FontLink\SystemLink" /v "$face" /t REG_MULTI_SZ \
-        /d "wqy-zenhei.ttc,WenQuanYi Zen Hei" /f >/dev/null 2>&1
-done
+. "$top/scripts/lib/wine.sh"
+wine_prefix_settings "$prefix" || fail "the registry of $prefix takes no settings"
 # What an earlier run of Zephrin kept in the prefix goes: its settings and key (Roaming) and its
 # ledger and bet journal (Local), or a bet of that run counts in this one's stake rule.
 rm -rf "$prefix"/drive_c/users/*/AppData/{Local,Roaming}/Zephrin
