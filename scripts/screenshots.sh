@@ -104,21 +104,6 @@ stop_zephrin() {
     wait "$zpid" 2>/dev/null || true
     zpid=""
 }
-# The window's place on the screen, "X Y".
-window_origin() {
-    local geometry
-    geometry=$(xdotool getwindowgeometry --shell "$1") || return 1
-    echo "$(sed -n 's/^X=//p' <<<"$geometry") $(sed -n 's/^Y=//p' <<<"$geometry")"
-}
-# A small picture of control NAME (its centre, 36 x 24), to tell whether a press took.
-control_shot() { # WID NAME FILE
-    local wx wy cx cy
-    read -r wx wy < <(window_origin "$1")
-    read -r cx cy < <(control_point "$2")
-    xdotool mousemove --sync 1270 790
-    sleep 0.5
-    import -window root -crop "36x24+$((wx + cx - 18))+$((wy + cy - 12))" "$3" 2>/dev/null
-}
 # A picture of the whole of control NAME, to tell whether its content changed.
 region_shot() { # WID NAME FILE
     local wx wy cx cy w h
@@ -129,7 +114,6 @@ region_shot() { # WID NAME FILE
     sleep 0.2
     import -window root -crop "${w}x${h}+$((wx + cx - w / 2))+$((wy + cy - h / 2))" "$3" 2>/dev/null
 }
-differs() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" != 0 ]; }
 
 # --- 1. The first start: no settings file yet ------------------------------------------------
 start_zephrin
@@ -272,18 +256,7 @@ sleep 1
     fail "Esc did not end the point capture"
 
 # --- 5. Automatic mode running ---------------------------------------------------------------
-control_shot "$wid" Cmdzidong "$work/idle.png"
-pressed=""
-for _ in 1 2 3; do
-    press_control "$wid" Cmdzidong
-    control_shot "$wid" Cmdzidong "$work/running.png"
-    if differs "$work/idle.png" "$work/running.png"; then
-        pressed=1
-        break
-    fi
-    sleep 1
-done
-[ -n "$pressed" ] || fail "the press on 自动 did not take"
+press_start "$wid" "$work" || fail "the press on 自动 did not take"
 sleep 1
 shoot_window "$wid" automatic
 
@@ -292,8 +265,8 @@ xdotool key ctrl+alt+Pause
 stopped=""
 for _ in $(seq 10); do
     sleep 0.5
-    control_shot "$wid" Cmdzidong "$work/after.png"
-    if ! differs "$work/idle.png" "$work/after.png"; then
+    control_shot "$wid" Cmdzidong "$work/stopped.png"
+    if ! differs "$work/before.png" "$work/stopped.png"; then
         stopped=1
         break
     fi

@@ -96,20 +96,9 @@ if run "64-bit prefix" prepare_prefix "$prefix64" win64 &&
     WINEPREFIX="$prefix64" run "ctest windows (unit)" ctest --preset windows-unit -j"$jobs"
 fi
 
-# Chinese text: the faces the program asks for by name map to WenQuanYi Zen Hei (fonts-wqy-zenhei),
-# and the dialog font links to it for the characters it lacks. Windows are left unmanaged: with
-# no window manager on the display, Wine would wait two seconds for one at every window's end.
-set_prefix() { # prefix
-    local key='HKLM\Software\Microsoft\Windows NT\CurrentVersion' face
-    WINEPREFIX="$1" wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || return 1
-    for face in "Microsoft YaHei" "SimSun" "NSimSun" "SimHei"; do
-        WINEPREFIX="$1" wine reg add "$key\FontSubstitutes" /v "$face" /d "WenQuanYi Zen Hei" /f >/dev/null 2>&1 || return 1
-    done
-    for face in "Tahoma" "Microsoft Sans Serif" "MS Shell Dlg"; do
-        WINEPREFIX="$1" wine reg add "$key\FontLink\SystemLink" /v "$face" /t REG_MULTI_SZ \
-            /d "wqy-zenhei.ttc,WenQuanYi Zen Hei" /f >/dev/null 2>&1 || return 1
-    done
-}
+# The prefix's fonts for Chinese text, its windows unmanaged.
+# shellcheck source=lib/wine.sh
+source "$root/scripts/lib/wine.sh"
 
 # The sandbox on loopback: its ports and CA go to the tests in the environment (Windows paths).
 start_sandbox() {
@@ -190,7 +179,7 @@ if run "configure dev (the sandbox)" cmake --preset dev >/dev/null &&
     run "build the sandbox" cmake --build --preset dev --target tessaly-sandbox -j"$jobs" >/dev/null &&
     run "start the sandbox" start_sandbox &&
     run "start the rough servers" start_rough_servers &&
-    run "fonts and windows of the 64-bit prefix" set_prefix "$prefix64" &&
+    run "fonts and windows of the 64-bit prefix" wine_prefix_settings "$prefix64" &&
     run "configure windows" cmake --preset windows >/dev/null &&
     run "build windows" cmake --build --preset windows -j"$jobs" >/dev/null &&
     run "trust the test CAs in the 64-bit prefix" trust_cas "$prefix64"; then

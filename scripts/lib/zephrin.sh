@@ -28,8 +28,14 @@
 #                                  fails when there is no window or it could not be moved
 # control_point NAME               prints "X Y", the centre of control NAME inside the window, read from
 #                                  the layout table of the window (src/window/layout.cpp)
+# window_origin WID                prints "X Y", the window's place on the screen
 # press_control WID NAME           clicks the centre of control NAME in window WID at its screen point
-# press_start WID DIR              presses 自动 until its look changes (3 tries); fails when it never did
+# control_shot WID NAME FILE       a picture of the centre (36x24) of control NAME in FILE, the pointer
+#                                  moved off it first, to tell whether a press took
+# differs FILE FILE                true when the two pictures differ in any pixel
+# press_start WID DIR              presses 自动 until its look changes (3 tries); fails when it never did;
+#                                  the button's look before and after the last press in DIR/before.png
+#                                  and DIR/after.png
 # trace_count FILE MARK            how many actions at MARK (M:SS) the trace file holds
 
 zephrin_layout=${zephrin_layout:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/src/window/layout.cpp}
@@ -98,35 +104,40 @@ control_point() {
     echo "$((px + x + w / 2)) $((py + y + h / 2))"
 }
 
+window_origin() {
+    local geometry
+    geometry=$(xdotool getwindowgeometry --shell "$1") || return 1
+    echo "$(sed -n 's/^X=//p' <<<"$geometry") $(sed -n 's/^Y=//p' <<<"$geometry")"
+}
+
 press_control() {
-    local wid=$1 name=$2 geometry wx wy cx cy
-    geometry=$(xdotool getwindowgeometry --shell "$wid") || return 1
-    wx=$(sed -n 's/^X=//p' <<<"$geometry")
-    wy=$(sed -n 's/^Y=//p' <<<"$geometry")
+    local wid=$1 name=$2 wx wy cx cy
+    read -r wx wy < <(window_origin "$wid") || return 1
     read -r cx cy < <(control_point "$name") || return 1
     xdotool mousemove --sync "$((wx + cx))" "$((wy + cy))" click 1
 }
 
-# A press that took disables 自动 (automatic mode is on while it is), so its look changes; with the
-# pointer off it, only that can change it.
-start_button_shot() { # WID DIR NAME BX BY: the button's 36x24 pixels, the pointer off it
-    local geometry wx wy
-    geometry=$(xdotool getwindowgeometry --shell "$1")
-    wx=$(sed -n 's/^X=//p' <<<"$geometry")
-    wy=$(sed -n 's/^Y=//p' <<<"$geometry")
+control_shot() {
+    local wx wy cx cy
+    read -r wx wy < <(window_origin "$1") || return 1
+    read -r cx cy < <(control_point "$2") || return 1
     xdotool mousemove --sync 1270 790
     sleep 0.5
-    import -window root -crop "36x24+$((wx + $4 - 18))+$((wy + $5 - 12))" "$2/$3.png" 2>/dev/null
+    import -window root -crop "36x24+$((wx + cx - 18))+$((wy + cy - 12))" "$3" 2>/dev/null
 }
 
+differs() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" != 0 ]; }
+
+# A press that took disables 自动 (automatic mode is on while it is), so its look changes; with the
+# pointer off it, only that can change it.
 press_start() {
-    local wid=$1 dir=$2 bx by
-    read -r bx by < <(control_point Cmdzidong) || return 1
+    local wid=$1 dir=$2
+    control_point Cmdzidong >/dev/null || return 1
     for _ in 1 2 3; do
-        start_button_shot "$wid" "$dir" before "$bx" "$by"
+        control_shot "$wid" Cmdzidong "$dir/before.png"
         press_control "$wid" Cmdzidong
-        start_button_shot "$wid" "$dir" after "$bx" "$by"
-        [ "$(compare -metric AE "$dir/before.png" "$dir/after.png" null: 2>&1 || true)" != 0 ] && return 0
+        control_shot "$wid" Cmdzidong "$dir/after.png"
+        differs "$dir/before.png" "$dir/after.png" && return 0
         sleep 2
     done
     return 1

@@ -1,6 +1,7 @@
 // The bet journal's folder and the ledger's files on Wine's file system: what a killed program
-// wrote is there for the next one, an append cut short leaves the old bytes, a user folder with
-// Chinese in its name works, and the ledger's rows are on the disk as appended.
+// wrote is there for the next one, the folder is made on demand and a reader holding the journal
+// open does not stop an append, no name reaches outside the folder, a user folder with Chinese in
+// its name works, and the ledger's rows are on the disk as appended.
 #include "platform/win32/win32_data_files.h"
 #include "platform/win32/win32_state_store.h"
 #include "platform/win32/win32_text.h"
@@ -126,12 +127,36 @@ TEST(StateStore, WhatAKilledProgramAppendedIsReadByTheNextOne)
         << "no temporary file is left behind";
 }
 
+TEST(StateStore, AppendsLandInAFolderMadeOnDemandAndReadBackWhole)
+{
+    // Two levels that do not exist yet: the first append makes both.
+    TempFolder temp(L"tessaly-state");
+    const std::wstring folder = temp.path() + L"\\user\\Zephrin";
+    Win32StateStore store(FromWide(folder));
+    EXPECT_FALSE(store.exists(u"bets-20261222.txt"));
+    EXPECT_EQ(store.read(u"bets-20261222.txt", 1000), std::nullopt);
+    ASSERT_TRUE(store.appendDurably(u"bets-20261222.txt", "first\r\n"));
+    ASSERT_TRUE(store.appendDurably(u"bets-20261222.txt", "second\r\n"));
+    EXPECT_TRUE(store.exists(u"bets-20261222.txt"));
+    EXPECT_EQ(store.read(u"bets-20261222.txt", 1000), std::optional<std::string>("first\r\nsecond\r\n"));
+    // A file larger than the caller takes is none, not a cut piece of it.
+    EXPECT_EQ(store.read(u"bets-20261222.txt", 10), std::nullopt);
+    // Another program reading the journal at the same time does not stop an append.
+    HANDLE reader = CreateFileW((folder + L"\\bets-20261222.txt").c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(store.appendDurably(u"bets-20261222.txt", "third\r\n"));
+    CloseHandle(reader);
+    EXPECT_EQ(store.read(u"bets-20261222.txt", 1000),
+              std::optional<std::string>("first\r\nsecond\r\nthird\r\n"));
+}
+
 TEST(StateStore, OnlyPlainNamesOfItsFolderAndFailuresAreReported)
 {
     TempFolder temp(L"tessaly-state");
     Win32StateStore store(temp.text() + u"\\Zephrin");
-    for (const Text name :
-         {u"", u".", u"..", u"..\\escape.txt", u"sub/x.txt", u"C:x.txt", u"journal.txt:stream"}) {
+    for (const Text name : {u"", u".", u"..", u"..\\escape.txt", u"../escape.txt", u"sub/x.txt", u"C:x.txt",
+                            u"journal.txt:stream"}) {
         EXPECT_FALSE(store.appendDurably(name, "x\n")) << ToUtf8(name);
         EXPECT_FALSE(store.exists(name)) << ToUtf8(name);
     }
@@ -146,6 +171,9 @@ TEST(StateStore, OnlyPlainNamesOfItsFolderAndFailuresAreReported)
     Win32StateStore blocked(FromWide(blocker));
     EXPECT_FALSE(blocked.appendDurably(u"journal.txt", "x\n"));
     EXPECT_EQ(blocked.read(u"journal.txt", 4096), std::nullopt);
+    // Without a folder nothing can be kept.
+    Win32StateStore none{Text()};
+    EXPECT_FALSE(none.appendDurably(u"journal.txt", "x\n"));
 }
 
 TEST(StateStore, LivesInTheLocalAppDataFolder)

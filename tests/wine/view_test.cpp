@@ -12,6 +12,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <imm.h>
+#include <optional>
 #include <richedit.h>
 #include <string>
 
@@ -579,82 +580,20 @@ TEST_F(ViewTest, ClicksAndDoubleClicksReachTheModel)
 
 // --- Zephrin.exe ---------------------------------------------------------------------------------
 
-std::wstring WindowsPath(const std::string& unixPath)
-{
-    std::wstring path = L"Z:";
-    for (char ch : unixPath)
-        path.push_back(ch == '/' ? L'\\' : static_cast<wchar_t>(ch));
-    return path;
-}
-
-struct FoundWindow
-{
-    DWORD process;
-    HWND hwnd;
-};
-
-BOOL CALLBACK FindMain(HWND hwnd, LPARAM param)
-{
-    auto* found = reinterpret_cast<FoundWindow*>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    wchar_t kind[64]{};
-    GetClassNameW(hwnd, kind, 64);
-    if (pid == found->process && std::wstring(kind) == L"TessalyZephrinWindow" && IsWindowVisible(hwnd)) {
-        found->hwnd = hwnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-void WriteBytes(const std::wstring& path, const std::string& bytes)
-{
-    HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-}
-
 TEST(ZephrinExeTest, StartsShowsItsWindowAndClosesCleanly)
 {
-    // A folder of its own: the program, its deployment settings naming the sandbox, and a
-    // settings file of the first lottery, so that the start-up asks nothing.
-    wchar_t temp[MAX_PATH]{};
-    GetTempPathW(MAX_PATH, temp);
-    const std::wstring dir =
-        std::wstring(temp) + winetest::UniqueName(L"zephrin") + L"." + std::to_wstring(GetTickCount64());
-    ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
-    const std::wstring exe = dir + L"\\Zephrin.exe";
-    ASSERT_TRUE(CopyFileW(WindowsPath(TESSALY_ZEPHRIN_EXE).c_str(), exe.c_str(), FALSE));
+    // Its deployment settings name the sandbox.
+    winetest::ZephrinInItsFolder zephrin(TESSALY_ZEPHRIN_EXE);
     const std::wstring port = winetest::Env(L"TESSALY_SANDBOX_PORT");
     std::string ini;
     if (!port.empty())
         ini += "drawServiceBaseUrl=https://localhost:" + std::string(port.begin(), port.end()) + "/\r\n";
     // The trace file, named by a path the program's narrow file calls take as it is.
-    const std::wstring tracePath = dir + L"\\trace.txt";
+    const std::wstring tracePath = zephrin.dir() + L"\\trace.txt";
     ini += "traceFile=" + ToUtf8(FromWide(tracePath)) + "\r\n";
-    WriteBytes(dir + L"\\zephrin.ini", ini);
-    std::string shezhi;
-    for (int d = 0; d < 10; ++d)
-        shezhi += std::to_string(100 + d * 30) + ",200\r\n";
-    shezhi += "100,300\r\n200,300\r\n0,0\r\n1,2,4,8,16,32,64\r\n5\r\n400,400\r\n400,200\r\n40\r\n0,0\r\n";
-    WriteBytes(dir + L"\\shezhi.ini", shezhi);
-
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi{};
-    std::wstring command = L"\"" + exe + L"\"";
-    ASSERT_TRUE(CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(),
-                               &si, &pi));
-    FoundWindow found{pi.dwProcessId, nullptr};
-    const bool shown = PumpUntil(
-        [&] {
-            EnumWindows(&FindMain, reinterpret_cast<LPARAM>(&found));
-            return found.hwnd != nullptr;
-        },
-        30'000);
+    ASSERT_TRUE(zephrin.start(ini)) << "Zephrin.exe could not be started from a folder of its own";
+    const HWND window = zephrin.waitForWindow();
+    const bool shown = window != nullptr;
     EXPECT_TRUE(shown) << "Zephrin showed no window";
     if (shown) {
         // The caption names the program, and from the status line's first tick the lottery of
@@ -662,30 +601,19 @@ TEST(ZephrinExeTest, StartsShowsItsWindowAndClosesCleanly)
         std::wstring title;
         PumpUntil(
             [&] {
-                title = TextOf(found.hwnd);
+                title = TextOf(window);
                 return title.rfind(L"越南河内一分彩", 0) == 0;
             },
             5000);
         EXPECT_EQ(title.rfind(L"越南河内一分彩", 0), 0u) << ToUtf8(FromWide(title));
         EXPECT_NE(title.find(L"Tessaly"), std::wstring::npos) << ToUtf8(FromWide(title));
-        EXPECT_NE(GetWindowLongW(found.hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST, 0) << "the window is topmost";
+        EXPECT_NE(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST, 0) << "the window is topmost";
         EXPECT_NE(GetFileAttributesW(tracePath.c_str()), INVALID_FILE_ATTRIBUTES)
             << "the trace file was opened";
-        PostMessageW(found.hwnd, WM_CLOSE, 0, 0);
     }
-    const DWORD waited = WaitForSingleObject(pi.hProcess, 15'000);
-    EXPECT_EQ(waited, WAIT_OBJECT_0) << "Zephrin did not end after WM_CLOSE";
-    DWORD code = 1;
-    if (waited != WAIT_OBJECT_0)
-        TerminateProcess(pi.hProcess, 9);
-    else
-        GetExitCodeProcess(pi.hProcess, &code);
-    EXPECT_EQ(code, 0u);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    for (const wchar_t* name : {L"\\Zephrin.exe", L"\\zephrin.ini", L"\\shezhi.ini", L"\\trace.txt"})
-        DeleteFileW((dir + name).c_str());
-    RemoveDirectoryW(dir.c_str());
+    const std::optional<DWORD> code = zephrin.close(window);
+    EXPECT_TRUE(code.has_value()) << "Zephrin did not end after WM_CLOSE";
+    EXPECT_EQ(code.value_or(1), 0u);
 }
 
 BOOL CALLBACK CollectRichText(HWND hwnd, LPARAM param)
@@ -706,40 +634,18 @@ BOOL CALLBACK CollectRichText(HWND hwnd, LPARAM param)
 // caFile show in the records box of the window, where its other notices are.
 TEST(ZephrinExeTest, ProblemsOfItsSettingsShowInTheWindow)
 {
-    wchar_t temp[MAX_PATH]{};
-    GetTempPathW(MAX_PATH, temp);
-    const std::wstring dir =
-        std::wstring(temp) + winetest::UniqueName(L"zephrin") + L"." + std::to_wstring(GetTickCount64());
-    ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
-    const std::wstring exe = dir + L"\\Zephrin.exe";
-    ASSERT_TRUE(CopyFileW(WindowsPath(TESSALY_ZEPHRIN_EXE).c_str(), exe.c_str(), FALSE));
-    WriteBytes(dir + L"\\zephrin.ini", "colour=red\r\ncaFile=C:\\ca.pem\r\nnotify=2\r\n");
-    std::string shezhi;
-    for (int d = 0; d < 10; ++d)
-        shezhi += std::to_string(100 + d * 30) + ",200\r\n";
-    shezhi += "100,300\r\n200,300\r\n0,0\r\n1,2,4,8,16,32,64\r\n5\r\n400,400\r\n400,200\r\n40\r\n0,0\r\n";
-    WriteBytes(dir + L"\\shezhi.ini", shezhi);
-
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi{};
-    std::wstring command = L"\"" + exe + L"\"";
-    ASSERT_TRUE(CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(),
-                               &si, &pi));
-    FoundWindow found{pi.dwProcessId, nullptr};
-    const bool shown = PumpUntil(
-        [&] {
-            EnumWindows(&FindMain, reinterpret_cast<LPARAM>(&found));
-            return found.hwnd != nullptr;
-        },
-        30'000);
+    winetest::ZephrinInItsFolder zephrin(TESSALY_ZEPHRIN_EXE);
+    ASSERT_TRUE(zephrin.start("colour=red\r\ncaFile=C:\\ca.pem\r\nnotify=2\r\n"))
+        << "Zephrin.exe could not be started from a folder of its own";
+    const HWND window = zephrin.waitForWindow();
+    const bool shown = window != nullptr;
     EXPECT_TRUE(shown) << "Zephrin showed no window";
     if (shown) {
         std::wstring texts;
         PumpUntil(
             [&] {
                 texts.clear();
-                EnumChildWindows(found.hwnd, &CollectRichText, reinterpret_cast<LPARAM>(&texts));
+                EnumChildWindows(window, &CollectRichText, reinterpret_cast<LPARAM>(&texts));
                 return texts.find(L"caFile") != std::wstring::npos;
             },
             5000);
@@ -747,15 +653,8 @@ TEST(ZephrinExeTest, ProblemsOfItsSettingsShowInTheWindow)
              {L"unknown key 'colour'", L"notify must be 0 or 1", L"a caFile is not supported"})
             EXPECT_NE(texts.find(told), std::wstring::npos) << ToUtf8(FromWide(told)) << " is not shown in\n"
                                                             << ToUtf8(FromWide(texts));
-        PostMessageW(found.hwnd, WM_CLOSE, 0, 0);
     }
-    if (WaitForSingleObject(pi.hProcess, 15'000) != WAIT_OBJECT_0)
-        TerminateProcess(pi.hProcess, 9);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    for (const wchar_t* name : {L"\\Zephrin.exe", L"\\zephrin.ini", L"\\shezhi.ini"})
-        DeleteFileW((dir + name).c_str());
-    RemoveDirectoryW(dir.c_str());
+    zephrin.close(window);
 }
 
 } // namespace

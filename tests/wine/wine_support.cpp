@@ -97,6 +97,116 @@ namespace {
 constexpr wchar_t kCountingClass[] = L"TessalyCountingWindow";
 }
 
+std::wstring WindowsPath(const std::string& unixPath)
+{
+    std::wstring path = L"Z:";
+    for (char ch : unixPath)
+        path.push_back(ch == '/' ? L'\\' : static_cast<wchar_t>(ch));
+    return path;
+}
+
+namespace {
+
+bool WriteWhole(const std::wstring& path, const std::string& bytes)
+{
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                    written == bytes.size();
+    CloseHandle(file);
+    return ok;
+}
+
+struct FoundWindow
+{
+    DWORD process;
+    HWND hwnd;
+};
+
+BOOL CALLBACK FindZephrinWindow(HWND hwnd, LPARAM param)
+{
+    auto* found = reinterpret_cast<FoundWindow*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    wchar_t kind[64]{};
+    GetClassNameW(hwnd, kind, 64);
+    if (pid == found->process && std::wstring(kind) == L"TessalyZephrinWindow" && IsWindowVisible(hwnd)) {
+        found->hwnd = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+ZephrinInItsFolder::ZephrinInItsFolder(const char* exe) : exe_(exe)
+{
+    wchar_t temp[MAX_PATH]{};
+    GetTempPathW(MAX_PATH, temp);
+    dir_ = std::wstring(temp) + UniqueName(L"zephrin") + L"." + std::to_wstring(GetTickCount64());
+}
+
+ZephrinInItsFolder::~ZephrinInItsFolder()
+{
+    if (process_.hProcess != nullptr) {
+        if (WaitForSingleObject(process_.hProcess, 0) != WAIT_OBJECT_0) {
+            TerminateProcess(process_.hProcess, 9);
+            WaitForSingleObject(process_.hProcess, 5'000);
+        }
+        CloseHandle(process_.hThread);
+        CloseHandle(process_.hProcess);
+    }
+    for (const wchar_t* name : {L"\\Zephrin.exe", L"\\zephrin.ini", L"\\shezhi.ini", L"\\trace.txt"})
+        DeleteFileW((dir_ + name).c_str());
+    RemoveDirectoryW(dir_.c_str());
+}
+
+bool ZephrinInItsFolder::start(const std::string& ini)
+{
+    const std::wstring exe = dir_ + L"\\Zephrin.exe";
+    std::string shezhi;
+    for (int d = 0; d < 10; ++d)
+        shezhi += std::to_string(100 + d * 30) + ",200\r\n";
+    shezhi += "100,300\r\n200,300\r\n0,0\r\n1,2,4,8,16,32,64\r\n5\r\n400,400\r\n400,200\r\n40\r\n0,0\r\n";
+    if (!CreateDirectoryW(dir_.c_str(), nullptr) ||
+        !CopyFileW(WindowsPath(exe_).c_str(), exe.c_str(), FALSE) ||
+        !WriteWhole(dir_ + L"\\zephrin.ini", ini) || !WriteWhole(dir_ + L"\\shezhi.ini", shezhi))
+        return false;
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    std::wstring command = L"\"" + exe + L"\"";
+    return CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, dir_.c_str(), &si,
+                          &process_) != 0;
+}
+
+HWND ZephrinInItsFolder::waitForWindow()
+{
+    FoundWindow found{process_.dwProcessId, nullptr};
+    PumpUntil(
+        [&] {
+            EnumWindows(&FindZephrinWindow, reinterpret_cast<LPARAM>(&found));
+            return found.hwnd != nullptr;
+        },
+        30'000);
+    return found.hwnd;
+}
+
+std::optional<DWORD> ZephrinInItsFolder::close(HWND window)
+{
+    if (window != nullptr)
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    DWORD code = 0;
+    if (WaitForSingleObject(process_.hProcess, 15'000) == WAIT_OBJECT_0 &&
+        GetExitCodeProcess(process_.hProcess, &code))
+        return code;
+    TerminateProcess(process_.hProcess, 9);
+    WaitForSingleObject(process_.hProcess, 5'000);
+    return std::nullopt;
+}
+
 CountingWindow::CountingWindow(int x, int y, int width, int height, const wchar_t* title)
 {
     static const bool registered = [] {

@@ -58,6 +58,36 @@ template <typename Done> bool PumpUntil(Done done, DWORD ms)
     }
 }
 
+/// A Unix path as Wine's drive Z: names it.
+std::wstring WindowsPath(const std::string& unixPath);
+
+/// Zephrin.exe (`exe`, a Unix path of the build tree) copied into a fresh folder of its own with
+/// the zephrin.ini a test gives and a settings file of the first lottery, so that the start-up
+/// asks nothing, and started there. At the end the program is ended if it still runs, and the
+/// folder removed.
+class ZephrinInItsFolder
+{
+public:
+    explicit ZephrinInItsFolder(const char* exe);
+    ~ZephrinInItsFolder();
+    ZephrinInItsFolder(const ZephrinInItsFolder&) = delete;
+    ZephrinInItsFolder& operator=(const ZephrinInItsFolder&) = delete;
+
+    const std::wstring& dir() const { return dir_; }
+    /// Makes the folder and starts the program in it; false when a step failed.
+    bool start(const std::string& ini);
+    /// Its visible main window, waited for; null when none showed within 30 s.
+    HWND waitForWindow();
+    /// Closes the window (when there is one) and waits 15 s for the program's end: its exit code.
+    /// None when it did not end; then it is ended at once.
+    std::optional<DWORD> close(HWND window);
+
+private:
+    std::string exe_;
+    std::wstring dir_;
+    PROCESS_INFORMATION process_{};
+};
+
 /// A top-level window that records the clicks and keys it receives.
 class CountingWindow
 {

@@ -59,13 +59,9 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # A display of its own, larger than the betting window and Zephrin's window side by side: the
 # topmost main window must never lie over the points it clicks.
-exec 3>"$out/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset >"$out/xvfb.log" 2>&1 &
-pids+=($!)
-exec 3>&-
-for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.05; done
+. "$top/scripts/lib/xvfb.sh"
+start_xvfb "$out" 1920x1080x24
 [ -s "$out/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$out/display")"
 
 # The prefix: made once; Chinese faces map to WenQuanYi Zen Hei, windows are left unmanaged (no
 # window manager runs on the display).
@@ -75,27 +71,17 @@ if [ ! -f "$prefix/system.reg" ]; then
     WINEARCH=win64 wineboot --init >/dev/null 2>&1 || fail "wineboot failed for $prefix"
 fi
 wineserver -p 900
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || fail "no registry"
-font_key='HKLM\Software\Microsoft\Windows NT\CurrentVersion'
-for face in "Microsoft YaHei" "SimSun" "NSimSun" "SimHei"; do
-    wine reg add "$font_key\FontSubstitutes" /v "$face" /d "WenQuanYi Zen Hei" /f >/dev/null 2>&1
-done
-for face in "Tahoma" "Microsoft Sans Serif" "MS Shell Dlg"; do
-    wine reg add "$font_key\FontLink\SystemLink" /v "$face" /t REG_MULTI_SZ \
-        /d "wqy-zenhei.ttc,WenQuanYi Zen Hei" /f >/dev/null 2>&1
-done
+. "$top/scripts/lib/wine.sh"
+wine_prefix_settings "$prefix" || fail "the registry of $prefix takes no settings"
 # What an earlier run of Zephrin kept in the prefix goes: its settings and key (Roaming) and its
 # ledger and bet journal (Local), or a bet of that run counts in this one's stake rule.
 rm -rf "$prefix"/drive_c/users/*/AppData/{Local,Roaming}/Zephrin
 
 # --- The sandbox, its CA trusted in the prefix's user roots ------------------------------------
-"$sandbox_bin" --exit-with-parent --state-dir "$out/sandbox" >"$out/sandbox.out" 2>"$out/sandbox.log" &
-pids+=($!)
-for _ in $(seq 200); do grep -qx ready "$out/sandbox.out" 2>/dev/null && break; sleep 0.05; done
-grep -qx ready "$out/sandbox.out" || fail "the sandbox did not start"
-port=$(sed -n 's/^port=//p' "$out/sandbox.out")
-page_port=$(sed -n 's/^page_port=//p' "$out/sandbox.out")
-ca=$(sed -n 's/^ca=//p' "$out/sandbox.out")
+. "$top/scripts/lib/zephrin.sh"
+start_sandbox "$sandbox_bin" "$out" || fail "the sandbox did not start"
+port=$sandbox_port
+ca=$sandbox_ca
 wine "$trust_exe" "$(winpath "$ca")" >/dev/null || fail "the sandbox's CA could not be trusted in $prefix"
 key=K0c4f1b7e3a5b9f
 
@@ -118,7 +104,7 @@ bin="$out/bin"
 mkdir "$bin"
 cp "$zephrin_exe" "$bin/Zephrin.exe"
 trace="$out/trace.txt"
-pages="http://127.0.0.1:$page_port"
+pages=$sandbox_pages
 {
     printf '%s\r\n' "drawServiceBaseUrl=https://localhost:$port/" "drawServiceWebUrl=https://localhost:$port" \
         "defaultAccessKey=$key" "platformBaseUrl=$pages" "platformHomeUrl=$pages/" "infoPageUrl=$pages/desk" \

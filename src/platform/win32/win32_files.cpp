@@ -68,21 +68,7 @@ bool Win32Files::isWritableDir(const Text& dir)
 
 std::optional<std::string> Win32Files::readAll(const Text& path, std::size_t maxBytes)
 {
-    Handle file{CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
-    if (!file.valid())
-        return std::nullopt;
-    std::string bytes;
-    char buffer[8192];
-    for (;;) {
-        DWORD n = 0;
-        if (!ReadFile(file.h, buffer, sizeof buffer, &n, nullptr) || bytes.size() + n > maxBytes)
-            return std::nullopt;
-        if (n == 0)
-            break;
-        bytes.append(buffer, n);
-    }
-    return bytes;
+    return ReadWhole(path, maxBytes);
 }
 
 bool Win32Files::replaceAtomically(const Text& path, const std::string& bytes)

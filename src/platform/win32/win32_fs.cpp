@@ -37,6 +37,25 @@ bool MakeFolders(const Text& dir)
     return CreateDirectoryW(wide.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
+std::optional<std::string> ReadWhole(const Text& path, std::size_t maxBytes)
+{
+    const Handle file{CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    if (!file.valid())
+        return std::nullopt;
+    std::string bytes;
+    char buffer[8192];
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(file.h, buffer, sizeof buffer, &n, nullptr) || bytes.size() + n > maxBytes)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        bytes.append(buffer, n);
+    }
+    return bytes;
+}
+
 bool WriteAll(HANDLE file, const std::string& bytes)
 {
     for (std::size_t done = 0; done < bytes.size();) {
