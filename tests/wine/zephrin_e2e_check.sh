@@ -13,7 +13,10 @@
 #     every settled draw moves, bet or not: 0 after a hit, one more after a miss. The streak the
 #     first period starts from comes from the record lines of the draws before it (their digits
 #     against the draws the sandbox published), the later ones from the previous period's bet
-#     and its draw. The run prints which branches (hit -> entry 0, miss -> next entry) it met;
+#     and its draw. The same-number rules of the window (its box ticked at every start) count too:
+#     two missed bets in a row on the same drawn 万 digit put the streak back to 0, and three
+#     (or a 2-2 pattern of four) end the run, after which no bet may come. The run prints which
+#     branches (hit -> entry 0, miss -> next entry, same number -> entry 0) it met;
 #   - one free-point click at each of 0:03, 0:25 and 0:47, and no click anywhere else;
 #   - the record line Zephrin wrote for the issue in its records box (RECORDS, the box's text
 #     read from the window): the drawn digits, 中/挂, the digits, the position 万, the flag of a
@@ -70,7 +73,7 @@ streak_before() {
 
 check_run() {
     local log=$1 records=$2 first=$3 n=$4 stakes=$5 bad=0 p minute from to events bet digits clicks keys mult
-    local issue draw row expected written streak hits_seen=0 misses_seen=0
+    local issue draw row expected written streak hits_seen=0 misses_seen=0 trail="" stopped="" same_seen=0
     local -a seq
     IFS=, read -r -a seq <<<"$stakes"
     streak=$(streak_before "$records" "$first") || bad=1
@@ -83,6 +86,10 @@ check_run() {
         # The period's events, each with its second in the minute (ms precision).
         events=$(awk -F'\t' -v a="$from" -v b="$to" '$1 >= a && $1 < b { printf "%.3f", ($1 - a) / 1000; for (i = 2; i <= NF; i++) printf "\t%s", $i; print "" }' "$log")
         bet=$(awk -F'\t' '$2 == "bet"' <<<"$events")
+        if [ -n "$stopped" ]; then
+            [ -z "$bet" ] || { say "period $issue: a bet after the run stopped at $stopped"; bad=1; }
+            continue
+        fi
         if [ "$(grep -c . <<<"$bet")" -ne 1 ]; then
             say "period $issue: $(grep -c . <<<"$bet") bets reached the betting window, not 1"
             bad=1
@@ -156,9 +163,25 @@ check_run() {
         else
             say "period $issue: bet 万位 $r0 ×$mult at 0:$(printf %05.2f "$bet_at"), drawn $draw: $result; record line agrees: $row"
         fi
-        if [ "$hit" = 1 ]; then streak=0; elif [ -n "$streak" ]; then streak=$((streak + 1)); fi
+        if [ "$hit" = 1 ]; then
+            streak=0
+            trail=""
+        else
+            [ -n "$streak" ] && streak=$((streak + 1))
+            # The same-number rules, on the drawn 万 digits of the missed bets since the last hit.
+            trail="$trail$drawn0"
+            local distinct
+            distinct=$(fold -w1 <<<"$trail" | sort -u | grep -c .)
+            if [ "${#trail}" -eq 2 ] && [ "$distinct" -eq 1 ]; then
+                streak=0
+                same_seen=$((same_seen + 1))
+            elif { [ "${#trail}" -eq 3 ] && [ "$distinct" -eq 1 ]; } || { [ "${#trail}" -eq 4 ] && [ "$distinct" -eq 2 ]; }; then
+                stopped=$issue
+                say "period $issue: the drawn 万 digits of the misses ($trail) end the run by the same-number rule"
+            fi
+        fi
     done
-    say "stake rule branches met: after a hit (entry 0) $hits_seen, after a miss (next entry) $misses_seen"
+    say "stake rule branches met: after a hit (entry 0) $hits_seen, after a miss (next entry) $misses_seen, same number twice (entry 0) $same_seen"
     # The draws settled before the window's first bet count no bet (flag 0): the issues of the
     # minutes before the first bet's.
     local first_bet t before="" line
