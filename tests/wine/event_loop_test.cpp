@@ -92,8 +92,11 @@ TEST(Win32EventLoopTest, AHandlerThatPumpsNeverSeesItsOwnTimerAndGetsOneLateTick
     running = &loop;
     loop.addTimer(timer);
     PumpFor(loop, 120);
-    ASSERT_EQ(timer.ticks, 1) << "the first handler holds the thread for longer than this";
-    EXPECT_EQ(nested, 0);
+    // The first handler holds the thread for longer than this. The missed tick comes right after
+    // it returns: in the same pass, when the waiting thread's message is already there, or at the
+    // next one at the latest.
+    ASSERT_GE(timer.ticks, 1);
+    EXPECT_EQ(nested, 0) << "the handler that pumped saw its own timer";
     loop.pumpEvents();
     EXPECT_EQ(timer.ticks, 2) << "the missed ticks arrive once, at once";
     loop.pumpEvents();
