@@ -53,24 +53,19 @@ std::optional<backtest::Draw> ToEngineDraw(const drawstore::StoredDraw& stored,
     return draw;
 }
 
-// NAME=VALUE of the window's boxes, converted as the program converts them.
-// floor(price × digits × Text5 × sum of the sequence) + 1, with the window's 16-bit arithmetic;
-// none where the window would leave its box as it is.
+// The stop-loss the window would set by itself for these rules; none where it would leave its box
+// as it is.
 std::optional<Decimal> DerivedLowerLimit(const backtest::Rules& rules)
 {
-    if (rules.unitDivisor == 0)
-        return std::nullopt;
-    const std::int16_t sum = stake::ParseStakeSequence(Join(rules.stakeSequence, u",")).sum;
     const auto b = ToInt16(rules.baseMultiplier.toText());
     if (!b)
         return std::nullopt;
-    const auto bs = MulInt16(*b, sum);
-    if (!bs)
-        return std::nullopt;
-    const double cost = 2.0 / rules.unitDivisor * rules.digitCount * *bs;
-    return Decimal::FromInt(static_cast<std::int64_t>(std::floor(cost)) + 1);
+    const std::int16_t sum = stake::ParseStakeSequence(Join(rules.stakeSequence, u",")).sum;
+    const auto lower = stake::DefaultLowerLimit(rules.unitDivisor, rules.digitCount, *b, sum);
+    return lower ? std::optional(Decimal::FromInt(*lower)) : std::nullopt;
 }
 
+// NAME=VALUE of the window's boxes, converted as the program converts them.
 std::optional<std::string> ApplyWindowSetting(backtest::Rules& rules, const std::string& setting)
 {
     const auto eq = setting.find('=');

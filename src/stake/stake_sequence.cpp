@@ -113,8 +113,18 @@ void RefreshSequenceFigures(window::App& app)
     const double cb = *price * *k * *bs;
     f.Tbts.setToolTip(Text(kTooltipHead) + FormatInt(f.stakeSum) + u", " + FormatFixed(c1, 4) + u"," +
                       FormatFixed(cb, 4));
-    // The default stop-loss lies just above the cost of the whole sequence.
-    f.Textxia.setText(FormatInt(static_cast<std::int64_t>(std::floor(cb)) + 1));
+    if (const auto lower = DefaultLowerLimit(f.unitDivisor, *k, *b, f.stakeSum))
+        f.Textxia.setText(FormatInt(*lower));
+}
+
+std::optional<std::int64_t> DefaultLowerLimit(std::int16_t unitDivisor, std::int16_t digits,
+                                              std::int16_t unitMultiple, std::int16_t stakeSum)
+{
+    const auto bs = MulInt16(unitMultiple, stakeSum);
+    if (unitDivisor == 0 || !bs)
+        return std::nullopt;
+    const double cost = 2.0 / unitDivisor * digits * *bs;
+    return static_cast<std::int64_t>(std::floor(cost)) + 1;
 }
 
 void Text5_Change(window::App& app)

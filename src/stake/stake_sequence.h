@@ -45,6 +45,12 @@ ParsedSequence ParseStakeSequence(TextView text);
 /// The tooltip of Tbts and Textxia from stakeSum, Text6, Text5 and the unit; both stay as they
 /// are when a figure cannot be computed (an empty box, an overflow of Text5 × stakeSum).
 void RefreshSequenceFigures(window::App& app);
+/// The stop-loss the window sets by itself: just above the cost of the whole sequence,
+/// floor(price × digits × (b × S)) + 1 at the unit of `unitDivisor`, b × S (the unit multiple
+/// times the sequence's sum) in the counters' 16-bit arithmetic. None for no unit or where b × S
+/// leaves that range: the window then leaves its box as it is.
+std::optional<std::int64_t> DefaultLowerLimit(std::int16_t unitDivisor, std::int16_t digits,
+                                              std::int16_t unitMultiple, std::int16_t stakeSum);
 
 /// The money unit after `caption` in the cycle 厘 → 分 → 角 → 元 → 厘, with its divisor.
 struct MoneyUnit
