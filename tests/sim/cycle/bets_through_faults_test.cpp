@@ -173,6 +173,36 @@ TEST(EveryBetBooked, AnotherLotterysHitLineShowsNoStreakOfTheWindowsLottery)
     EXPECT_TRUE(found) << t.all();
 }
 
+/// Posts `click` as the first record line of `period` is written: it runs at the settlement's
+/// pump (after a hit), as a user's click would. Watches the records box in the world's place.
+class ClickAtRecordLine final : public window::ControlObserver
+{
+public:
+    ClickAtRecordLine(World& t, Text period, std::function<void()> click)
+        : t_(t), period_(std::move(period)), click_(std::move(click))
+    {
+        t.f.Text2.setObserver(this);
+    }
+    ~ClickAtRecordLine() override { t_.f.Text2.setObserver(nullptr); }
+    void controlChanged(window::Control&) override
+    {
+        if (posted_ || !t_.f.Text2.text().starts_with(period_))
+            return;
+        posted_ = true;
+        t_.w.t.sim.loop.post([this] {
+            ranInPump = t_.f.settling;
+            click_();
+        });
+    }
+    bool ranInPump = false;
+
+private:
+    World& t_;
+    Text period_;
+    std::function<void()> click_;
+    bool posted_ = false;
+};
+
 // Held: a dry bet before a kill and a real one after the restart on one issue; three bets
 // on one issue (automatic and twice by hand); the stop button clicked at the pump of a hit on
 // an issue with two bets. Each books what the page got, once.
@@ -236,30 +266,13 @@ TEST(EveryBetBooked, HeldAStopAtTheHitsPumpStaysAStop)
         t.f.cmdtest.click();
     });
     // The click comes as 0756's first record line is written: it runs at the hit's pump.
-    struct ClickAtLine final : window::ControlObserver
-    {
-        World& t;
-        bool posted = false;
-        bool ranInPump = false;
-        explicit ClickAtLine(World& w) : t(w) {}
-        void controlChanged(window::Control&) override
-        {
-            if (posted || !ToUtf8(t.f.Text2.text()).starts_with("0756 "))
-                return;
-            posted = true;
-            t.w.t.sim.loop.post([this] {
-                ranInPump = t.f.settling;
-                t.f.Cmdstop.click();
-            });
-        }
-    };
     t.records.reset();
-    ClickAtLine click(t);
-    t.f.Text2.setObserver(&click);
-    t.runUntil(12, 38, 0);
-    t.f.Text2.setObserver(nullptr);
+    {
+        ClickAtRecordLine click(t, u"0756 ", [&t] { t.f.Cmdstop.click(); });
+        t.runUntil(12, 38, 0);
+        EXPECT_TRUE(click.ranInPump);
+    }
     t.records = std::make_unique<RecordWatcher>(t.f.Text2, t.w.t.sim.clock);
-    EXPECT_TRUE(click.ranInPump);
     ASSERT_EQ(t.pageBetsBetween(t.w.msAt(12, 35, 0), t.w.msAt(12, 36, 0)), 2u) << t.all();
     EXPECT_EQ(t.pageBetsBetween(t.w.msAt(12, 36, 0), t.w.msAt(12, 38, 0)), 0u) << t.all();
     EXPECT_FALSE(t.f.automaticMode());
@@ -279,30 +292,15 @@ TEST(EveryBetBooked, HeldAByHandBetAtTheHitsPumpBooksOnceOnTheNextIssue)
         t.f.Text1.setText(u"2 3 ");
         t.f.cmdtest.click();
     });
-    struct ClickAtLine final : window::ControlObserver
-    {
-        World& t;
-        bool posted = false;
-        bool ranInPump = false;
-        explicit ClickAtLine(World& w) : t(w) {}
-        void controlChanged(window::Control&) override
-        {
-            if (posted || !ToUtf8(t.f.Text2.text()).starts_with("0756 "))
-                return;
-            posted = true;
-            t.w.t.sim.loop.post([this] {
-                ranInPump = t.f.settling;
-                t.f.Text1.setText(u"1 4 ");
-                t.f.cmdtest.click();
-            });
-        }
-    };
     t.records.reset();
-    ClickAtLine click(t);
-    t.f.Text2.setObserver(&click);
-    t.runUntil(12, 38, 0);
-    t.f.Text2.setObserver(nullptr);
-    EXPECT_TRUE(click.ranInPump);
+    {
+        ClickAtRecordLine click(t, u"0756 ", [&t] {
+            t.f.Text1.setText(u"1 4 ");
+            t.f.cmdtest.click();
+        });
+        t.runUntil(12, 38, 0);
+        EXPECT_TRUE(click.ranInPump);
+    }
     ASSERT_EQ(PageBets(t.w.t.sim.input.events()).size(), 3u);
     EXPECT_EQ(t.rowsWith("20240315-0757", ",14,"), 1);
     EXPECT_EQ(t.f.profit, t.pageProfit(t.w.msAt(12, 38, 0)));
