@@ -233,8 +233,12 @@ private:
 };
 
 /// The pool of every bet: bet j is prepared in the period whose draw is draws[historyDraws + j].
-Pools PoolsOf(const Rules& rules, std::span<const Draw> draws, std::size_t historyDraws)
+/// A stop request ends the pass within a few thousand draws, the pools unfinished: a caller that
+/// asked for the stop replays nothing over them.
+Pools PoolsOf(const Rules& rules, std::span<const Draw> draws, std::size_t historyDraws,
+              std::stop_token stop = {})
 {
+    constexpr std::size_t kDrawsBetweenStopChecks = 4096;
     Pools pools;
     pools.offsets.push_back(0);
     if (historyDraws >= draws.size())
@@ -244,6 +248,8 @@ Pools PoolsOf(const Rules& rules, std::span<const Draw> draws, std::size_t histo
     pools.offsets.reserve(bets + 1);
     Analysis analysis(rules, draws, historyDraws);
     for (std::size_t j = 0; j < bets; ++j) {
+        if (j % kDrawsBetweenStopChecks == 0 && stop.stop_requested())
+            break;
         if (j > 0)
             analysis.fetch();
         analysis.appendPool(pools);
@@ -719,7 +725,9 @@ SeedResult ReplaySeed(const Rules& rules, std::span<const Draw> draws, std::size
 std::vector<SeedResult> ReplaySeeds(const Rules& rules, std::span<const Draw> draws, std::size_t historyDraws,
                                     std::span<const std::uint64_t> seeds, const RunOptions& options)
 {
-    const Pools pools = PoolsOf(rules, draws, historyDraws);
+    const Pools pools = PoolsOf(rules, draws, historyDraws, options.stop);
+    if (options.stop.stop_requested())
+        return {};
     const MoneyTable money = MoneyTableOf(rules);
     ProgressCounter progress(options.progress, seeds.size());
     return RunPrepared(rules, draws, historyDraws, pools, money, seeds, options, progress);
@@ -786,7 +794,9 @@ std::vector<SweepRow> Sweep(const Rules& base, const SweepGrid& grid, std::span<
 {
     // The grid changes only the stake plan, the digit count and the refresh period, none of
     // which the number set depends on: one analysis serves every row.
-    const Pools pools = PoolsOf(base, draws, historyDraws);
+    const Pools pools = PoolsOf(base, draws, historyDraws, options.stop);
+    if (options.stop.stop_requested())
+        return {};
     const MoneyTable money = MoneyTableOf(base);
     const std::size_t points =
         grid.stakeSequences.size() * grid.digitCounts.size() * grid.refreshPeriods.size();

@@ -115,7 +115,8 @@ struct RunOptions
     /// Worker threads; 0: one per core. The results do not depend on it.
     unsigned threads = 0;
     Progress progress;
-    /// A stop request ends the run early; the seeds not replayed are missing from the result.
+    /// A stop request ends the run early, the number sets' pass before the seeds included; the
+    /// seeds not replayed are missing from the result (all of them when the pass was stopped).
     std::stop_token stop;
 };
 

@@ -239,9 +239,12 @@ std::optional<StoredDraw> DrawStore::find(std::string_view feed, std::string_vie
     return DrawOf(s);
 }
 
-std::vector<StoredDraw> DrawStore::range(std::string_view feed, std::string_view from,
-                                         std::string_view to) const
+std::vector<StoredDraw> DrawStore::range(std::string_view feed, std::string_view from, std::string_view to,
+                                         std::stop_token stop) const
 {
+    // A year of a one-minute lottery is half a million rows: the stop is looked at between
+    // batches of rows, so a cancel ends the read in well under a millisecond.
+    constexpr std::size_t kRowsBetweenStopChecks = 4096;
     // yyyymmdd-NNNN sorts as the issues follow each other.
     Statement s(db_, "SELECT feed, issue, draw_time, digits, source FROM draws"
                      " WHERE feed = ?1 AND issue >= ?2 AND issue <= ?3 ORDER BY issue");
@@ -249,8 +252,11 @@ std::vector<StoredDraw> DrawStore::range(std::string_view feed, std::string_view
     s.bind(2, from);
     s.bind(3, to);
     std::vector<StoredDraw> draws;
-    while (s.step() == SQLITE_ROW)
+    while (s.step() == SQLITE_ROW) {
         draws.push_back(DrawOf(s));
+        if (draws.size() % kRowsBetweenStopChecks == 0 && stop.stop_requested())
+            break;
+    }
     return draws;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,8 +57,11 @@ public:
     bool put(const std::vector<StoredDraw>& draws, std::string& error);
 
     std::optional<StoredDraw> find(std::string_view feed, std::string_view issue) const;
-    /// The feed's draws from issue `from` to issue `to` (both included), oldest first.
-    std::vector<StoredDraw> range(std::string_view feed, std::string_view from, std::string_view to) const;
+    /// The feed's draws from issue `from` to issue `to` (both included), oldest first. A stop
+    /// request ends the read within a few thousand rows: the draws read until then are only a
+    /// part, for a caller that has stopped caring.
+    std::vector<StoredDraw> range(std::string_view feed, std::string_view from, std::string_view to,
+                                  std::stop_token stop = {}) const;
     /// The issues of those draws.
     std::set<std::string> issues(std::string_view feed, std::string_view from, std::string_view to) const;
     std::size_t count(std::string_view feed) const;
