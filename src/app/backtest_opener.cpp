@@ -19,7 +19,7 @@ BacktestOpener::BacktestOpener(window::App& app, QWidget* mainWindow, BacktestSt
 
 BacktestOpener::~BacktestOpener()
 {
-    delete window_.data(); // ends a job that still runs before the window's model goes
+    delete window_.data(); // asks a job that still runs to stop; it reads nothing of the model
 }
 
 void BacktestOpener::open()
@@ -33,7 +33,7 @@ void BacktestOpener::open()
         const Text feed = feed_;
         bq::LoadDraws load = store_.loadDraws ? store_.loadDraws(feed) : bq::LoadDraws{};
         bq::PrepareRun engine = bq::EngineRun(
-            form, load ? load : [](QDate, QDate, std::size_t) {
+            form, load ? load : [](QDate, QDate, std::size_t, std::stop_token) {
                 return bq::DrawsForRun{{}, 0, QStringLiteral("开奖数据库不可用")};
             });
         // A run prepared after a lottery switch would replay the new lottery's rules over the

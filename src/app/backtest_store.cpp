@@ -1,5 +1,6 @@
 #include "app/backtest_store.h"
 
+#include "drawdata/issue_clock.h"
 #include "drawstore/draw_store.h"
 #include "drawstore/fill.h"
 #include "drawstore/issues.h"
@@ -8,7 +9,6 @@
 #include <QDate>
 #include <algorithm>
 #include <atomic>
-#include <map>
 #include <optional>
 
 namespace tessaly::app {
@@ -25,9 +25,17 @@ Date DateOf(QDate date)
 } // namespace
 
 bq::DrawsForRun LoadStoredDraws(const std::filesystem::path& path, std::size_t lottery, const Date& from,
-                                const Date& to, std::size_t history)
+                                const Date& to, std::size_t history, std::stop_token stop)
 {
+    // A year of a one-minute lottery is half a million draws: every step looks at the stop
+    // between batches of this many.
+    constexpr std::size_t kBetweenStopChecks = 4096;
     bq::DrawsForRun out;
+    const auto stopped = [&out] {
+        out = bq::DrawsForRun{};
+        out.stopped = true;
+        return out;
+    };
     std::string error;
     const auto store = drawstore::DrawStore::Open(path, error);
     if (!store) {
@@ -38,20 +46,20 @@ bq::DrawsForRun LoadStoredDraws(const std::filesystem::path& path, std::size_t l
     const std::string feed = ToUtf8(row.feed);
     // Enough days before the range to hold `history` draws of this lottery.
     const int daysBack = static_cast<int>(history / static_cast<std::size_t>(row.periodsPerDay)) + 1;
-    const auto before = drawstore::IssuesBetween(AddDays(from, -daysBack), AddDays(from, -1), row);
-    const auto range = drawstore::IssuesBetween(from, to, row);
-    if (range.empty())
+    const Date firstBefore = AddDays(from, -daysBack), lastBefore = AddDays(from, -1);
+    if (DaysFromCivil(from) > DaysFromCivil(to))
         return out;
-    std::map<std::string, LocalDateTime> times;
-    for (const auto& list : {&before, &range})
-        for (const auto& slot : *list)
-            times.emplace(slot.id, slot.drawTime);
+    const auto firstIssue = [](const Date& day) { return ToUtf8(drawdata::IssueId(day, 1)); };
+    const auto lastIssue = [&row](const Date& day) {
+        return ToUtf8(drawdata::IssueId(day, row.periodsPerDay));
+    };
     // A row whose issue is none of this lottery's (or whose digits are not five digits) was
     // written by something else: it is left out of the run and counted, never replayed.
     std::size_t oddRows = 0;
     auto usable = [&](const drawstore::StoredDraw& stored) -> std::optional<backtest::Draw> {
-        const auto at = times.find(stored.issue);
-        if (at == times.end() || stored.digits.size() != 5 ||
+        // The issue read as the lottery's issue clock names it, which also gives its time.
+        const std::optional<drawstore::IssueSlot> slot = drawstore::ParseIssue(stored.issue, row);
+        if (!slot || stored.digits.size() != 5 ||
             !std::all_of(stored.digits.begin(), stored.digits.end(),
                          [](char c) { return c >= '0' && c <= '9'; })) {
             ++oddRows;
@@ -59,25 +67,33 @@ bq::DrawsForRun LoadStoredDraws(const std::filesystem::path& path, std::size_t l
         }
         backtest::Draw draw;
         draw.issue = FromUtf8(stored.issue);
-        draw.drawTime = at->second;
+        draw.drawTime = slot->drawTime;
         for (std::size_t i = 0; i < 5; ++i)
             draw.digits[i] = static_cast<char16_t>(stored.digits[i]);
         return draw;
     };
-    if (!before.empty()) {
+    // The stored rows as draws; false when the stop came first.
+    const auto take = [&](const std::vector<drawstore::StoredDraw>& rows, std::vector<backtest::Draw>& into) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (i % kBetweenStopChecks == 0 && stop.stop_requested())
+                return false;
+            if (auto draw = usable(rows[i]))
+                into.push_back(std::move(*draw));
+        }
+        return !stop.stop_requested();
+    };
+    if (history > 0) {
         std::vector<backtest::Draw> earlier;
-        for (const auto& stored : store->range(feed, before.front().id, before.back().id))
-            if (auto draw = usable(stored))
-                earlier.push_back(std::move(*draw));
+        if (!take(store->range(feed, firstIssue(firstBefore), lastIssue(lastBefore), stop), earlier))
+            return stopped();
         const std::size_t skip = earlier.size() > history ? earlier.size() - history : 0;
         out.draws.insert(out.draws.end(),
                          std::make_move_iterator(earlier.begin() + static_cast<std::ptrdiff_t>(skip)),
                          std::make_move_iterator(earlier.end()));
     }
     out.historyDraws = out.draws.size();
-    for (const auto& stored : store->range(feed, range.front().id, range.back().id))
-        if (auto draw = usable(stored))
-            out.draws.push_back(std::move(*draw));
+    if (!take(store->range(feed, firstIssue(from), lastIssue(to), stop), out.draws))
+        return stopped();
     out.skippedRows = oddRows;
     return out;
 }
@@ -89,8 +105,9 @@ BacktestStore DiskBacktestStore(window::App& app, platform::curl::CurlOptions cu
         const auto lottery = drawstore::FindLottery(ToUtf8(feed));
         if (!lottery)
             return {};
-        return [lottery = *lottery](QDate from, QDate to, std::size_t history) {
-            return LoadStoredDraws(drawstore::DefaultStorePath(), lottery, DateOf(from), DateOf(to), history);
+        return [lottery = *lottery](QDate from, QDate to, std::size_t history, std::stop_token stop) {
+            return LoadStoredDraws(drawstore::DefaultStorePath(), lottery, DateOf(from), DateOf(to), history,
+                                   std::move(stop));
         };
     };
     store.fill = [&app, curl](const Text& feed) -> bq::PrepareFill {
@@ -108,14 +125,16 @@ BacktestStore DiskBacktestStore(window::App& app, platform::curl::CurlOptions cu
             options.baseUrl = ToUtf8(app.deploy.drawServiceBaseUrl);
             options.accessKey =
                 ToUtf8(app.form.accessKey.empty() ? app.deploy.defaultAccessKey : app.form.accessKey);
-            return [options, curl](const bq::Progress& progress) mutable {
+            return [options, curl](std::stop_token stop, const bq::Progress& progress) mutable {
                 std::string error;
                 const auto opened = drawstore::DrawStore::Open(drawstore::DefaultStorePath(), error);
                 if (!opened)
                     return QStringLiteral("开奖数据库无法打开: ") + QString::fromStdString(error);
                 platform::curl::CurlHttp http(curl);
+                // The fill looks at its own flag after each request; the window's stop sets it.
                 std::atomic<bool> cancel{false};
                 options.cancel = &cancel;
+                const std::stop_callback onStop(stop, [&cancel] { cancel = true; });
                 drawstore::RequestPacer pacer(options.requestsPerSecond);
                 const drawstore::FillReport report = drawstore::FillFromService(
                     *opened, http, options, pacer, [&](const drawstore::FillProgress& p) {

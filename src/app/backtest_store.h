@@ -14,9 +14,11 @@ namespace tessaly::app {
 [[nodiscard]] BacktestStore DiskBacktestStore(window::App& app, platform::curl::CurlOptions curl);
 
 /// The run's draws of catalogue row `lottery` from the store at `path`: the issues of the range
-/// and up to `history` stored draws before it.
+/// and up to `history` stored draws before it. A stop request ends the load within a few
+/// thousand draws, with no draws.
 [[nodiscard]] platform::backtest_qt::DrawsForRun LoadStoredDraws(const std::filesystem::path& path,
                                                                  std::size_t lottery, const Date& from,
-                                                                 const Date& to, std::size_t history);
+                                                                 const Date& to, std::size_t history,
+                                                                 std::stop_token stop = {});
 
 } // namespace tessaly::app

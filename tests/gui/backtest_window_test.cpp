@@ -9,6 +9,7 @@
 #include "gui_support.h"
 #include "platform/backtest_qt/backtest_window.h"
 #include "platform/backtest_qt/engine_run.h"
+#include "platform/backtest_qt/job_threads.h"
 #include "sim/cycle/cycle_world.h"
 #include "support/sim_app.h"
 
@@ -29,8 +30,10 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -53,11 +56,16 @@ template <typename F> bool WaitFor(F done, int ms = 10000)
     return done();
 }
 
-// A run that takes its time: `steps` pieces of 10 ms, told as progress, ended early when told to.
+// A run that takes its time: `steps` pieces of `step`, told as progress, ended early when told
+// to. A long step stands for work that looks at the stop only now and then.
 struct SlowRun
 {
     int steps = 30;
+    std::chrono::milliseconds step = 10ms;
+    QString label = QStringLiteral("12.50");
+    std::atomic<bool> started{false};
     std::atomic<bool> sawCancel{false};
+    std::atomic<bool> ended{false};
     std::atomic<bool> offMainThread{false};
     RunRequest asked;
 
@@ -65,35 +73,49 @@ struct SlowRun
     {
         return [this, mainThread](const RunRequest& request) {
             asked = request;
-            return PreparedRun{{}, [this, mainThread, request](const Progress& progress) {
+            started = sawCancel = ended = false;
+            return PreparedRun{{}, [this, mainThread, request](std::stop_token, const Progress& progress) {
+                                   started = true;
                                    offMainThread = std::this_thread::get_id() != mainThread;
-                                   RunOutput output;
-                                   for (int i = 0; i < steps; ++i) {
-                                       std::this_thread::sleep_for(10ms);
-                                       if (!progress(i + 1, steps)) {
-                                           sawCancel = true;
-                                           output.error = QStringLiteral("cancelled");
-                                           return output;
-                                       }
-                                   }
-                                   output.summary = {
-                                       {QStringLiteral("种子数"), QString::number(request.seeds)},
-                                       {QStringLiteral("盈利中位数"), QStringLiteral("12.50")}};
-                                   for (int seed = 0; seed < request.seeds; ++seed) {
-                                       std::vector<double> curve;
-                                       for (int d = 0; d < 200; ++d)
-                                           curve.push_back((seed - request.seeds / 2) * 0.05 * d);
-                                       output.charts.equity.push_back(curve);
-                                       output.charts.maxDrawdowns.push_back(seed * 1.5);
-                                   }
-                                   output.charts.sweep.rowLabels = {"1,2,4", "1,3,9"};
-                                   output.charts.sweep.columnLabels = {"4", "5"};
-                                   output.charts.sweep.values = {1, 2, 3, 4};
+                                   RunOutput output = work(request, progress);
+                                   ended = true;
                                    return output;
                                }};
         };
     }
+
+    RunOutput work(const RunRequest& request, const Progress& progress)
+    {
+        RunOutput output;
+        for (int i = 0; i < steps; ++i) {
+            std::this_thread::sleep_for(step);
+            if (!progress(i + 1, steps)) {
+                sawCancel = true;
+                output.summary = {{QStringLiteral("cancelled"), label}};
+                return output;
+            }
+        }
+        output.summary = {{QStringLiteral("种子数"), QString::number(request.seeds)},
+                          {QStringLiteral("盈利中位数"), label}};
+        for (int seed = 0; seed < request.seeds; ++seed) {
+            std::vector<double> curve;
+            for (int d = 0; d < 200; ++d)
+                curve.push_back((seed - request.seeds / 2) * 0.05 * d);
+            output.charts.equity.push_back(curve);
+            output.charts.maxDrawdowns.push_back(seed * 1.5);
+        }
+        output.charts.sweep.rowLabels = {"1,2,4", "1,3,9"};
+        output.charts.sweep.columnLabels = {"4", "5"};
+        output.charts.sweep.values = {1, 2, 3, 4};
+        return output;
+    }
 };
+
+// The jobs a test started have all ended (they may hold the test's locals).
+bool JobsEnded()
+{
+    return WaitFor([] { return JobThreads::Program().running() == 0; });
+}
 
 class BacktestWindowTest : public ::testing::Test
 {
@@ -150,30 +172,73 @@ TEST_F(BacktestWindowTest, RunsOffTheMainThreadWhileItsTimersTickThenFillsTableA
     EXPECT_TRUE(window->fillButton()->isEnabled());
 }
 
-TEST_F(BacktestWindowTest, ClosingTheWindowOrAStopPressStopsTheRun)
+// Closing the window, or deleting it, asks the job to stop and goes on at once: the main
+// thread's events run while the job is still on its way to the next look at the stop, and
+// what it gives then goes nowhere.
+TEST_F(BacktestWindowTest, ClosingTheWindowDoesNotWaitForItsJobWhichStopsOnItsOwn)
 {
     SlowRun run;
     run.steps = 100000; // far longer than the test
+    run.step = 300ms;   // the job looks at the stop three times a second
     auto window = open(run.prepare(std::this_thread::get_id()));
     QTest::mouseClick(window->runButton(), Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return window->runProgress()->value() > 0; }));
-    QElapsedTimer clock;
-    clock.start();
-    window->close();
-    EXPECT_FALSE(window->busy());
-    EXPECT_LT(clock.elapsed(), 1000);
-    EXPECT_TRUE(run.sawCancel);
-    QTest::qWait(100); // the cancelled run's last word, if any, must not fill the table
-    EXPECT_EQ(window->summaryTable()->rowCount(), 0);
+    ASSERT_TRUE(WaitFor([&] { return run.started.load(); }));
 
-    run.sawCancel = false;
-    window->show();
+    int ticksWhileTheJobRuns = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ticksWhileTheJobRuns += run.ended ? 0 : 1; });
+    timer.start(5);
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->busy());
+    EXPECT_FALSE(run.ended) << "the close waited for the job";
+    window.reset(); // the window goes before its job ends
+    EXPECT_TRUE(WaitFor([&] { return run.ended.load(); }));
+    EXPECT_GE(ticksWhileTheJobRuns, 2) << "the main thread's timers ran while the job ended";
+    EXPECT_TRUE(run.sawCancel);
+    EXPECT_TRUE(JobsEnded());
+}
+
+// 停止 goes on at once too; a run started meanwhile is the window's, and the stopped one's late
+// result, arriving while the new one runs, fills nothing.
+TEST_F(BacktestWindowTest, AStopPressGoesOnAtOnceAndTheStoppedRunsLateResultIsDropped)
+{
+    SlowRun first;
+    first.steps = 100000;
+    first.step = 200ms;
+    first.label = QStringLiteral("first");
+    SlowRun second;
+    second.steps = 60; // 600 ms: it ends well after the first one's last word
+    second.label = QStringLiteral("second");
+    bool secondRun = false;
+    const auto mainThread = std::this_thread::get_id();
+    PrepareRun prepareFirst = first.prepare(mainThread), prepareSecond = second.prepare(mainThread);
+    auto window = open([&](const RunRequest& request) {
+        return secondRun ? prepareSecond(request) : prepareFirst(request);
+    });
     QTest::mouseClick(window->runButton(), Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return window->runProgress()->value() > 0; }));
+    ASSERT_TRUE(WaitFor([&] { return first.started.load(); }));
     QTest::mouseClick(window->runButton(), Qt::LeftButton); // 停止
     EXPECT_FALSE(window->busy());
-    EXPECT_TRUE(run.sawCancel);
     EXPECT_EQ(window->runButton()->text(), QStringLiteral("开始回测"));
+    EXPECT_EQ(window->statusLabel()->text(), QStringLiteral("已取消"));
+    EXPECT_FALSE(first.ended) << "the stop press waited for the job";
+
+    secondRun = true;
+    QTest::mouseClick(window->runButton(), Qt::LeftButton);
+    ASSERT_TRUE(window->busy());
+    ASSERT_TRUE(WaitFor([&] { return first.ended.load(); }));
+    QTest::qWait(50); // the stopped run's last word is delivered, or dropped
+    EXPECT_TRUE(first.sawCancel);
+    EXPECT_TRUE(window->busy()) << "the stopped run's end ended the new one";
+    EXPECT_EQ(window->summaryTable()->rowCount(), 0);
+    EXPECT_EQ(window->runButton()->text(), QStringLiteral("停止"));
+
+    ASSERT_TRUE(WaitFor([&] { return !window->busy(); }));
+    EXPECT_EQ(window->statusLabel()->text(), QStringLiteral("回测完成"));
+    ASSERT_EQ(window->summaryTable()->rowCount(), 2);
+    EXPECT_EQ(window->summaryTable()->item(1, 1)->text(), QStringLiteral("second"));
+    EXPECT_TRUE(JobsEnded());
 }
 
 TEST_F(BacktestWindowTest, AFillShowsItsProgressAndTimeToGoOverTheChosenRange)
@@ -182,7 +247,7 @@ TEST_F(BacktestWindowTest, AFillShowsItsProgressAndTimeToGoOverTheChosenRange)
     std::atomic<bool> release{false};
     PrepareFill fill = [&](QDate from, QDate to) -> FillJob {
         askedFrom = from, askedTo = to;
-        return [&release](const Progress& progress) {
+        return [&release](std::stop_token, const Progress& progress) {
             for (int i = 0; i < 1000 && !release; ++i) {
                 std::this_thread::sleep_for(5ms);
                 if (!progress(std::min(i, 400), 1000))
@@ -281,9 +346,9 @@ TEST_F(BacktestWindowTest, ReplaysStoredDrawsWithTheLiveSettingsOnTheEngine)
         ASSERT_TRUE(store->put(draws, error)) << error;
     }
     std::size_t loadedDraws = 0, loadedHistory = 0;
-    LoadDraws load = [&](QDate from, QDate to, std::size_t history) {
+    LoadDraws load = [&](QDate from, QDate to, std::size_t history, std::stop_token stop) {
         auto d = app::LoadStoredDraws(path, 0, Date{from.year(), from.month(), from.day()},
-                                      Date{to.year(), to.month(), to.day()}, history);
+                                      Date{to.year(), to.month(), to.day()}, history, stop);
         loadedDraws = d.draws.size(), loadedHistory = d.historyDraws;
         return d;
     };
@@ -331,13 +396,158 @@ TEST_F(BacktestWindowTest, ReplaysStoredDrawsWithTheLiveSettingsOnTheEngine)
     std::filesystem::remove_all(dir);
 }
 
+// A year of a one-minute lottery in a store on disk, and the day before it (the history): made
+// once for the tests that close the window in the middle of a run over it.
+class YearStore
+{
+public:
+    static constexpr Date kFrom{2025, 1, 1};
+    static constexpr Date kTo{2025, 12, 31};
+
+    static const std::filesystem::path& Path()
+    {
+        static const YearStore store;
+        return store.path_;
+    }
+
+private:
+    YearStore()
+    {
+        const auto dir =
+            std::filesystem::temp_directory_path() / ("tessaly-backtest-year-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        path_ = dir / "draws.sqlite";
+        std::string error;
+        auto store = drawstore::DrawStore::Open(path_, error);
+        EXPECT_TRUE(store) << error;
+        const auto& row = window::LotteryCatalogue()[0];
+        std::vector<drawstore::StoredDraw> draws;
+        std::uint32_t x = 12345;
+        for (const auto& slot : drawstore::IssuesBetween(AddDays(kFrom, -1), kTo, row)) {
+            std::string digits;
+            for (int i = 0; i < 5; ++i) {
+                x = x * 1103515245u + 12345u;
+                digits += static_cast<char>('0' + (x >> 16) % 10);
+            }
+            draws.push_back(
+                {ToUtf8(row.feed), slot.id, drawstore::FormatStoreTime(slot.drawTime), digits, "test"});
+        }
+        EXPECT_TRUE(store && store->put(draws, error)) << error;
+        dir_ = dir;
+    }
+    ~YearStore() { std::filesystem::remove_all(dir_); }
+
+    std::filesystem::path dir_;
+    std::filesystem::path path_;
+};
+
+// The main thread's longest wait between two events, from when it starts until it is read: a
+// 1 ms timer that notes the largest gap between its ticks.
+class Stall
+{
+public:
+    Stall()
+    {
+        QObject::connect(&timer_, &QTimer::timeout,
+                         [this] { longest_ = std::max(longest_, clock_.restart()); });
+        timer_.setTimerType(Qt::PreciseTimer);
+        clock_.start();
+        timer_.start(1);
+    }
+    qint64 longestMs() const { return longest_; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 longest_ = 0;
+};
+
+// The window closed in the middle of a run over a year, as Zephrin opens it (the live rules, the
+// store on disk, the real engine): during the store's load, then during the number sets' pass.
+// Either ends early with no result, no seed replayed, and the main thread never waits for it.
+TEST_F(BacktestWindowTest, ClosingDuringTheLoadOrTheNumberSetPassOfAYearEndsTheRunWithNoResult)
+{
+    auto world = std::make_unique<testing::CycleWorld>(LocalDateTime{Date{2026, 12, 22}, 9, 0, 20, 0});
+    ASSERT_TRUE(world->start());
+    const std::filesystem::path& path = YearStore::Path();
+
+    enum class CloseIn
+    {
+        Load,
+        Pass
+    };
+    for (const CloseIn phase : {CloseIn::Load, CloseIn::Pass}) {
+        SCOPED_TRACE(phase == CloseIn::Load ? "closed during the load" : "closed during the pass");
+        std::atomic<bool> loading{false}, loaded{false}, ended{false}, loadStopped{false};
+        std::atomic<std::size_t> drawsLoaded{0}, seedsTold{0};
+        LoadDraws load = [&](QDate from, QDate to, std::size_t history, std::stop_token stop) {
+            loading = true;
+            // For the pass, the load is left to finish: the stop comes once the draws are there.
+            auto d = app::LoadStoredDraws(path, 0, Date{from.year(), from.month(), from.day()},
+                                          Date{to.year(), to.month(), to.day()}, history,
+                                          phase == CloseIn::Load ? stop : std::stop_token{});
+            loadStopped = d.stopped;
+            drawsLoaded = d.draws.size();
+            loaded = true;
+            return d;
+        };
+        PrepareRun engine = EngineRun(world->t.form, load);
+        auto window = open([&](const RunRequest& request) {
+            PreparedRun prepared = engine(request);
+            auto job = std::move(prepared.job);
+            prepared.job = [&, job](std::stop_token stop, const Progress& progress) {
+                RunOutput output = job(stop, [&](double done, double total) {
+                    ++seedsTold;
+                    return progress(done, total);
+                });
+                ended = true;
+                return output;
+            };
+            return prepared;
+        });
+        window->fromEdit()->setMaximumDate(QDate(2030, 1, 1));
+        window->toEdit()->setMaximumDate(QDate(2030, 1, 1));
+        window->fromEdit()->setDate(
+            QDate(YearStore::kFrom.year, YearStore::kFrom.month, YearStore::kFrom.day));
+        window->toEdit()->setDate(QDate(YearStore::kTo.year, YearStore::kTo.month, YearStore::kTo.day));
+        window->seedsBox()->setValue(4);
+        QTest::mouseClick(window->runButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return phase == CloseIn::Load ? loading.load() : loaded.load(); }, 60000));
+
+        Stall stall;
+        QElapsedTimer clock;
+        clock.start();
+        window->close();
+        const qint64 closeMs = clock.elapsed();
+        EXPECT_FALSE(window->isVisible());
+        window.reset();
+        ASSERT_TRUE(WaitFor([&] { return ended.load(); }, 60000));
+        const qint64 endedMs = clock.elapsed();
+        QTest::qWait(20);
+        std::printf("[ stall ] %s: the close took %lld ms, the job ended %lld ms after it; the main "
+                    "thread's longest stall %lld ms\n",
+                    phase == CloseIn::Load ? "during the load" : "during the pass",
+                    static_cast<long long>(closeMs), static_cast<long long>(endedMs),
+                    static_cast<long long>(stall.longestMs()));
+        if (phase == CloseIn::Load) {
+            EXPECT_TRUE(loadStopped) << "the load ran to its end";
+            EXPECT_EQ(drawsLoaded, 0u);
+        } else {
+            EXPECT_EQ(drawsLoaded, 1440u * 366);
+        }
+        EXPECT_EQ(seedsTold, 0u) << "seeds were replayed after the stop";
+        EXPECT_TRUE(JobsEnded());
+    }
+}
+
 TEST_F(BacktestWindowTest, AJobThatThrowsShowsItsErrorAndTheProgramGoesOn)
 {
     PrepareRun run = [](const RunRequest&) {
-        return PreparedRun{{}, [](const Progress&) -> RunOutput { throw std::out_of_range("map::at"); }};
+        return PreparedRun{
+            {}, [](std::stop_token, const Progress&) -> RunOutput { throw std::out_of_range("map::at"); }};
     };
     PrepareFill fill = [](QDate, QDate) -> FillJob {
-        return [](const Progress&) -> QString { throw std::runtime_error("disk gone"); };
+        return [](std::stop_token, const Progress&) -> QString { throw std::runtime_error("disk gone"); };
     };
     auto window = open(run, fill);
     QTest::mouseClick(window->runButton(), Qt::LeftButton);

@@ -1,5 +1,6 @@
 #include "platform/backtest_qt/backtest_window.h"
 
+#include "platform/backtest_qt/job_threads.h"
 #include "platform/charts/charts.h"
 
 #include <QChartView>
@@ -13,7 +14,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <mutex>
 
 namespace tessaly::platform::backtest_qt {
 
@@ -56,11 +57,27 @@ void Show(QChartView& view, charts::ChartKind kind, const charts::ChartData& dat
 
 } // namespace
 
+struct BacktestWindow::Receiver
+{
+    std::mutex mutex;
+    BacktestWindow* window = nullptr;
+
+    // Queues `what` for the window's thread while the window is there; a window that goes
+    // meanwhile takes what was queued with it.
+    void post(std::function<void()> what)
+    {
+        const std::lock_guard lock(mutex);
+        if (window)
+            QMetaObject::invokeMethod(window, std::move(what), Qt::QueuedConnection);
+    }
+};
+
 BacktestWindow::BacktestWindow(QString lotteryName, PrepareRun prepareRun, PrepareFill prepareFill,
                                const QString& stakeSequence, int digitCount, QWidget* parent)
     : QDialog(parent), lottery_(std::move(lotteryName)), prepareRun_(std::move(prepareRun)),
-      prepareFill_(std::move(prepareFill))
+      prepareFill_(std::move(prepareFill)), receiver_(std::make_shared<Receiver>())
 {
+    receiver_->window = this;
     setWindowTitle(QStringLiteral("回测 - %1").arg(lottery_));
     setFixedSize(kWidth, kHeight);
     setFont(QFont(charts::ChartFontFamily(), 9));
@@ -184,19 +201,23 @@ BacktestWindow::BacktestWindow(QString lotteryName, PrepareRun prepareRun, Prepa
 
     connect(run_, &QPushButton::clicked, this, [this] {
         if (busy() && jobButton_ == run_)
-            return cancelAndWait();
+            return stopJob();
         startRun();
     });
     connect(fill_, &QPushButton::clicked, this, [this] {
         if (busy() && jobButton_ == fill_)
-            return cancelAndWait();
+            return stopJob();
         startFill();
     });
 }
 
 BacktestWindow::~BacktestWindow()
 {
-    cancelAndWait();
+    {
+        const std::lock_guard lock(receiver_->mutex);
+        receiver_->window = nullptr;
+    }
+    stop_.request_stop();
 }
 
 QChartView* BacktestWindow::chartView(charts::ChartKind kind) const
@@ -245,27 +266,22 @@ void BacktestWindow::startRun()
     if (!prepared.job)
         return status_->setText(prepared.error);
     jobButton_ = run_;
-    auto job = std::move(prepared.job);
     start(
-        [this, job](const Progress& progress) {
+        [this, job = std::move(prepared.job)](std::stop_token stop, const Progress& progress,
+                                              const Deliver& deliver) {
             // Nothing thrown on this thread may end the program: it becomes the run's error.
             auto output = std::make_shared<RunOutput>();
             try {
-                *output = job(progress);
+                *output = job(stop, progress);
             } catch (const std::exception& e) {
                 output->error = QStringLiteral("回测失败: ") + QString::fromUtf8(e.what());
             } catch (...) {
                 output->error = QStringLiteral("回测失败");
             }
-            QMetaObject::invokeMethod(
-                this,
-                [this, output] {
-                    const bool cancelled = cancel_ && cancel_->load();
-                    finished();
-                    if (!cancelled)
-                        showOutput(*output);
-                },
-                Qt::QueuedConnection);
+            deliver([this, output] {
+                finished();
+                showOutput(*output);
+            });
         },
         runProgress_, false);
 }
@@ -282,84 +298,82 @@ void BacktestWindow::startFill()
         return status_->setText(QStringLiteral("开奖数据库无法打开"));
     jobButton_ = fill_;
     start(
-        [this, job](const Progress& progress) {
+        [this, job = std::move(job)](std::stop_token stop, const Progress& progress, const Deliver& deliver) {
             auto error = std::make_shared<QString>();
             try {
-                *error = job(progress);
+                *error = job(stop, progress);
             } catch (const std::exception& e) {
                 *error = QStringLiteral("下载失败: ") + QString::fromUtf8(e.what());
             } catch (...) {
                 *error = QStringLiteral("下载失败");
             }
-            QMetaObject::invokeMethod(
-                this,
-                [this, error] {
-                    const bool cancelled = cancel_ && cancel_->load();
-                    finished();
-                    status_->setText(cancelled ? QStringLiteral("下载已中断, 下次从中断处继续")
-                                     : error->isEmpty() ? QStringLiteral("开奖数据已补齐")
-                                                        : *error);
-                    if (!cancelled && error->isEmpty())
-                        fillProgress_->setValue(fillProgress_->maximum());
-                },
-                Qt::QueuedConnection);
+            deliver([this, error] {
+                finished();
+                status_->setText(error->isEmpty() ? QStringLiteral("开奖数据已补齐") : *error);
+                if (error->isEmpty())
+                    fillProgress_->setValue(fillProgress_->maximum());
+            });
         },
         fillProgress_, true);
 }
 
-void BacktestWindow::start(std::function<void(const Progress&)> body, QProgressBar* bar, bool withEta)
+void BacktestWindow::start(std::function<void(std::stop_token, const Progress&, const Deliver&)> body,
+                           QProgressBar* bar, bool withEta)
 {
-    cancel_ = std::make_shared<std::atomic<bool>>(false);
     bar->setValue(0);
     eta_->clear();
     status_->setText(QStringLiteral("运行中..."));
+    const std::uint64_t job = ++lastJob_;
+    job_ = job;
     setBusy(true);
-    auto cancel = cancel_;
-    QPointer<QProgressBar> target(bar);
-    worker_ = std::thread([this, body = std::move(body), cancel, target, withEta] {
-        QElapsedTimer clock;
-        clock.start();
-        auto last = std::chrono::steady_clock::now() - kProgressEvery;
-        const Progress progress = [&](double done, double total) {
-            if (cancel->load())
-                return false;
-            const auto now = std::chrono::steady_clock::now();
-            if (now - last < kProgressEvery || total <= 0)
-                return true;
-            last = now;
-            const double share = std::clamp(done / total, 0.0, 1.0);
-            const double elapsed = static_cast<double>(clock.elapsed()) / 1000.0;
-            QMetaObject::invokeMethod(
-                this,
-                [this, target, share, elapsed, withEta] {
-                    if (target)
-                        target->setValue(static_cast<int>(std::lround(share * target->maximum())));
+    // What the job gives reaches the window only while it is still the window's job: a stopped
+    // job's last word, arriving after a newer job started, is dropped.
+    const Deliver deliver = [this, receiver = receiver_, job](const std::function<void()>& what) {
+        receiver->post([this, job, what] {
+            if (job_ == job)
+                what();
+        });
+    };
+    stop_ = JobThreads::Program().start(
+        [this, body = std::move(body), deliver, bar, withEta](std::stop_token stop) {
+            QElapsedTimer clock;
+            clock.start();
+            auto last = std::chrono::steady_clock::now() - kProgressEvery;
+            const Progress progress = [&](double done, double total) {
+                if (stop.stop_requested())
+                    return false;
+                const auto now = std::chrono::steady_clock::now();
+                if (now - last < kProgressEvery || total <= 0)
+                    return true;
+                last = now;
+                const double share = std::clamp(done / total, 0.0, 1.0);
+                const double elapsed = static_cast<double>(clock.elapsed()) / 1000.0;
+                deliver([this, bar, share, elapsed, withEta] {
+                    bar->setValue(static_cast<int>(std::lround(share * bar->maximum())));
                     if (withEta && share > 0.001)
                         eta_->setText(Eta(elapsed * (1 - share) / share));
-                },
-                Qt::QueuedConnection);
-            return true;
-        };
-        body(progress);
-    });
+                });
+                return true;
+            };
+            body(stop, progress, deliver);
+        });
 }
 
 void BacktestWindow::finished()
 {
-    if (worker_.joinable())
-        worker_.join(); // it has posted its last word: it ends now
+    job_ = 0;
     eta_->clear();
     setBusy(false);
 }
 
-void BacktestWindow::cancelAndWait()
+void BacktestWindow::stopJob()
 {
-    if (!worker_.joinable())
+    if (!busy())
         return;
-    cancel_->store(true);
-    worker_.join();
-    setBusy(false);
-    status_->setText(QStringLiteral("已取消"));
+    const bool fill = jobButton_ == fill_;
+    stop_.request_stop();
+    finished();
+    status_->setText(fill ? QStringLiteral("下载已中断, 下次从中断处继续") : QStringLiteral("已取消"));
 }
 
 void BacktestWindow::setBusy(bool busy)
@@ -403,8 +417,9 @@ void BacktestWindow::showOutput(const RunOutput& output)
 
 void BacktestWindow::closeEvent(QCloseEvent* event)
 {
-    // Closing the window ends its job: nothing runs on for a window no one sees.
-    cancelAndWait();
+    // Closing the window ends its job: nothing runs on for a window no one sees, and the main
+    // window does not wait for it to end.
+    stopJob();
     QDialog::closeEvent(event);
 }
 

@@ -7,6 +7,10 @@
 // The window knows the engine and the store only through the two jobs it is given: what a run
 // computes is read from the main window on its own thread when the run starts (the settings as
 // they are at that moment), and then goes on without it.
+//
+// Stopping a job (停止, or closing the window) asks it to stop and goes on at once: the job ends
+// on its own thread, and what it gives then is dropped, whether the window is still there or a
+// newer job runs in it.
 
 #include "platform/charts/chart_data.h"
 
@@ -14,10 +18,10 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
-#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
-#include <thread>
+#include <stop_token>
 #include <vector>
 
 class QCheckBox;
@@ -59,11 +63,12 @@ struct RunOutput
 /// Told from the job's thread: done out of total; returns false once the job is to stop.
 using Progress = std::function<bool(double done, double total)>;
 
-/// A run ready to go off the main thread, or why it cannot start.
+/// A run ready to go off the main thread, or why it cannot start. The job looks at `stop` as it
+/// goes (the user pressed 停止 or closed the window) and then ends early, giving no result.
 struct PreparedRun
 {
     QString error;
-    std::function<RunOutput(const Progress&)> job;
+    std::function<RunOutput(std::stop_token stop, const Progress&)> job;
 };
 
 /// Reads the live window and the request on the main thread and prepares the run.
@@ -71,7 +76,7 @@ using PrepareRun = std::function<PreparedRun(const RunRequest&)>;
 /// Fills the store for the range it was prepared for from the draw service off the main thread:
 /// empty text or what went wrong (a cancelled fill keeps what it stored, and the next fill goes
 /// on from there).
-using FillJob = std::function<QString(const Progress&)>;
+using FillJob = std::function<QString(std::stop_token stop, const Progress&)>;
 /// Reads what a fill of the range needs on the main thread and gives the job.
 using PrepareFill = std::function<FillJob(QDate from, QDate to)>;
 
@@ -97,8 +102,8 @@ public:
     QLabel* statusLabel() const { return status_; }
     QTableWidget* summaryTable() const { return table_; }
     QChartView* chartView(charts::ChartKind kind) const;
-    /// True while a run or a fill is on its thread.
-    bool busy() const { return worker_.joinable(); }
+    /// True while the window waits for a run or a fill (not for one it has stopped).
+    bool busy() const { return job_ != 0; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -106,9 +111,13 @@ protected:
 private:
     void startRun();
     void startFill();
-    void start(std::function<void(const Progress&)> body, QProgressBar* bar, bool withEta);
+    using Deliver = std::function<void(const std::function<void()>&)>;
+    // Runs `body` on a job thread; `deliver` hands what it gives to the window on the main
+    // thread, and drops it when the window has gone or the job is no longer the window's.
+    void start(std::function<void(std::stop_token, const Progress&, const Deliver&)> body, QProgressBar* bar,
+               bool withEta);
     void finished();
-    void cancelAndWait();
+    void stopJob();
     void showOutput(const RunOutput& output);
     void setBusy(bool busy);
     RunRequest request() const;
@@ -136,8 +145,13 @@ private:
     QChartView* drawdown_ = nullptr;
     QChartView* sweepView_ = nullptr;
 
-    std::thread worker_;
-    std::shared_ptr<std::atomic<bool>> cancel_;
+    /// The window as the job threads reach it: cleared when it goes.
+    struct Receiver;
+    std::shared_ptr<Receiver> receiver_;
+    /// The job the window waits for (0: none), and what stops it.
+    std::uint64_t job_ = 0;
+    std::uint64_t lastJob_ = 0;
+    std::stop_source stop_;
     /// What the job that runs was started for: a second press of its button stops it.
     QPushButton* jobButton_ = nullptr;
     QString jobButtonCaption_;

@@ -117,9 +117,14 @@ PrepareRun EngineRun(const window::Form1& form, LoadDraws load)
         backtest::RulesOrError rules = backtest::RulesFromForm(form, afterStop);
         if (!rules.rules)
             return {QString::fromStdU16String(rules.error), {}};
-        return {QString(), [rules = *rules.rules, load, request](const Progress& progress) {
+        return {QString(),
+                [rules = *rules.rules, load, request](std::stop_token stop, const Progress& progress) {
                     RunOutput output;
-                    const DrawsForRun draws = load(request.from, request.to, kHistoryDraws);
+                    const DrawsForRun draws = load(request.from, request.to, kHistoryDraws, stop);
+                    if (draws.stopped || stop.stop_requested()) {
+                        output.error = QStringLiteral("已取消");
+                        return output;
+                    }
                     if (!draws.error.isEmpty()) {
                         output.error = draws.error;
                         return output;
@@ -129,10 +134,9 @@ PrepareRun EngineRun(const window::Form1& form, LoadDraws load)
                         return output;
                     }
                     const std::size_t replayed = draws.draws.size() - draws.historyDraws;
-                    std::stop_source stop;
                     backtest::RunOptions options;
                     options.replay.equityEvery = std::max<std::size_t>(1, replayed / kEquityPoints);
-                    options.stop = stop.get_token();
+                    options.stop = stop;
                     const bool sweep = request.sweep && !request.sweepSequences.isEmpty() &&
                                        !request.sweepDigitCounts.empty();
                     const backtest::SweepGrid grid = GridOf(request, rules);
@@ -145,8 +149,7 @@ PrepareRun EngineRun(const window::Form1& form, LoadDraws load)
                     const double all = static_cast<double>(seeds.size()) * (1 + cells);
                     double before = 0;
                     options.progress = [&](std::size_t done, std::size_t) {
-                        if (!progress(before + static_cast<double>(done), all))
-                            stop.request_stop();
+                        progress(before + static_cast<double>(done), all);
                     };
                     const auto results =
                         backtest::ReplaySeeds(rules, draws.draws, draws.historyDraws, seeds, options);

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QString>
 #include <functional>
+#include <stop_token>
 #include <vector>
 
 namespace tessaly::window {
@@ -26,11 +27,13 @@ struct DrawsForRun
     QString error;
     /// Stored rows left out because their issue or digits are no draw of this lottery.
     std::size_t skippedRows = 0;
+    /// The load was stopped before its end: the draws are none.
+    bool stopped = false;
 };
 
 /// Loads, on the job's thread, the current lottery's stored draws from `from` to `to` and up to
-/// `history` draws before them.
-using LoadDraws = std::function<DrawsForRun(QDate from, QDate to, std::size_t history)>;
+/// `history` draws before them; a stop request ends the load early.
+using LoadDraws = std::function<DrawsForRun(QDate from, QDate to, std::size_t history, std::stop_token stop)>;
 
 /// Reads the rules from `form` (on the main thread, at the start of every run) and gives the job
 /// that replays them over what `load` gives.
