@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineSeries>
 #include <QProgressBar>
@@ -441,6 +442,25 @@ private:
     std::filesystem::path path_;
 };
 
+// Runs the main thread's event loop (without the 10 ms sleeps of QTest::qWait, which a stall
+// measure would see) until `done` or `ms` have passed.
+template <typename F> bool LoopUntil(F done, int ms)
+{
+    QEventLoop loop;
+    QTimer poll, limit;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done())
+            loop.quit();
+    });
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    poll.start(1);
+    limit.setSingleShot(true);
+    limit.start(ms);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
 // The main thread's longest wait between two events, from when it starts until it is read: a
 // 1 ms timer that notes the largest gap between its ticks.
 class Stall
@@ -521,9 +541,9 @@ TEST_F(BacktestWindowTest, ClosingDuringTheLoadOrTheNumberSetPassOfAYearEndsTheR
         const qint64 closeMs = clock.elapsed();
         EXPECT_FALSE(window->isVisible());
         window.reset();
-        ASSERT_TRUE(WaitFor([&] { return ended.load(); }, 60000));
+        ASSERT_TRUE(LoopUntil([&] { return ended.load(); }, 60000));
         const qint64 endedMs = clock.elapsed();
-        QTest::qWait(20);
+        LoopUntil([] { return false; }, 20);
         std::printf("[ stall ] %s: the close took %lld ms, the job ended %lld ms after it; the main "
                     "thread's longest stall %lld ms\n",
                     phase == CloseIn::Load ? "during the load" : "during the pass",
