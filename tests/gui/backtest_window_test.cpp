@@ -580,6 +580,28 @@ TEST_F(BacktestWindowTest, AJobThatThrowsShowsItsErrorAndTheProgramGoesOn)
         << window->statusLabel()->text().toStdString();
 }
 
+// The program's end: the jobs still running are asked to stop and waited for, so none outlives
+// what it reads; a job that ended is not counted.
+TEST(JobThreads, TheirEndStopsAndWaitsForTheJobsStillRunning)
+{
+    std::atomic<bool> sawStop{false}, ended{false};
+    {
+        JobThreads threads;
+        threads.start([](std::stop_token) {});
+        threads.start([&](std::stop_token stop) {
+            while (!stop.stop_requested())
+                std::this_thread::sleep_for(1ms);
+            sawStop = true;
+            std::this_thread::sleep_for(20ms); // still on its way out when the end comes
+            ended = true;
+        });
+        EXPECT_TRUE(WaitFor([&] { return threads.running() == 1; }, 2000));
+        EXPECT_FALSE(sawStop);
+    }
+    EXPECT_TRUE(sawStop);
+    EXPECT_TRUE(ended);
+}
+
 // A store written before rows were checked may hold a row that is no issue of the lottery, one
 // that sorts inside the range: it is left out and counted, and the run goes on.
 TEST(LoadStoredDraws, LeavesOutAndCountsARowThatIsNoDraw)
