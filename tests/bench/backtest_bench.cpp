@@ -7,6 +7,9 @@
 #include "sim/backtest/draws.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <stop_token>
+#include <thread>
 
 namespace {
 
@@ -66,5 +69,42 @@ void BM_BacktestYear(benchmark::State& state)
 }
 // {seeds, threads}: 4 seeds on one thread, 16 seeds on all cores (threads 0).
 BENCHMARK(BM_BacktestYear)->Args({4, 1})->Args({16, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The number-set pass alone over the year (a run of no seeds), and how soon a stop sent `arg` ms
+// after a run's start, while the pass still runs, ends it: the wall time from the stop request
+// to the run's return.
+void BM_NumberSetPassYear(benchmark::State& state)
+{
+    const std::vector<Draw>& draws = YearOfDraws();
+    const Rules rules = YearRules();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tessaly::backtest::ReplaySeeds(rules, draws, kHistory, {}));
+}
+BENCHMARK(BM_NumberSetPassYear)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StopDuringNumberSetPass(benchmark::State& state)
+{
+    const std::vector<Draw>& draws = YearOfDraws();
+    const Rules rules = YearRules();
+    const std::vector<std::uint64_t> seeds = tessaly::backtest::SeedRange(1, 4);
+    std::size_t replayed = 0;
+    for (auto _ : state) {
+        std::stop_source stop;
+        tessaly::backtest::RunOptions options;
+        options.stop = stop.get_token();
+        std::thread run([&] {
+            replayed += tessaly::backtest::ReplaySeeds(rules, draws, kHistory, seeds, options).size();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(state.range(0)));
+        const auto asked = std::chrono::steady_clock::now();
+        stop.request_stop();
+        run.join();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
+    }
+    // Seeds replayed although the stop came in the pass: 0 while the pass is longer than the wait.
+    state.counters["seeds_replayed"] = static_cast<double>(replayed);
+}
+BENCHMARK(BM_StopDuringNumberSetPass)->Arg(20)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace

@@ -118,6 +118,30 @@ bool JobsEnded()
     return WaitFor([] { return JobThreads::Program().running() == 0; });
 }
 
+// Every issue of lottery 0 from `from` to `to` stored at `path`, with digits of a fixed sequence.
+::testing::AssertionResult StoreDraws(const std::filesystem::path& path, const Date& from, const Date& to)
+{
+    std::string error;
+    auto store = drawstore::DrawStore::Open(path, error);
+    if (!store)
+        return ::testing::AssertionFailure() << error;
+    std::vector<drawstore::StoredDraw> draws;
+    const auto& row = window::LotteryCatalogue()[0];
+    std::uint32_t x = 12345;
+    for (const auto& slot : drawstore::IssuesBetween(from, to, row)) {
+        std::string digits;
+        for (int i = 0; i < 5; ++i) {
+            x = x * 1103515245u + 12345u;
+            digits += static_cast<char>('0' + (x >> 16) % 10);
+        }
+        draws.push_back(
+            {ToUtf8(row.feed), slot.id, drawstore::FormatStoreTime(slot.drawTime), digits, "test"});
+    }
+    if (!store->put(draws, error))
+        return ::testing::AssertionFailure() << error;
+    return ::testing::AssertionSuccess();
+}
+
 class BacktestWindowTest : public ::testing::Test
 {
 protected:
@@ -328,24 +352,7 @@ TEST_F(BacktestWindowTest, ReplaysStoredDrawsWithTheLiveSettingsOnTheEngine)
         std::filesystem::temp_directory_path() / ("tessaly-backtest-gui-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     const auto path = dir / "draws.sqlite";
-    std::string error;
-    {
-        auto store = drawstore::DrawStore::Open(path, error);
-        ASSERT_TRUE(store) << error;
-        std::vector<drawstore::StoredDraw> draws;
-        const auto& row = window::LotteryCatalogue()[0];
-        std::uint32_t x = 12345;
-        for (const auto& slot : drawstore::IssuesBetween(Date{2026, 12, 19}, Date{2026, 12, 21}, row)) {
-            std::string digits;
-            for (int i = 0; i < 5; ++i) {
-                x = x * 1103515245u + 12345u;
-                digits += static_cast<char>('0' + (x >> 16) % 10);
-            }
-            draws.push_back(
-                {ToUtf8(row.feed), slot.id, drawstore::FormatStoreTime(slot.drawTime), digits, "test"});
-        }
-        ASSERT_TRUE(store->put(draws, error)) << error;
-    }
+    ASSERT_TRUE(StoreDraws(path, Date{2026, 12, 19}, Date{2026, 12, 21}));
     std::size_t loadedDraws = 0, loadedHistory = 0;
     LoadDraws load = [&](QDate from, QDate to, std::size_t history, std::stop_token stop) {
         auto d = app::LoadStoredDraws(path, 0, Date{from.year(), from.month(), from.day()},
@@ -418,22 +425,7 @@ private:
             std::filesystem::temp_directory_path() / ("tessaly-backtest-year-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
         path_ = dir / "draws.sqlite";
-        std::string error;
-        auto store = drawstore::DrawStore::Open(path_, error);
-        EXPECT_TRUE(store) << error;
-        const auto& row = window::LotteryCatalogue()[0];
-        std::vector<drawstore::StoredDraw> draws;
-        std::uint32_t x = 12345;
-        for (const auto& slot : drawstore::IssuesBetween(AddDays(kFrom, -1), kTo, row)) {
-            std::string digits;
-            for (int i = 0; i < 5; ++i) {
-                x = x * 1103515245u + 12345u;
-                digits += static_cast<char>('0' + (x >> 16) % 10);
-            }
-            draws.push_back(
-                {ToUtf8(row.feed), slot.id, drawstore::FormatStoreTime(slot.drawTime), digits, "test"});
-        }
-        EXPECT_TRUE(store && store->put(draws, error)) << error;
+        EXPECT_TRUE(StoreDraws(path_, AddDays(kFrom, -1), kTo));
         dir_ = dir;
     }
     ~YearStore() { std::filesystem::remove_all(dir_); }

@@ -2,7 +2,8 @@
 // The threads the 回测 windows' jobs run on. A job that is asked to stop ends by itself: no one
 // on the main thread waits for it, so closing a window or pressing 停止 never holds the main
 // window. Only the program's end waits for the jobs still running (each has been asked to stop
-// by then and ends within milliseconds), so that none outlives what it reads.
+// by then: a run ends within milliseconds, a fill after the request in flight), so that none
+// outlives what it reads.
 
 #include <atomic>
 #include <cstddef>
