@@ -7,12 +7,12 @@
 #include "backtest/engine.h"
 #include "backtest/rules.h"
 #include "base/text.h"
+#include "cli/run_window.h"
 #include "drawdata/issue_clock.h"
 #include "drawstore/issues.h"
 #include "platform/charts/from_engine.h"
 #include "platform/charts/png.h"
-#include "stake/stake_sequence.h"
-#include "window/form1.h"
+#include "settings/settings_file.h"
 
 #include <algorithm>
 #include <chrono>
@@ -51,97 +51,6 @@ std::optional<backtest::Draw> ToEngineDraw(const drawstore::StoredDraw& stored,
     for (std::size_t i = 0; i < 5; ++i)
         draw.digits[i] = static_cast<char16_t>(stored.digits[i]);
     return draw;
-}
-
-// The stop-loss the window would set by itself for these rules; none where it would leave its box
-// as it is.
-std::optional<Decimal> DerivedLowerLimit(const backtest::Rules& rules)
-{
-    const auto b = ToInt16(rules.baseMultiplier.toText());
-    if (!b)
-        return std::nullopt;
-    const std::int16_t sum = stake::ParseStakeSequence(Join(rules.stakeSequence, u",")).sum;
-    const auto lower = stake::DefaultLowerLimit(rules.unitDivisor, rules.digitCount, *b, sum);
-    return lower ? std::optional(Decimal::FromInt(*lower)) : std::nullopt;
-}
-
-// NAME=VALUE of the window's boxes, converted as the program converts them.
-std::optional<std::string> ApplyWindowSetting(backtest::Rules& rules, const std::string& setting)
-{
-    const auto eq = setting.find('=');
-    const std::string name = setting.substr(0, eq);
-    const Text value = FromUtf8(setting.substr(eq + 1));
-    auto int16 = [&](std::int16_t& field) -> std::optional<std::string> {
-        const auto v = ToInt16(value);
-        if (!v)
-            return name + " takes a number";
-        field = *v;
-        return std::nullopt;
-    };
-    auto decimal = [&](Decimal& field) -> std::optional<std::string> {
-        const auto v = Decimal::Parse(value);
-        if (!v)
-            return name + " takes a decimal number";
-        field = *v;
-        return std::nullopt;
-    };
-    if (name == "Text5")
-        return decimal(rules.baseMultiplier);
-    if (name == "Tjiangjin")
-        return decimal(rules.prize);
-    if (name == "Textshang")
-        return decimal(rules.upperLimit);
-    if (name == "Textxia")
-        return decimal(rules.lowerLimit);
-    if (name == "Tyczq")
-        return int16(rules.refreshPeriod);
-    if (name == "Txtcishu")
-        return int16(rules.plannedWins);
-    if (name == "Tjiange")
-        return int16(rules.statWindow);
-    if (name == "Text6")
-        return int16(rules.digitCount);
-    if (name == "unit")
-        return int16(rules.unitDivisor);
-    if (name == "Tbts") {
-        rules.stakeSequence = backtest::SplitStakeSequence(value);
-        return std::nullopt;
-    }
-    if (name == "Tgua") {
-        rules.missTrail = value;
-        return std::nullopt;
-    }
-    if (name == "Combo1") {
-        std::int16_t position = 0;
-        if (auto e = int16(position); e || position < 0 || position > 4)
-            return std::string("Combo1 is 0 (万位) .. 4 (个位)");
-        rules.position = position;
-        return std::nullopt;
-    }
-    if (name == "kill") { // the killed slots, as digits ("37")
-        rules.slotActive.fill(true);
-        for (char16_t c : value) {
-            if (c < u'0' || c > u'9')
-                return std::string("kill takes the killed slots as digits");
-            rules.slotActive[static_cast<std::size_t>(c - u'0')] = false;
-        }
-        return std::nullopt;
-    }
-    if (name == "Check2" || name == "Check3" || name == "Check4") {
-        const bool on = value == u"1";
-        (name == "Check2"   ? rules.machineSelect
-         : name == "Check3" ? rules.sameNumberStops
-                            : rules.dynamicOn) = on;
-        return std::nullopt;
-    }
-    if (name == "Option1") {
-        std::int16_t option = -1;
-        if (auto e = int16(option); e || option < -1 || option > 4)
-            return std::string("Option1 is -1 (none) or 0 .. 4");
-        rules.dynamicOption = option;
-        return std::nullopt;
-    }
-    return "no window setting " + name;
 }
 
 // "seq=1,2,4;1,3,9 digits=4,5 tyczq=5,7": each axis left out keeps the base rules' value.
@@ -305,65 +214,35 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
         err << (missing.size() > 50 ? " ...\n" : "\n");
     }
 
-    // The window's own settings as a fresh window holds them for this lottery, then the file's.
     backtest::AfterStop afterStop;
     if (o.afterStop != "end") {
         afterStop.kind = backtest::AfterStop::Kind::Restart;
         afterStop.waitPeriods = std::stoi(o.afterStop.substr(8));
     }
-    window::Form1 form;
-    window::SelectLottery(form, Text(), static_cast<std::int16_t>(o.lottery));
-    // The start-up's money unit: 厘 until the user picks another (--set unit=N).
-    form.unitDivisor = 1000;
-    // The start-up's five bet positions, 万位 selected; --set Combo1=N names another.
-    form.Combo1.clear();
-    for (TextView position : {u"万位定胆", u"千位定胆", u"百位定胆", u"十位定胆", u"个位定胆"})
-        form.Combo1.addItem(position);
-    form.Combo1.setListIndex(0);
-    // The start-up opens every slot of the kill panel and ticks the alarm stop (报警止步), so a run
-    // here judges by the same stop rules as the 回测 window of a freshly started program.
-    form.slotActive.fill(true);
-    form.Check3.setValue(1);
-    // The draws counted as the window's Tjiange box holds them at start-up.
-    if (const auto window = ToInt16(form.Tjiange.text()))
-        form.statWindow = *window;
-    const backtest::RulesOrError fromWindow = backtest::RulesFromForm(form, afterStop);
-    if (!fromWindow.rules) {
-        err << "zephrin-backtest: " << ToUtf8(fromWindow.error) << "\n";
-        return 1;
-    }
-    backtest::Rules rules = *fromWindow.rules;
+    // The window of a freshly started program, set as the options say.
+    std::optional<SettingsFile> settingsFile;
     if (!o.settings.empty()) {
-        backtest::RulesOrError applied = backtest::ApplySettingsFile(rules, o.settings);
-        if (!applied.rules) {
-            err << "zephrin-backtest: " << o.settings << ": " << ToUtf8(applied.error) << "\n";
+        std::ifstream in(o.settings, std::ios::binary);
+        std::string bytes(settings::kMaxSettingsBytes + 1, '\0');
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!in.is_open() || in.bad()) {
+            err << "zephrin-backtest: " << o.settings << ": the settings file cannot be read\n";
             return 1;
         }
-        rules = *applied.rules;
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+        settingsFile = SettingsFile{o.settings, std::move(bytes)};
     }
-    bool lowerLimitSet = false, sequenceSet = !o.settings.empty();
-    for (const std::string& setting : o.window) {
-        if (const auto problem = ApplyWindowSetting(rules, setting)) {
-            err << "zephrin-backtest: --set " << setting << ": " << *problem << "\n";
-            return 1;
-        }
-        lowerLimitSet = lowerLimitSet || setting.rfind("Textxia=", 0) == 0;
-        sequenceSet = sequenceSet || setting.rfind("Tbts=", 0) == 0;
-    }
-    // Loading a sequence puts the stop-loss just above its whole cost, as the stake box's change
-    // does in the window; a lower limit given here is kept.
-    if (sequenceSet && !lowerLimitSet) {
-        if (const auto derived = DerivedLowerLimit(rules))
-            rules.lowerLimit = *derived;
-    }
-
-    // Values the window cannot hold would replay to all zeros: refused here.
-    if (rules.unitDivisor != 1 && rules.unitDivisor != 10 && rules.unitDivisor != 100 &&
-        rules.unitDivisor != 1000) {
-        err << "zephrin-backtest: unit " << rules.unitDivisor
-            << " is none of 1 (元), 10 (角), 100 (分), 1000 (厘)\n";
+    const WindowRules fromWindow = RulesOfFreshWindow(
+        o.lottery, settingsFile, o.window, std::span<const backtest::Draw>(draws.data(), history), afterStop);
+    for (const std::string& notice : fromWindow.notices)
+        err << "zephrin-backtest: " << notice << "\n";
+    if (!fromWindow.rules) {
+        err << "zephrin-backtest: " << fromWindow.error << "\n";
         return 1;
     }
+    const backtest::Rules rules = *fromWindow.rules;
+
+    // Values the window holds but a replay cannot judge: refused here.
     if (rules.digitCount < 1 || rules.digitCount > 10) {
         err << "zephrin-backtest: the digit count (Text6) " << rules.digitCount << " is not 1 .. 10\n";
         return 1;

@@ -54,9 +54,13 @@ Text FetchHistoryLine(window::App& app, std::int16_t back)
     const std::optional<DrawDocument> document = FetchIssueDocument(app, *issueId);
     if (!document)
         return Text(kFetchErrorText);
-    const Text code = CodeOf(*document);
-    Text line = Right(document->issue, 4) + u" " + code;
-    for (char16_t digit : code)
+    return HistoryLine(document->issue, CodeOf(*document));
+}
+
+Text HistoryLine(TextView issue, TextView digits)
+{
+    Text line = Right(issue, 4) + u" " + Text(digits);
+    for (char16_t digit : digits)
         line += Text(u" ") + digit;
     return line;
 }

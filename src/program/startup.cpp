@@ -1,9 +1,13 @@
 // The load of Form1: runs once before any timer fires and brings the window state to working
-// values. Steps 1 to 18 run in order; from step 19 on a step that fails is skipped alone.
+// values. The window's own defaults (SetUpFreshWindow) come after the stored key and the
+// screen, and before the first draw is awaited; after the first prediction a step that fails
+// is skipped alone. Among the defaults, the kill panel, the colours and the stake box's
+// figures come right after the game switch: nothing between there and the first prediction
+// reads them.
 //
-// Platform mappings: the owner window of step 1 exists only on Windows (elsewhere hiding it
-// does nothing), and the second-copy check of step 23 is a per-user lock that the running copy
-// holds for its life. It stays at step 23: a second copy fetches and loads like the first, then
+// Platform mappings: the owner window exists only on Windows (elsewhere hiding it does
+// nothing), and the second-copy check is a per-user lock that the running copy holds for its
+// life. It stays after the first prediction: a second copy fetches and loads like the first, then
 // closes, and stops its timers so that nothing of it runs on.
 #include "program/startup.h"
 
@@ -53,41 +57,58 @@ void ShowStartupNotices(App& app, const std::vector<Text>& notices)
         stake::WriteRecordLine(app.form, *it);
 }
 
-bool Form_Load(App& app)
+void SetUpFreshWindow(App& app, std::int16_t lottery)
 {
     Form1& f = app.form;
-    // 1 - 2: the owner window and the stake box's backdrop.
-    app.os.windowing.hideOwnerWindow();
-    app.os.windowing.attachStakeBoxBackdrop();
-    // 3 - 9: the stored key, the light, the size, the topmost band, the screen, the unit.
-    settings::RestoreAccessKey(app);
+    // The light, the size, the money unit.
     f.Shape1.setShape(ShapeKind::Circle);
     f.window.setSize(kWidthOpen, kHeightOpen);
-    chrome::MakeTopmost(app);
-    const platform::ScreenSize screen = app.os.windowing.screenSizePx();
-    f.screenWidthPx = ToScreenPixels(screen.width);
-    f.screenHeightPx = ToScreenPixels(screen.height);
     f.unitDivisor = 1000;
     f.Label14.setForeColor(kBlue);
 
-    // 10: the bet positions.
+    // The bet positions.
     f.Combo1.clear();
     for (TextView position : {u"万位定胆", u"千位定胆", u"百位定胆", u"十位定胆", u"个位定胆"})
         f.Combo1.addItem(position);
     f.Combo1.setListIndex(0);
 
-    // 11: the lotteries; selecting the first runs the game switch (the Click of Combo2).
+    // The lotteries; selecting one runs the game switch (the Click of Combo2), which loads its file.
     f.Combo2.clear();
     for (const LotteryRow& row : LotteryCatalogue())
         f.Combo2.addItem(row.displayName);
-    f.Combo2.setListIndex(0);
+    f.Combo2.setListIndex(lottery);
 
-    // 12 - 13: self-select mode, the alarm stop, the longest streaks of the log.
+    // Self-select mode, the alarm stop.
     f.Check2.setCaption(u"自选");
     f.Check3.setValue(1);
+
+    // The panel open, the fetch count, the colour table, the self-select set, and the stake box's
+    // figures (its tooltip and the stop-loss) from the sequence and digit count the file gave.
+    f.slotActive.fill(true);
+    f.fetchCount = 0;
+    f.Label25.setCaption(u"0");
+    analysis::InitSlotColours(f);
+    f.selfSelectSet = u"0123456789";
+    stake::Tbts_Change(app);
+}
+
+bool Form_Load(App& app)
+{
+    Form1& f = app.form;
+    // The owner window, the stake box's backdrop, the stored key, the topmost band, the screen.
+    app.os.windowing.hideOwnerWindow();
+    app.os.windowing.attachStakeBoxBackdrop();
+    settings::RestoreAccessKey(app);
+    chrome::MakeTopmost(app);
+    const platform::ScreenSize screen = app.os.windowing.screenSizePx();
+    f.screenWidthPx = ToScreenPixels(screen.width);
+    f.screenHeightPx = ToScreenPixels(screen.height);
+
+    // The window's own defaults and the first lottery; then the longest streaks of the log.
+    SetUpFreshWindow(app, 0);
     f.Label14.setCaption(stake::LongestStreaksCaption(f.Text2.text()));
 
-    // 14 - 18: wait for the new draw, show it and a first prediction.
+    // Wait for the new draw, show it and a first prediction.
     WaitForNewDraw(app);
     f.Label2.setCaption(drawdata::FetchLatestDraw(app));
     if (f.Label2.caption().starts_with(u"20"))
@@ -97,10 +118,9 @@ bool Form_Load(App& app)
                             ? drawdata::RunningIssueId(app) + Text(kPredictionHeader)
                             : Text(kPredictionHeader));
 
-    // 19 - 22: each step on its own; one that fails leaves the others to run.
+    // From here each step on its own; one that fails leaves the others to run.
     if (const std::optional<std::int16_t> count = ToInt16(f.Text6.text()))
         f.Text1.setText(analysis::PickBetDigits(app, *count));
-    stake::Tbts_Change(app);
     f.winCountAtStart = 0;
     f.Timer1.setInterval(1000);
     f.Timer2.setInterval(500);
@@ -108,19 +128,14 @@ bool Form_Load(App& app)
     if (f.Timer3.enabled())
         f.Timer3.setEnabled(false);
 
-    // 23: a second copy closes.
+    // A second copy closes.
     if (!app.os.instance.acquire()) {
         for (Timer* timer : {&f.Timer1, &f.Timer2, &f.Timer3})
             timer->setEnabled(false);
         return false;
     }
 
-    // 24 - 28: the panel, the fetch count, the colour table, the self-select set, a pause.
-    f.slotActive.fill(true);
-    f.fetchCount = 0;
-    f.Label25.setCaption(u"0");
-    analysis::InitSlotColours(f);
-    f.selfSelectSet = u"0123456789";
+    // The operator's safety state, and a pause.
     RestoreSafetyState(app);
     app.os.loop.sleep(300);
     return true;

@@ -2,6 +2,7 @@
 
 #include "base/text.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace tessaly::window {
@@ -9,6 +10,14 @@ struct App;
 }
 
 namespace tessaly::program {
+
+/// The window as the start-up sets it up from its own defaults, before the first draw: the
+/// light, the size, the money unit 厘, the bet positions with 万位 selected, the lotteries with
+/// `lottery` selected (its game switch loads that lottery's settings file), self-select mode,
+/// the alarm stop ticked, every slot of the kill panel open with its colours, the self-select
+/// set and the stake box's figures. Form_Load runs it, and zephrin-backtest builds its window
+/// with it, so that a replay starts from the window of a freshly started program.
+void SetUpFreshWindow(window::App& app, std::int16_t lottery = 0);
 
 /// The load of Form1: brings every piece of window state to a working value before any
 /// timer fires. Returns false when this copy must close (another copy runs).

@@ -1,0 +1,124 @@
+// zephrin-backtest's window settings (--set) against the window itself: the kill panel set on the
+// command line kills as a click on the panel does, and a value the window's box cannot hold is
+// refused, naming the setting.
+#include "drawstore_support.h"
+#include "sim/backtest/draws.h"
+#include "sim/cycle/cycle_world.h"
+#include "sim/cycle/page_bets.h"
+
+#include <gtest/gtest.h>
+
+namespace tessaly::testing {
+namespace {
+
+constexpr int kHN300 = 2; // the five-minute lottery
+const Date kDay{2024, 3, 15};
+
+/// A store holding the day before kDay and kDay of the five-minute lottery, with the digits the
+/// sim's draw service publishes, so the window and the backtest see the same draws.
+void FillStore(const std::filesystem::path& home)
+{
+    const Text feed(window::LotteryCatalogue()[kHN300].feed);
+    std::string rows = "issue,digits\n";
+    for (const backtest::Draw& d : SyntheticDraws(feed, AddDays(kDay, -1), 1, 5, 2 * 288))
+        rows += ToUtf8(d.issue) + "," + ScriptedDrawService::DefaultDigits(feed, d.issue) + "\n";
+    WriteAll(home / "draws.csv", rows);
+    BacktestProcess import(home, {"import", "--lottery", "HN300", (home / "draws.csv").string()});
+    ASSERT_EQ(import.wait(), 0) << import.err();
+}
+
+std::vector<std::string> RunArgs(const std::vector<std::string>& sets,
+                                 const std::vector<std::string>& more = {})
+{
+    std::vector<std::string> args{"--lottery",  "HN300",   "--from", "2024-03-15", "--to",
+                                  "2024-03-15", "--seeds", "1",      "--quiet"};
+    for (const std::string& s : sets)
+        args.insert(args.end(), {"--set", s});
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+bool HoldsAKilledDigit(TextView digits)
+{
+    return digits.find_first_of(u"01234") != TextView::npos;
+}
+
+// Slots 0 .. 4 killed in self-select mode take the digits 0 .. 4 out of the number set at once,
+// so the first bet draws its three digits from 5 .. 9: in the window, as the betting page got
+// them, and in the backtest of the same draws, as its first record line shows them.
+TEST(KillsFromTheCommandLine, TheFirstBetHoldsNoKilledDigitInTheWindowAndInTheBacktest)
+{
+    // The window: the history in its box, five slots clicked, automatic mode for one period.
+    CycleWorld w(LocalDateTime{kDay, 6, 0, 20, 0});
+    window::Form1& f = w.t.form;
+    ASSERT_TRUE(w.start());
+    f.Combo2.setListIndex(kHN300);
+    w.calibrate();
+    f.windowGuardUnsetTold = true;
+    f.Tbts.setText(u"1,2,4");
+    f.Text6.setText(u"3");
+    const std::int64_t periodMs = 5 * 60'000;
+    const std::int64_t midnight = ToEpochMs(LocalDateTime{kDay, 0, 0, 0, 0});
+    const int n0 = static_cast<int>((w.t.sim.clock.nowMs() - midnight) / periodMs) + 1;
+    const std::int64_t periodStart = midnight + std::int64_t{n0} * periodMs;
+    const std::vector<backtest::Draw> history = SyntheticDraws(f.feedName, kDay, n0 - 39, 5, 40);
+    w.t.sim.loop.runUntil(periodStart + 12'000);
+    f.statWindow = 30;
+    f.Ttj.setText(HistoryText(history, history.size(), history.size()));
+    for (std::size_t i = 0; i < 5; ++i)
+        f.Lb[i].click();
+    f.Cmdzidong.click();
+    w.t.sim.loop.runUntil(periodStart + periodMs);
+    const std::vector<PageBet> bets = PageBets(w.t.sim.input.events());
+    ASSERT_EQ(bets.size(), 1u);
+    EXPECT_EQ(bets[0].digits.size(), 3u);
+    EXPECT_FALSE(HoldsAKilledDigit(bets[0].digits)) << ToUtf8(bets[0].digits);
+
+    // The backtest, with the same kills on its command line.
+    TempFolder home;
+    FillStore(home.path);
+    const auto records = home.path / "records.txt";
+    BacktestProcess run(home.path,
+                        RunArgs({"Tbts=1,2,4", "Text6=3", "kill=01234"}, {"--records", records.string()}));
+    ASSERT_EQ(run.wait(), 0) << run.err();
+    std::ifstream lines(records);
+    std::string first;
+    std::getline(lines, first);
+    // "0001 00:05:00 08839 挂01 567 万 1 0001 0.0060": the bet's digits are the fifth field.
+    std::istringstream fields(first);
+    std::string issue, time, drawn, result, digits;
+    fields >> issue >> time >> drawn >> result >> digits;
+    EXPECT_EQ(issue, "0001") << first;
+    EXPECT_EQ(digits.size(), 3u) << first;
+    EXPECT_FALSE(HoldsAKilledDigit(FromUtf8(digits))) << first;
+}
+
+// What the window's box would not take (its key filter: Text5 and Tjiange digits only, Textxia
+// digits and the point) is refused with the setting named, and so are values no check box,
+// list or panel of the window has; what it takes goes through the box's Change.
+TEST(WindowSettingsFromTheCommandLine, RefuseWhatTheWindowCannotHold)
+{
+    TempFolder home;
+    FillStore(home.path);
+    const char* const refused[] = {"Text5=1.5", "Tjiange=-5", "Textxia=-3", "Text6=4a", "Tbts=1,-2,4",
+                                   "Combo1=5",  "Check3=2",   "Option1=9",  "unit=7",   "kill=0a"};
+    for (const char* set : refused) {
+        BacktestProcess run(home.path, RunArgs({"Tbts=1,2,4", set}));
+        EXPECT_EQ(run.wait(), 1) << set;
+        EXPECT_NE(run.err().find(std::string("--set ") + set + ": "), std::string::npos) << run.err();
+    }
+
+    // Text5=2 and the 元 unit make the stake box's cost, and the stop-loss the window puts just
+    // above it: 7 stakes of 5 digits at 2 yuan, twice, 140 + 1.
+    const auto json = home.path / "run.json";
+    BacktestProcess run(home.path,
+                        RunArgs({"Tbts=1,2,4", "Text5=2", "unit=1", "Tjiange=0"}, {"--json", json.string()}));
+    ASSERT_EQ(run.wait(), 0) << run.err();
+    const std::string rules = ReadAll(json);
+    EXPECT_NE(rules.find("\"Text5\":\"2\""), std::string::npos) << rules;
+    EXPECT_NE(rules.find("\"Textxia\":\"141\""), std::string::npos) << rules;
+    EXPECT_NE(rules.find("\"Tjiange\":0"), std::string::npos) << rules;
+}
+
+} // namespace
+} // namespace tessaly::testing
