@@ -1,6 +1,7 @@
-// Zephrin: the main window on Qt with the real platform services. It builds the services, the
-// window and the deployment settings, wires the events, runs the window's load, shows the
-// window and hands over to the event loop. The program has no command line.
+// Zephrin for Linux: the main window on Qt with the X11, libcurl and Secret Service adapters. It
+// builds the services, the window and the deployment settings, hands them to the start that both
+// desktops share (program::Start), shows the window and runs the event loop. The program has no
+// command line.
 
 #include "app/backtest_opener.h"
 #include "app/backtest_store.h"
@@ -25,8 +26,7 @@
 #include "platform/x11/x11_clipboard.h"
 #include "platform/x11/x11_safety.h"
 #include "platform/x11/xtest_input.h"
-#include "program/operator_safety.h"
-#include "program/startup.h"
+#include "program/start.h"
 #include "window/app.h"
 #include "window/deployment.h"
 #include "window/form1.h"
@@ -63,12 +63,12 @@ int main(int argc, char** argv)
     platform::fs::DiskFiles files(platform::qt::FromQString(QCoreApplication::applicationDirPath()));
 
     window::Deployment deploy = window::LoadDeployment(files);
-    for (const Text& problem : deploy.problems)
-        std::cerr << "zephrin: " << ToUtf8(problem) << "\n";
+    // What the start-up finds wrong is told on standard error and in the records box.
+    program::Desktop desktop = program::DesktopFor(deploy, FromUtf8(TESSALY_VERSION));
     // The trace of the cycle's actions, only when zephrin.ini names a file.
     platform::trace::RunTrace runTrace(deploy.traceFile);
     if (!runTrace.problem().empty())
-        std::cerr << "zephrin: " << ToUtf8(runTrace.problem()) << "\n";
+        program::Notice(desktop, u"zephrin.ini: " + runTrace.problem());
     platform::Trace& trace = runTrace.trace();
 
     platform::curl::CurlOptions curlOptions;
@@ -84,7 +84,7 @@ int main(int argc, char** argv)
     platform::qt::QtClipboard qtClipboard;
     for (const std::string* error : {&xtest.error, &xclipboard.error}) {
         if (!error->empty())
-            std::cerr << "zephrin: " << *error << "\n";
+            program::Notice(desktop, *error);
     }
     platform::Input& input = xtest.input ? static_cast<platform::Input&>(*xtest.input) : pointerOnly;
     // While Zephrin itself owns the clipboard (the user copied inside its window), the X11
@@ -98,8 +98,10 @@ int main(int argc, char** argv)
     // Operator safety: the stop hot key, the window under the bet button, the bet journal's
     // folder and the dry run's marks. Without a display the inert stand-ins of the seams remain.
     auto stopKey = platform::x11::X11StopKey::Open(ToUtf8(deploy.stopHotkey));
-    if (!stopKey.error.empty())
+    if (!stopKey.error.empty()) {
         std::cerr << "zephrin: " << stopKey.error << "\n";
+        desktop.stopKeyProblem = FromUtf8(stopKey.error);
+    }
     auto probe = platform::x11::X11WindowProbe::Open();
     auto marker = platform::x11::X11Marker::Open();
     platform::posix::PosixStateStore state;
@@ -116,51 +118,34 @@ int main(int argc, char** argv)
     platform::qt::DBusNotifier notifier;
     auto captureKeys = platform::x11::X11CaptureKeys::Open();
     if (!captureKeys.error.empty())
-        std::cerr << "zephrin: " << captureKeys.error << "\n";
+        program::Notice(desktop, captureKeys.error);
     platform::CaptureKeys& keys = captureKeys.keys ? static_cast<platform::CaptureKeys&>(*captureKeys.keys)
                                                    : platform::NoCaptureKeys::Instance();
     platform::qt::QtPointGuide pointGuide;
     platform::qt::QtFileDialog fileDialog(view.mainWindow(), loop);
 
-    platform::Services services{
-        clock,
-        loop,
-        http,
-        input,
-        windowing,
-        clipboard,
-        shell,
-        keystore,
-        files,
-        dialogs,
-        sound,
-        random,
-        instance,
-        trace,
-        stopKey.key ? static_cast<platform::StopSignal&>(*stopKey.key) : platform::NoStopSignal::Instance(),
-        probe ? static_cast<platform::WindowProbe&>(*probe) : platform::NoWindowProbe::Instance(),
-        state,
-        marker ? static_cast<platform::Marker&>(*marker) : platform::NoMarker::Instance(),
-        dataFiles,
-        notifier,
-        keys,
-        pointGuide,
-        fileDialog};
+    platform::StopSignal& stop =
+        stopKey.key ? static_cast<platform::StopSignal&>(*stopKey.key) : platform::NoStopSignal::Instance();
+    platform::WindowProbe& windowProbe =
+        probe ? static_cast<platform::WindowProbe&>(*probe) : platform::NoWindowProbe::Instance();
+    platform::Marker& dryRunMarker =
+        marker ? static_cast<platform::Marker&>(*marker) : platform::NoMarker::Instance();
+    platform::Services services{clock,     loop,     http,  input,       windowing, clipboard,
+                                shell,     keystore, files, dialogs,     sound,     random,
+                                instance,  trace,    stop,  windowProbe, state,     dryRunMarker,
+                                dataFiles, notifier, keys,  pointGuide,  fileDialog};
     window::App app{form, services, deploy};
     dialogs.setCentring(
         [&app](int width, int height) { return chrome::CentreMessageBoxProc(app, width, height); });
 
-    program::WireForm(app);
-    app::BacktestOpener backtest(app, view.mainWindow(), app::DiskBacktestStore(app, curlOptions));
-    if (!program::Form_Load(app))
+    // The 回测 window, on its button once the window is wired.
+    std::unique_ptr<app::BacktestOpener> backtest;
+    desktop.wireBacktest = [&] {
+        backtest = std::make_unique<app::BacktestOpener>(app, view.mainWindow(),
+                                                         app::DiskBacktestStore(app, curlOptions));
+    };
+    if (!program::Start(app, desktop))
         return 0; // another copy runs: this one closes at the end of its start-up
-    program::StartTimers(app);
-    // The user must see, in the window, that the stop hot key does not work.
-    if (!stopKey.error.empty())
-        program::TellSafetyUnavailable(app, FromUtf8(stopKey.error));
-
-    // The version, from the build, shows where the program names itself.
-    form.Label28.setToolTip(u"Zephrin " + FromUtf8(TESSALY_VERSION));
     view.flush();
     view.mainWindow()->show();
     QTimer::singleShot(0, [&] {

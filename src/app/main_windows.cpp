@@ -1,7 +1,8 @@
-// Zephrin for Windows: the main window on Win32 controls with the Windows services. The same
-// start-up as on the other desktops: it builds the services, the window and the deployment
-// settings (zephrin.ini beside the program first), wires the events, runs the window's load,
-// shows the window and hands over to the message loop. The program has no command line.
+// Zephrin for Windows: the main window on Win32 controls with the Windows services. It builds the
+// services, the window and the deployment settings (zephrin.ini beside the program first), hands
+// them to the start that both desktops share (program::Start), shows the window and runs the
+// message loop. The program has no command line. The 回测 window is Linux's alone (a Qt window
+// over the draw store): here its button is hidden.
 //
 // Operator safety as on Linux: the stop hot key (zephrin.ini: stopHotkey), the window under the
 // bet button, the bet journal in %LOCALAPPDATA%\Zephrin and the dry run's marks; the ledger's
@@ -29,8 +30,7 @@
 #include "platform/win32/win32_shell.h"
 #include "platform/win32/win32_state_store.h"
 #include "platform/win32/win32_windowing.h"
-#include "program/operator_safety.h"
-#include "program/startup.h"
+#include "program/start.h"
 #include "window/app.h"
 #include "window/deployment.h"
 #include "window/form1.h"
@@ -38,7 +38,6 @@
 #include <chrono>
 #include <iostream>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -65,17 +64,12 @@ int RunZephrin()
     win32::Win32Files files;
 
     window::Deployment deploy = window::LoadDeployment(files);
-    // What the start-up finds wrong goes to the records box too: started from Explorer, the
-    // program has no console for standard error.
-    std::vector<Text> notices = deploy.problems;
-    for (const Text& problem : deploy.problems)
-        std::cerr << "zephrin: " << ToUtf8(problem) << "\n";
+    // What the start-up finds wrong is told on standard error and in the records box.
+    program::Desktop desktop = program::DesktopFor(deploy, FromUtf8(TESSALY_VERSION));
     // The trace of the cycle's actions, only when zephrin.ini names a file.
     platform::trace::RunTrace runTrace(deploy.traceFile);
-    if (!runTrace.problem().empty()) {
-        std::cerr << "zephrin: " << ToUtf8(runTrace.problem()) << "\n";
-        notices.push_back(u"zephrin.ini: " + runTrace.problem());
-    }
+    if (!runTrace.problem().empty())
+        program::Notice(desktop, u"zephrin.ini: " + runTrace.problem());
     platform::Trace& trace = runTrace.trace();
 
     win32::HttpOptions httpOptions;
@@ -83,10 +77,8 @@ int RunZephrin()
     httpOptions.connectTimeoutMs = deploy.connectTimeoutMs;
     httpOptions.requestTimeoutMs = deploy.requestTimeoutMs;
     win32::Win32Http http(httpOptions);
-    if (http.caRefused()) {
-        std::cerr << "zephrin: " << win32::Win32Http::kCaFileRefused << "\n";
-        notices.push_back(u"zephrin.ini: " + FromUtf8(win32::Win32Http::kCaFileRefused));
-    }
+    if (http.caRefused())
+        program::Notice(desktop, u"zephrin.ini: " + FromUtf8(win32::Win32Http::kCaFileRefused));
 
     win32::Win32Input input;
     win32::Win32Clipboard clipboard;
@@ -96,8 +88,10 @@ int RunZephrin()
     // Operator safety: the stop hot key (its presses come through this thread's message loop),
     // the window under the bet button and the bet journal's folder.
     auto stopKey = win32::Win32StopKey::Open(ToUtf8(deploy.stopHotkey));
-    if (!stopKey.error.empty())
+    if (!stopKey.error.empty()) {
         std::cerr << "zephrin: " << stopKey.error << "\n";
+        desktop.stopKeyProblem = FromUtf8(stopKey.error);
+    }
     win32::Win32WindowProbe probe;
     win32::Win32StateStore state;
     win32::Win32Marker marker;
@@ -109,45 +103,26 @@ int RunZephrin()
         captureKeys ? static_cast<platform::CaptureKeys&>(*captureKeys) : platform::NoCaptureKeys::Instance();
     win32::Win32FileDialog fileDialog(view.mainWindow(), loop);
 
-    platform::Services services{clock,
-                                loop,
-                                http,
-                                input,
-                                windowing,
-                                clipboard,
-                                shell,
-                                keystore,
-                                files,
-                                dialogs,
-                                sound,
-                                random,
-                                instance,
-                                trace,
-                                stopKey.key ? static_cast<platform::StopSignal&>(*stopKey.key)
-                                            : platform::NoStopSignal::Instance(),
-                                probe,
-                                state,
-                                marker,
-                                dataFiles,
-                                notifier,
-                                keys,
-                                platform::NoPointGuide::Instance(),
+    platform::StopSignal& stop =
+        stopKey.key ? static_cast<platform::StopSignal&>(*stopKey.key) : platform::NoStopSignal::Instance();
+    platform::Services services{clock,     loop,
+                                http,      input,
+                                windowing, clipboard,
+                                shell,     keystore,
+                                files,     dialogs,
+                                sound,     random,
+                                instance,  trace,
+                                stop,      probe,
+                                state,     marker,
+                                dataFiles, notifier,
+                                keys,      platform::NoPointGuide::Instance(),
                                 fileDialog};
     window::App app{form, services, deploy};
     dialogs.setCentring(
         [&app](int width, int height) { return chrome::CentreMessageBoxProc(app, width, height); });
 
-    program::WireForm(app);
-    if (!program::Form_Load(app))
+    if (!program::Start(app, desktop))
         return 0; // another copy runs: this one closes at the end of its start-up
-    program::ShowStartupNotices(app, notices);
-    program::StartTimers(app);
-    // The user must see, in the window, that the stop hot key does not work.
-    if (!stopKey.error.empty())
-        program::TellSafetyUnavailable(app, FromUtf8(stopKey.error));
-
-    // The version, from the build, shows where the program names itself.
-    form.Label28.setToolTip(u"Zephrin " + FromUtf8(TESSALY_VERSION));
     view.show();
     const auto shownMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
