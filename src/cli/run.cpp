@@ -103,6 +103,25 @@ std::optional<backtest::SweepGrid> ParseSweep(const std::string& axes, const bac
     return grid;
 }
 
+// A CSV field: quoted when it holds a comma, a quote or a line break (a stake sequence holds
+// commas), its quotes doubled.
+std::string CsvField(const std::string& text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (char c : text)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+std::string Fixed4(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4f", value);
+    return text;
+}
+
 Json PercentilesJson(const backtest::Percentiles& p)
 {
     return Json{{"p5", p.p5}, {"p25", p.p25}, {"p50", p.p50}, {"p75", p.p75}, {"p95", p.p95}};
@@ -310,6 +329,21 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
             err << "zephrin-backtest: " << error << "\n";
             return 1;
         }
+        // The sweep's table as CSV, one row per grid point: opened first, so a file that cannot be
+        // written fails the run before the replay.
+        std::ofstream csv;
+        if (!o.csv.empty()) {
+            csv.open(o.csv, std::ios::binary | std::ios::trunc);
+            if (!csv) {
+                err << "zephrin-backtest: " << o.csv << " cannot be written\n";
+                return 1;
+            }
+            csv << "stake_sequence,digit_count,refresh_period,seeds";
+            for (const char* figure : {"profit", "drawdown"})
+                for (const char* p : {"p5", "p25", "p50", "p75", "p95"})
+                    csv << "," << figure << "_" << p;
+            csv << ",stop_loss_share,bankroll_for_95,mean_profit\n";
+        }
         rows = backtest::Sweep(rules, *grid, draws, history, seeds, run);
         char line[256];
         out << "stake sequence            digits tyczq  profit p50  drawdown p95  stop-loss  bankroll 95%\n";
@@ -320,6 +354,16 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
                           row.summary.profit.p50, row.summary.drawdown.p95, row.summary.stopLossShare * 100,
                           row.summary.bankrollFor95);
             out << line;
+            if (csv.is_open()) {
+                const backtest::Summary& m = row.summary;
+                csv << CsvField(ToUtf8(row.stakeSequence)) << "," << row.digitCount << ","
+                    << row.refreshPeriod << "," << m.seeds;
+                for (const backtest::Percentiles* p : {&m.profit, &m.drawdown})
+                    for (double v : {p->p5, p->p25, p->p50, p->p75, p->p95})
+                        csv << "," << Fixed4(v);
+                csv << "," << Fixed4(m.stopLossShare) << "," << Fixed4(m.bankrollFor95) << ","
+                    << Fixed4(m.meanProfit) << "\n";
+            }
             Json j = SummaryJson(row.summary);
             j["stakeSequence"] = ToUtf8(row.stakeSequence);
             j["digitCount"] = row.digitCount;
@@ -327,6 +371,11 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
             table.push_back(j);
         }
         json["sweep"] = table;
+        csv.close();
+        if (csv.fail()) {
+            err << "zephrin-backtest: " << o.csv << " cannot be written\n";
+            return 1;
+        }
     } else {
         results = backtest::ReplaySeeds(rules, draws, history, seeds, run);
         const backtest::Summary summary = backtest::Summarise(results);

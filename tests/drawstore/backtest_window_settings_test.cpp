@@ -7,6 +7,7 @@
 #include "sim/cycle/page_bets.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace tessaly::testing {
 namespace {
@@ -118,6 +119,44 @@ TEST(WindowSettingsFromTheCommandLine, RefuseWhatTheWindowCannotHold)
     EXPECT_NE(rules.find("\"Text5\":\"2\""), std::string::npos) << rules;
     EXPECT_NE(rules.find("\"Textxia\":\"141\""), std::string::npos) << rules;
     EXPECT_NE(rules.find("\"Tjiange\":0"), std::string::npos) << rules;
+}
+
+// With --sweep, --csv writes the sweep's table: a row per grid point in the order the table
+// prints them, each with the figures the JSON gives for that point.
+TEST(SweepFromTheCommandLine, TheCsvHoldsARowPerPointOfTheGrid)
+{
+    TempFolder home;
+    FillStore(home.path);
+    const auto csv = home.path / "sweep.csv";
+    const auto json = home.path / "sweep.json";
+    BacktestProcess run(home.path,
+                        RunArgs({"Tbts=1,2,4"}, {"--seeds", "5", "--sweep", "seq=1,2,4;1,3,9 digits=4,5",
+                                                 "--csv", csv.string(), "--json", json.string()}));
+    ASSERT_EQ(run.wait(), 0) << run.err();
+    const auto table = nlohmann::json::parse(ReadAll(json), nullptr, false);
+    ASSERT_TRUE(table.contains("sweep")) << ReadAll(json);
+    ASSERT_EQ(table["sweep"].size(), 4u);
+
+    std::ifstream in(csv);
+    std::string header;
+    std::getline(in, header);
+    EXPECT_EQ(header.rfind("stake_sequence,digit_count,refresh_period,seeds,profit_p5,", 0), 0u) << header;
+    std::size_t n = 0;
+    for (std::string line; std::getline(in, line); ++n) {
+        ASSERT_LT(n, 4u) << line;
+        const auto& point = table["sweep"][n];
+        // The sequence is quoted (it holds commas); the figures follow it.
+        const std::string sequence = "\"" + point["stakeSequence"].get<std::string>() + "\"";
+        ASSERT_EQ(line.rfind(sequence + ",", 0), 0u) << line;
+        std::istringstream rest(line.substr(sequence.size() + 1));
+        std::string digits, tyczq, seeds, p5, p25, p50;
+        for (std::string* field : {&digits, &tyczq, &seeds, &p5, &p25, &p50})
+            std::getline(rest, *field, ',');
+        EXPECT_EQ(std::stoi(digits), point["digitCount"].get<int>()) << line;
+        EXPECT_EQ(std::stoi(seeds), 5) << line;
+        EXPECT_NEAR(std::stod(p50), point["profit"]["p50"].get<double>(), 5e-5) << line;
+    }
+    EXPECT_EQ(n, 4u);
 }
 
 } // namespace
