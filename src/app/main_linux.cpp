@@ -63,13 +63,11 @@ int main(int argc, char** argv)
     platform::fs::DiskFiles files(platform::qt::FromQString(QCoreApplication::applicationDirPath()));
 
     window::Deployment deploy = window::LoadDeployment(files);
-    // What the start-up finds wrong is told on standard error and in the records box.
-    program::Desktop desktop = program::DesktopFor(deploy, FromUtf8(TESSALY_VERSION));
-    // The trace of the cycle's actions, only when zephrin.ini names a file.
+    // The trace of the cycle's actions, only when zephrin.ini names a file. What is wrong with
+    // either is told on standard error and, after the load, in the records box.
     platform::trace::RunTrace runTrace(deploy.traceFile);
-    if (!runTrace.problem().empty())
-        program::Notice(desktop, u"zephrin.ini: " + runTrace.problem());
     platform::Trace& trace = runTrace.trace();
+    program::Desktop desktop = program::DesktopFor(deploy, runTrace.problem(), FromUtf8(TESSALY_VERSION));
 
     platform::curl::CurlOptions curlOptions;
     curlOptions.caFile = ToUtf8(deploy.caFile);

@@ -320,6 +320,16 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
         json["rules"] = r;
     }
 
+    // The CSV file, opened before the replay so that one that cannot be written fails at once: a
+    // row per seed, or with a sweep a row per point of its grid.
+    std::ofstream csv;
+    if (!o.csv.empty()) {
+        csv.open(o.csv, std::ios::binary | std::ios::trunc);
+        if (!csv) {
+            err << "zephrin-backtest: " << o.csv << " cannot be written\n";
+            return 1;
+        }
+    }
     std::vector<backtest::SeedResult> results;
     std::vector<backtest::SweepRow> rows;
     if (!o.sweep.empty()) {
@@ -329,15 +339,8 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
             err << "zephrin-backtest: " << error << "\n";
             return 1;
         }
-        // The sweep's table as CSV, one row per grid point: opened first, so a file that cannot be
-        // written fails the run before the replay.
-        std::ofstream csv;
-        if (!o.csv.empty()) {
-            csv.open(o.csv, std::ios::binary | std::ios::trunc);
-            if (!csv) {
-                err << "zephrin-backtest: " << o.csv << " cannot be written\n";
-                return 1;
-            }
+        // The sweep's table as CSV, one row per grid point.
+        if (csv.is_open()) {
             csv << "stake_sequence,digit_count,refresh_period,seeds";
             for (const char* figure : {"profit", "drawdown"})
                 for (const char* p : {"p5", "p25", "p50", "p75", "p95"})
@@ -371,11 +374,6 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
             table.push_back(j);
         }
         json["sweep"] = table;
-        csv.close();
-        if (csv.fail()) {
-            err << "zephrin-backtest: " << o.csv << " cannot be written\n";
-            return 1;
-        }
     } else {
         results = backtest::ReplaySeeds(rules, draws, history, seeds, run);
         const backtest::Summary summary = backtest::Summarise(results);
@@ -392,13 +390,7 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
         json["summary"] = SummaryJson(summary);
         json["summary"]["settlementFailures"] = failures;
         Json perSeed = Json::array();
-        std::ofstream csv;
-        if (!o.csv.empty()) {
-            csv.open(o.csv, std::ios::binary | std::ios::trunc);
-            if (!csv) {
-                err << "zephrin-backtest: " << o.csv << " cannot be written\n";
-                return 1;
-            }
+        if (csv.is_open()) {
             csv << "seed,final_profit,lowest_profit,max_drawdown,max_drawdown_issue,longest_miss_streak,"
                    "highest_stage,sequence_run_outs,settlement_failures,bets,hits,misses,ended";
             for (const char* name : kStopNames)
@@ -443,6 +435,13 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
             }
         }
         json["seeds"] = perSeed;
+    }
+    if (csv.is_open()) {
+        csv.close();
+        if (csv.fail()) {
+            err << "zephrin-backtest: " << o.csv << " cannot be written\n";
+            return 1;
+        }
     }
     json["seconds"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!o.json.empty()) {

@@ -9,12 +9,14 @@
 
 namespace tessaly::program {
 
-Desktop DesktopFor(const window::Deployment& deploy, Text version)
+Desktop DesktopFor(const window::Deployment& deploy, TextView traceProblem, Text version)
 {
     Desktop desktop;
     desktop.version = std::move(version);
     for (const Text& problem : deploy.problems)
         Notice(desktop, problem);
+    if (!traceProblem.empty())
+        Notice(desktop, u"zephrin.ini: " + Text(traceProblem));
     return desktop;
 }
 

@@ -31,8 +31,9 @@ struct Desktop
     std::function<void()> wireBacktest;
 };
 
-/// A desktop of this version, with the problems of its zephrin.ini as its first notices.
-[[nodiscard]] Desktop DesktopFor(const window::Deployment& deploy, Text version);
+/// A desktop of this version, with the problems of its zephrin.ini and of the trace file it names
+/// (`traceProblem`, empty when none) as its first notices.
+[[nodiscard]] Desktop DesktopFor(const window::Deployment& deploy, TextView traceProblem, Text version);
 
 /// Tells `notice` on standard error and keeps it for the records box.
 void Notice(Desktop& desktop, Text notice);
