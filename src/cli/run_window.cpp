@@ -7,6 +7,7 @@
 #include "platform/sim/sim_platform.h"
 #include "program/startup.h"
 #include "settings/settings_file.h"
+#include "stake/stake_sequence.h"
 #include "window/app.h"
 #include "window/catalogue.h"
 #include "window/form1.h"
@@ -154,10 +155,14 @@ WindowRules RulesOfFreshWindow(std::size_t lottery, const std::optional<Settings
         return refuse(file->name + ": " + said);
     }
 
-    // --set, in the order given; a stop-loss given is typed last, so that it is kept whatever
-    // the stake box's change puts there. The kills wait for the history.
+    // --set, in the order given, as the file's lines are: then the stake box's figures are worked
+    // out once more, as the start-up does after the load, so that the stop-loss follows the last
+    // sequence, digit count, multiple and unit whatever their order. A stop-loss given is typed
+    // after that and kept. The kills wait for the history.
     std::optional<std::array<bool, 10>> killed;
     for (const bool lowerLimits : {false, true}) {
+        if (lowerLimits)
+            stake::Tbts_Change(w->app);
         for (const std::string& setting : sets) {
             const auto eq = setting.find('=');
             const std::string name = setting.substr(0, eq);

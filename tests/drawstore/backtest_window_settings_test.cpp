@@ -109,15 +109,16 @@ TEST(WindowSettingsFromTheCommandLine, RefuseWhatTheWindowCannotHold)
         EXPECT_NE(run.err().find(std::string("--set ") + set + ": "), std::string::npos) << run.err();
     }
 
-    // Text5=2 and the 元 unit make the stake box's cost, and the stop-loss the window puts just
-    // above it: 7 stakes of 5 digits at 2 yuan, twice, 140 + 1.
+    // Text5=2, the 元 unit and 3 digits make the stake box's cost, and the stop-loss the window
+    // puts just above it, the digit count given after the sequence too: 7 stakes of 3 digits at
+    // 2 yuan, twice, 84 + 1.
     const auto json = home.path / "run.json";
-    BacktestProcess run(home.path,
-                        RunArgs({"Tbts=1,2,4", "Text5=2", "unit=1", "Tjiange=0"}, {"--json", json.string()}));
+    BacktestProcess run(home.path, RunArgs({"Tbts=1,2,4", "Text5=2", "unit=1", "Tjiange=0", "Text6=3"},
+                                           {"--json", json.string()}));
     ASSERT_EQ(run.wait(), 0) << run.err();
     const std::string rules = ReadAll(json);
     EXPECT_NE(rules.find("\"Text5\":\"2\""), std::string::npos) << rules;
-    EXPECT_NE(rules.find("\"Textxia\":\"141\""), std::string::npos) << rules;
+    EXPECT_NE(rules.find("\"Textxia\":\"85\""), std::string::npos) << rules;
     EXPECT_NE(rules.find("\"Tjiange\":0"), std::string::npos) << rules;
 }
 
