@@ -25,6 +25,7 @@ using platform::kVkControl;
 // The waits of the entry, in milliseconds: they give the page time to react to each step.
 constexpr int kSettleBeforeMs = 1000;
 constexpr int kAfterCodesMs = 500;
+static_assert(kSettleBeforeMs + kAfterCodesMs == kAdmissionAfterMs);
 constexpr int kPerCodeMs = 300;
 constexpr int kPerKeyStepMs = 100;
 constexpr int kBeforeBetButtonMs = 1000;
@@ -227,22 +228,9 @@ Text ClickedBetText(TextView betText, TextView clicked)
 
 Text MultiplierDigits(TextView text4, TextView text5)
 {
-    const auto a = Decimal::Parse(text4);
-    const auto b = Decimal::Parse(text5);
-    if (!a || !b)
-        return {};
-    const auto product = a->times(*b);
-    if (!product)
-        return {};
-    // Only a whole number of zero or more can be typed as digit keys. Typing the digits of
-    // "1.5" or "-6" would enter 15 or 6, a different stake than the boxes say; such a product
-    // types nothing, as an empty box does, and the field keeps what it held.
-    Text m = product->toText();
-    for (char16_t c : m) {
-        if (!IsAsciiDigit(c))
-            return {};
-    }
-    return m;
+    const std::optional<Decimal> m =
+        settlement::TypableMultiple(Decimal::Parse(text4), Decimal::Parse(text5));
+    return m ? m->toText() : Text();
 }
 
 void ClickNumberButton(window::App& app, int index)
@@ -314,23 +302,21 @@ EntryEnd EnterBet(window::App& app, const std::function<Text()>& issueNow)
     if (!steps.wait(kAfterCodesMs))
         return stopped();
 
-    // A zero stake enters nothing. A stake that gives no whole multiple to type (an empty or
-    // unreadable Text4, a product with a fraction) would send the bet at whatever the page's
-    // field holds: the entry stops before its first click and names the box.
-    if (const auto stake = Decimal::Parse(f.Text4.text()); stake && stake->isZero())
-        return {};
-    const Text multiplier = MultiplierDigits(f.Text4.text(), f.Text5.text());
-    if (multiplier.empty())
-        return EntryEnd{false, Text(kNoMultipleReason), std::nullopt};
-    // The digits the page will hold: each at its first place, where its button has a point. A
-    // bet without one would send the page's bet button with no number selected.
+    // The digits the page will hold: each at its first place, where its button has a point.
     Text clicked;
     for (char16_t digit : DigitsToClick(f.Text1.text())) {
         if (detail::OwnClickPoint(ResolveNumberPoint(f, digit - u'0')))
             clicked += digit;
     }
-    if (clicked.empty())
-        return EntryEnd{false, Text(kNoDigitReason), std::nullopt};
+    // A zero stake enters nothing; a stake without a whole multiple to type, or a bet without a
+    // digit to click, stops the entry before its first click and names the box.
+    const settlement::Admission admission =
+        settlement::AdmitBet(Decimal::Parse(f.Text4.text()), Decimal::Parse(f.Text5.text()), clicked.size());
+    if (admission == settlement::Admission::NoStake)
+        return {};
+    if (admission != settlement::Admission::Enter)
+        return EntryEnd{false, Text(settlement::AdmissionStopReason(admission)), std::nullopt};
+    const Text multiplier = MultiplierDigits(f.Text4.text(), f.Text5.text());
     if (Contains(codes, u"B"))
         return EntryEnd{false, Text(kPointElevenReason), std::nullopt};
     // Without the field's point the multiple's keys go to whatever has the focus; without the

@@ -6,6 +6,7 @@
 // of this subsystem that would move the pointer does nothing (see Form1::betEntryRunning).
 
 #include "base/text.h"
+#include "settlement/settlement.h"
 #include "window/form1.h"
 
 #include <functional>
@@ -26,10 +27,12 @@ void ClickByCode(window::App& app, char16_t code);
 /// fail-safe corner, another window under the bet button, a journal that cannot be written);
 /// the caller then stops automatic mode with that reason.
 /// The stop of an entry whose multiple (Text4 × Text5) is no whole number to type.
-inline constexpr TextView kNoMultipleReason =
-    u" 倍数框(投注倍数×单位)不是可输入的整数,未投注,已停止自动投注 ";
+using settlement::kNoMultipleReason;
+/// How long after its start an entry judges the bet's admission (after its first two waits):
+/// a refused bet's stop line carries that moment.
+inline constexpr int kAdmissionAfterMs = 1500;
 /// The stop of an entry whose bet text names no digit it could click on a number button 0-9.
-inline constexpr TextView kNoDigitReason = u" 下注数字中没有可点击的号码(0-9),未投注,已停止自动投注 ";
+using settlement::kNoDigitReason;
 /// The stop of an entry whose bet text holds "11", which clicks number point 11: the page would
 /// take that button into the bet as a number no draw has, and its cost could not be booked.
 inline constexpr TextView kPointElevenReason =
@@ -37,7 +40,8 @@ inline constexpr TextView kPointElevenReason =
 /// The stop of an entry whose multiplier field (Tbt) or bet button (Tok) has no point: the
 /// multiple would be typed elsewhere, or the bet never sent, while the digits stay selected.
 inline constexpr TextView kNoFieldPointReason = u" 倍数框的点未设置或在屏幕左上角,未投注,已停止自动投注 ";
-inline constexpr TextView kNoBetButtonPointReason = u" 投注按钮的点未设置或在屏幕左上角,未投注,已停止自动投注 ";
+inline constexpr TextView kNoBetButtonPointReason =
+    u" 投注按钮的点未设置或在屏幕左上角,未投注,已停止自动投注 ";
 inline constexpr TextView kPartlyEnteredNote =
     u"投注页面上可能留有本次未完成投注的部分号码,请先在页面上清除 ";
 inline constexpr TextView kPageClearedPrompt =

@@ -16,9 +16,10 @@
 
 #include "analysis/prediction.h"
 #include "analysis/statistics.h"
+#include "automation/bet_entry.h"
 #include "cycle/cycle_loop.h"
 #include "cycle/stop_rules.h"
-#include "stake/ledger.h"
+#include "settlement/settlement.h"
 
 #include <algorithm>
 #include <atomic>
@@ -258,46 +259,14 @@ Pools PoolsOf(const Rules& rules, std::span<const Draw> draws, std::size_t histo
     return pools;
 }
 
-/// The exact price of one number at the unit; none for a divisor outside the four units.
-std::optional<Decimal> NumberPrice(std::int16_t unitDivisor)
-{
-    switch (unitDivisor) {
-    case 1:
-        return Decimal::FromInt(2);
-    case 10:
-        return Decimal::Parse(u"0.2");
-    case 100:
-        return Decimal::Parse(u"0.02");
-    case 1000:
-        return Decimal::Parse(u"0.002");
-    default:
-        return std::nullopt;
-    }
-}
-
-/// The money of a bet of d numbers at multiple 1, for d = 0 .. 10: what a miss costs and what a
-/// hit nets. Empty when an amount does not fit.
-struct MoneyTable
-{
-    std::array<std::optional<Decimal>, 11> cost;
-    std::array<std::optional<Decimal>, 11> net;
-};
+/// The money of a bet of d numbers at multiple 1, for d = 0 .. 10, worked out once per run.
+using MoneyTable = std::array<settlement::BetMoney, 11>;
 
 MoneyTable MoneyTableOf(const Rules& rules)
 {
     MoneyTable table;
-    const std::optional<Decimal> price = NumberPrice(rules.unitDivisor);
-    const std::optional<Decimal> half = Decimal::Parse(u"0.5");
-    if (!price || !half)
-        return table;
-    const std::optional<Decimal> unitPrize = rules.prize.times(*price);
-    const std::optional<Decimal> paid = unitPrize ? unitPrize->times(*half) : std::nullopt;
-    for (std::int64_t d = 0; d <= 10; ++d) {
-        const std::optional<Decimal> all = price->times(Decimal::FromInt(d));
-        table.cost[static_cast<std::size_t>(d)] = all;
-        if (all && paid)
-            table.net[static_cast<std::size_t>(d)] = paid->minus(*all);
-    }
+    for (std::int16_t d = 0; d <= 10; ++d)
+        table[static_cast<std::size_t>(d)] = settlement::MoneyOf(rules.unitDivisor, rules.prize, d);
     return table;
 }
 
@@ -313,21 +282,23 @@ Text DrawTimeText(const LocalDateTime& t)
     return out;
 }
 
-/// One seed's replay.
+/// One seed's replay: the run state of the window's lottery, moved by the settlement's own
+/// functions at the marks the cycle runs them.
 class Replay
 {
 public:
     Replay(const Rules& rules, std::span<const Draw> draws, std::size_t historyDraws, const Pools& pools,
            const MoneyTable& money, std::uint64_t seed, const ReplayOptions& options)
         : r_(rules), draws_(draws), first_(historyDraws), pools_(pools), money_(money), options_(options),
-          random_(seed), trail_(rules.missTrail)
+          random_(seed)
     {
         result_.seed = seed;
+        run_.missTrail = rules.missTrail;
         periodMs_ = std::int64_t{rules.timing.periodMinutes} * 60'000;
         // The stake multiple of the first bet: the first stage's entry.
         if (!rules.stakeSequence.empty()) {
             if (auto first = ToInt16(rules.stakeSequence.front()))
-                stakeMultiple_ = *first;
+                run_.stakeMultiple = *first;
         }
         // Text5 as the profit label reads it: a settlement fails without it.
         baseInt16_ = ToInt16(rules.baseMultiplier.toText());
@@ -342,23 +313,21 @@ public:
             const std::int64_t drawMs = ToEpochMs(draw.drawTime);
             const std::int64_t periodStartMs = drawMs - periodMs_;
             // The start button, clicked again after the wait (before this period's betMark).
-            if (!running_ && restartAt_ && *restartAt_ == j) {
-                running_ = true;
-                winCountAtStart_ = winCount_;
+            if (!run_.running && restartAt_ && *restartAt_ == j) {
+                run_.running = true;
+                run_.winCountAtStart = run_.winCount;
                 restartAt_.reset();
             }
             prepare(j, periodStartMs + r_.timing.prepareSecond * 1000LL + r_.timing.tickPhaseMs);
-            // The bet entry: a zero multiple enters nothing.
-            if (running_ && text4_ != 0) {
-                betPlaced_ = true;
-                ++result_.betsPlaced;
-                result_.highestStage = std::max<std::int32_t>(result_.highestStage, stageAtBet_);
-            }
+            betOnIt_ = false;
+            if (run_.running)
+                enter(periodStartMs + r_.timing.betSecond * 1000LL + r_.timing.tickPhaseMs);
             settle(draw, drawMs + r_.timing.settleSecond * 1000LL + r_.timing.tickPhaseMs);
-            if (options_.equityEvery > 0 && (j % options_.equityEvery == 0 || j + 1 == bets))
-                result_.equity.push_back({first_ + j, profit_.toDouble()});
+            // The curve ends at the last booking, also of a seed whose run ended there.
+            if (options_.equityEvery > 0 && (j % options_.equityEvery == 0 || j + 1 == bets || ended_))
+                result_.equity.push_back({first_ + j, run_.profit.toDouble()});
         }
-        result_.finalProfit = profit_;
+        result_.finalProfit = run_.profit;
         result_.ended = ended_;
         return std::move(result_);
     }
@@ -366,11 +335,11 @@ public:
 private:
     void prepare(std::size_t j, std::int64_t nowMs)
     {
-        text4_ = stakeMultiple_;
-        stageAtBet_ = missStreak_;
+        text4_ = run_.stakeMultiple;
+        stageAtBet_ = run_.missStreak;
         // As the "0:15" mark reads Tyczq: no positive number counts as 1.
         const std::int16_t period = r_.refreshPeriod > 0 ? r_.refreshPeriod : std::int16_t{1};
-        if (missStreak_ % period != 0)
+        if (run_.missStreak % period != 0)
             return;
         // The pick: count different digits of the pool, each drawn over the positions whose
         // digit is not taken yet, the generator reseeded before each one.
@@ -408,133 +377,134 @@ private:
         }
     }
 
+    /// The bet entry at betMark: the bet goes in as admitted, or the entry stops automatic mode
+    /// and names the box, or (a zero stake) nothing is entered.
+    void enter(std::int64_t nowMs)
+    {
+        const settlement::Admission admission = settlement::AdmitBet(
+            Decimal::FromInt(text4_), r_.baseMultiplier, static_cast<std::size_t>(betCount_));
+        switch (admission) {
+        case settlement::Admission::Enter:
+            betOnIt_ = true;
+            ++result_.betsPlaced;
+            result_.highestStage = std::max<std::int32_t>(result_.highestStage, stageAtBet_);
+            return;
+        case settlement::Admission::NoStake:
+            return;
+        case settlement::Admission::NoMultiple:
+        case settlement::Admission::NoDigit:
+            ++result_.settlementFailures;
+            run_.running = false;
+            line(nowMs + automation::kAdmissionAfterMs, settlement::AdmissionStopReason(admission), true);
+            afterStop();
+            return;
+        }
+    }
+
     void settle(const Draw& draw, std::int64_t nowMs)
     {
         // No bet position: the settlement fails before it books anything.
         if (r_.position < 0 || r_.position > 4)
             return fail(nowMs);
         const char16_t drawn = draw.digits[static_cast<std::size_t>(r_.position)];
-        const bool hit = IsAsciiDigit(drawn) && (betMask_ & (1u << (drawn - u'0'))) != 0;
-        if (hit) {
-            stake::CountUp(hitStreak_);
-            missStreak_ = 0;
-        } else {
-            stake::CountUp(missStreak_);
-            hitStreak_ = 0;
-        }
-        result_.longestMissStreak = std::max<std::int32_t>(result_.longestMissStreak, missStreak_);
+        const bool hit = settlement::Hits(betMask_, drawn);
+        settlement::CountDraw(run_, hit);
+        result_.longestMissStreak = std::max<std::int32_t>(result_.longestMissStreak, run_.missStreak);
         const std::size_t entries = r_.stakeSequence.size();
-        const bool runOut = missStreak_ >= 0 && static_cast<std::size_t>(missStreak_) >= entries;
-        // M = Text4 × Text5, the flag, and the amount of the bet as it was entered. The money
-        // and the record line come before the stake stage of the next bet.
-        const std::optional<Decimal> product = Decimal::FromInt(text4_).times(r_.baseMultiplier);
-        const std::optional<std::int32_t> m = product ? product->roundToInt32() : std::nullopt;
-        if (!m)
+        const bool runOut = settlement::StagePastTheEnd(run_.missStreak, entries);
+        // The money and the record line come before the stake stage of the next bet.
+        const std::optional<settlement::StakeFigures> figures =
+            settlement::StakeFiguresOf(Decimal::FromInt(text4_), r_.baseMultiplier, betOnIt_);
+        if (!figures)
             return fail(nowMs);
-        const int flag = betPlaced_ && !product->isZero() ? 1 : 0;
         const std::int16_t digits = betCount_;
         if (digits < 0 || digits > 10)
             return fail(nowMs);
-        const std::optional<Decimal>& unit = hit ? money_.net[static_cast<std::size_t>(digits)]
-                                                 : money_.cost[static_cast<std::size_t>(digits)];
         const std::optional<Decimal> amount =
-            unit ? unit->times(Decimal::FromInt(static_cast<std::int64_t>(flag) * *m)) : std::nullopt;
+            settlement::AmountOf(money_[static_cast<std::size_t>(digits)], hit, *figures);
         if (!amount)
             return fail(nowMs);
-        const std::optional<Decimal> profit = hit ? profit_.plus(*amount) : profit_.minus(*amount);
+        const std::optional<Decimal> profit = settlement::ProfitAfter(run_.profit, hit, *amount);
         if (!profit)
             return fail(nowMs);
-        profit_ = *profit;
+        run_.profit = *profit;
         track(draw);
-        if (flag == 1) {
+        if (figures->flag == 1) {
             if (hit)
                 ++result_.hits;
             else
                 ++result_.misses;
         }
         if (options_.keepRecordLines)
-            result_.recordLines.push_back(recordLine(draw, hit, flag, *m, *amount));
+            result_.recordLines.push_back(recordLine(draw, hit, *figures, *amount));
         // The profit label's equivalent: no whole Text5, or a bet of no numbers, fails here,
         // after the booking.
         if (!baseInt16_ || *baseInt16_ == 0 || digits == 0)
             return fail(nowMs);
         // The stage of the next bet: an entry without a number stops betting, the bet booked.
         if (!runOut) {
-            const auto multiple = ToInt16(r_.stakeSequence[static_cast<std::size_t>(missStreak_)]);
+            const std::optional<std::int16_t> multiple =
+                settlement::StageMultiple(run_.missStreak, r_.stakeSequence);
             if (!multiple) {
-                line(nowMs, u" 倍投数列第" + FormatInt(missStreak_ + 1) + Text(cycle::kStageWithoutNumber),
-                     true);
+                line(nowMs, settlement::StageWithoutNumberLine(run_.missStreak), true);
                 return fail(nowMs);
             }
-            stakeMultiple_ = *multiple;
+            run_.stakeMultiple = *multiple;
         }
-        if (runOut && !hit && static_cast<std::size_t>(missStreak_) == std::max<std::size_t>(entries, 1)) {
+        if (runOut && settlement::SequenceRunsOut(hit, run_.missStreak, entries)) {
             ++result_.sequenceRunOuts;
-            line(nowMs, cycle::kSequenceRunOut, true);
+            line(nowMs, settlement::kSequenceRunOut, true);
         }
+        // A draw the page got no bet on runs no stop rule.
+        if (!betOnIt_)
+            return;
         if (hit) {
-            if (!betPlaced_)
-                return;
-            if (winCount_ < std::numeric_limits<std::int16_t>::max())
-                ++winCount_;
+            settlement::CountWin(run_.winCount);
             afterHit(nowMs);
-        } else if (betPlaced_) {
+        } else {
             afterMiss(nowMs, drawn);
         }
     }
 
     void afterHit(std::int64_t nowMs)
     {
-        if (profit_.compare(r_.upperLimit) >= 0)
-            stop(nowMs, StopReason::UpperLimit, cycle::kStopUpperLimit, true);
-        const int target = static_cast<int>(r_.plannedWins) + winCountAtStart_;
-        if (winCount_ >= target)
-            stop(nowMs, StopReason::PlannedCount, cycle::kStopPlannedCount, false);
-        trail_.clear();
+        if (settlement::ReachesUpperLimit(run_.profit, r_.upperLimit))
+            stop(nowMs, StopReason::UpperLimit, settlement::kStopUpperLimit, true);
+        if (settlement::WinsToGo(run_.winCount, run_.winCountAtStart, r_.plannedWins) <= 0)
+            stop(nowMs, StopReason::PlannedCount, settlement::kStopPlannedCount, false);
+        run_.missTrail.clear();
     }
 
     void afterMiss(std::int64_t nowMs, char16_t drawn)
     {
-        const std::optional<Decimal> floor = Decimal().minus(r_.lowerLimit);
-        if (floor && profit_.compare(*floor) <= 0)
-            stop(nowMs, StopReason::LowerLimit, cycle::kStopLowerLimit, true);
-        trail_ += drawn;
+        if (settlement::ReachesLowerLimit(run_.profit, r_.lowerLimit))
+            stop(nowMs, StopReason::LowerLimit, settlement::kStopLowerLimit, true);
+        run_.missTrail += drawn;
         if (!r_.sameNumberStops)
             return;
-        const std::size_t n = trail_.size();
-        std::array<bool, 10> seen{};
-        std::size_t k = 0;
-        for (char16_t c : trail_) {
-            if (IsAsciiDigit(c) && !seen[static_cast<std::size_t>(c - u'0')]) {
-                seen[static_cast<std::size_t>(c - u'0')] = true;
-                ++k;
-            }
-        }
-        if (n == 2 && k == 1) {
+        switch (settlement::SameNumberRule(run_.missTrail)) {
+        case settlement::SameNumber::StakeBack:
             ++result_.stops[static_cast<std::size_t>(StopReason::TwoRepeatsStakeBack)];
-            line(nowMs, cycle::kTwoRepeatsStakeBack, true);
-#ifndef TESSALY_BACKTEST_FAULT_STAKE_BACK
-            missStreak_ = 0;
-            hitStreak_ = 0;
-#endif
-            const std::optional<std::int16_t> first =
-                r_.stakeSequence.empty() ? std::nullopt : ToInt16(r_.stakeSequence.front());
-            if (!first)
+            line(nowMs, settlement::kTwoRepeatsStakeBack, true);
+            if (!settlement::StakeBack(run_.hitStreak, run_.missStreak, run_.stakeMultiple, r_.stakeSequence))
                 return fail(nowMs);
-            stakeMultiple_ = *first;
-        } else if (n == 3 && k == 1) {
-            stop(nowMs, StopReason::ThreeRepeats, cycle::kStopThreeRepeats, true);
-        } else if (n == 4 && k == 2) {
-            stop(nowMs, StopReason::TwoTwoPattern, cycle::kStopTwoTwoPattern, true);
+            break;
+        case settlement::SameNumber::ThreeRepeats:
+            stop(nowMs, StopReason::ThreeRepeats, settlement::kStopThreeRepeats, true);
+            break;
+        case settlement::SameNumber::TwoTwoPattern:
+            stop(nowMs, StopReason::TwoTwoPattern, settlement::kStopTwoTwoPattern, true);
+            break;
+        case settlement::SameNumber::None:
+            break;
         }
     }
 
     void stop(std::int64_t nowMs, StopReason reason, TextView message, bool withDate)
     {
         ++result_.stops[static_cast<std::size_t>(reason)];
-        const bool wasRunning = running_;
-        running_ = false;
-        betPlaced_ = false;
+        const bool wasRunning = run_.running;
+        run_.running = false;
         line(nowMs, message, withDate);
         if (wasRunning)
             afterStop();
@@ -546,10 +516,9 @@ private:
     void fail(std::int64_t nowMs)
     {
         ++result_.settlementFailures;
-        if (!running_)
+        if (!run_.running)
             return;
-        running_ = false;
-        betPlaced_ = false;
+        run_.running = false;
         line(nowMs, cycle::kStopSettlementFailed, true);
         afterStop();
     }
@@ -574,36 +543,24 @@ private:
         result_.recordLines.push_back(std::move(text));
     }
 
-    Text recordLine(const Draw& draw, bool hit, int flag, std::int32_t m, const Decimal& amount) const
+    Text recordLine(const Draw& draw, bool hit, const settlement::StakeFigures& figures,
+                    const Decimal& amount) const
     {
-        Text out = Mid(draw.issue, 9);
-        out += u' ';
-        out += DrawTimeText(draw.drawTime);
-        out += u' ';
-        for (char16_t c : draw.digits)
-            out += c;
-        out += hit ? u" 中" : u" 挂";
-        out += FormatTwoDigits(hit ? hitStreak_ : missStreak_);
-        out += u' ';
-        out += betText_;
-        out += u' ';
-        out += kPositionNames[static_cast<std::size_t>(r_.position)];
-        out += u' ';
-        out += FormatInt(flag);
-        out += u' ';
-        out += FormatFourDigits(m);
-        out += u' ';
-        out += FormatFixed(amount.toDouble(), 4);
-        return out;
+        const Text time = DrawTimeText(draw.drawTime);
+        const TextView digits(draw.digits.data(), draw.digits.size());
+        const TextView row(&kPositionNames[static_cast<std::size_t>(r_.position)], 1);
+        return settlement::RecordLine({draw.issue, time, digits}, hit, hit ? run_.hitStreak : run_.missStreak,
+                                      figures, amount.toDouble(), betText_, row);
     }
 
     void track(const Draw& draw)
     {
-        if (profit_.compare(peak_) > 0)
-            peak_ = profit_;
-        if (profit_.compare(result_.lowestProfit) < 0)
-            result_.lowestProfit = profit_;
-        if (const std::optional<Decimal> drawdown = peak_.minus(profit_);
+        const Decimal& profit = run_.profit;
+        if (profit.compare(peak_) > 0)
+            peak_ = profit;
+        if (profit.compare(result_.lowestProfit) < 0)
+            result_.lowestProfit = profit;
+        if (const std::optional<Decimal> drawdown = peak_.minus(profit);
             drawdown && drawdown->compare(result_.maxDrawdown) > 0) {
             result_.maxDrawdown = *drawdown;
             result_.maxDrawdownIssue = draw.issue;
@@ -622,22 +579,16 @@ private:
     std::int64_t periodMs_ = 60'000;
     std::optional<std::int16_t> baseInt16_;
 
-    // The window's state of the ledger and the run.
-    std::int16_t stakeMultiple_ = 0;
+    settlement::RunState run_;
+    // The bet of the period as the "0:15" mark prepared it.
     std::int16_t text4_ = 0;
     std::int16_t stageAtBet_ = 0;
-    std::int16_t missStreak_ = 0;
-    std::int16_t hitStreak_ = 0;
-    std::int16_t winCount_ = 0;
-    int winCountAtStart_ = 0;
-    Decimal profit_;
-    Decimal peak_;
-    Text trail_;
     std::uint32_t betMask_ = 0;
     std::int16_t betCount_ = 0;
     Text betText_;
-    bool running_ = true;
-    bool betPlaced_ = false;
+    /// The page got this period's bet.
+    bool betOnIt_ = false;
+    Decimal peak_;
     bool ended_ = false;
     std::optional<std::size_t> restartAt_;
     std::size_t current_ = 0; // the bet being replayed
@@ -815,6 +766,10 @@ std::vector<SweepRow> Sweep(const Rules& base, const SweepGrid& grid, std::span<
                 rules.digitCount = digits;
                 // As the "0:15" mark reads Tyczq: no positive number counts as 1.
                 rules.refreshPeriod = period > 0 ? period : std::int16_t{1};
+                if (!grid.keepLowerLimit) {
+                    if (const std::optional<Decimal> lower = SequenceLowerLimit(rules))
+                        rules.lowerLimit = *lower;
+                }
                 const std::vector<SeedResult> results =
                     RunPrepared(rules, draws, historyDraws, pools, money, seeds, lean, progress);
                 rows.push_back({sequence, digits, rules.refreshPeriod, Summarise(results)});

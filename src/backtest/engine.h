@@ -151,11 +151,15 @@ struct Summary
 [[nodiscard]] Summary Summarise(std::span<const SeedResult> results);
 
 /// A grid of rules: every stake sequence × digit count × refresh period, on top of the base rules.
+/// Each row's stop-loss is the one the window sets by itself for the row's sequence and digit
+/// count, as a single run of those rules has it, unless the base's was given by hand.
 struct SweepGrid
 {
     std::vector<Text> stakeSequences; ///< as typed in Tbts
     std::vector<std::int16_t> digitCounts;
     std::vector<std::int16_t> refreshPeriods;
+    /// The base's lower limit was set by hand (Textxia given): every row keeps it.
+    bool keepLowerLimit = false;
 };
 
 struct SweepRow

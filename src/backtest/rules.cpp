@@ -144,4 +144,14 @@ std::vector<Text> SplitStakeSequence(TextView text)
     return stake::ParseStakeSequence(text).entries;
 }
 
+std::optional<Decimal> SequenceLowerLimit(const Rules& rules)
+{
+    const auto b = ToInt16(rules.baseMultiplier.toText());
+    if (!b)
+        return std::nullopt;
+    const std::int16_t sum = stake::ParseStakeSequence(Join(rules.stakeSequence, u",")).sum;
+    const auto lower = stake::DefaultLowerLimit(rules.unitDivisor, rules.digitCount, *b, sum);
+    return lower ? std::optional(Decimal::FromInt(*lower)) : std::nullopt;
+}
+
 } // namespace tessaly::backtest

@@ -118,4 +118,8 @@ struct RulesOrError
 /// Splits a stake sequence text at every "," as the program does.
 [[nodiscard]] std::vector<Text> SplitStakeSequence(TextView text);
 
+/// The stop-loss the window sets by itself when these rules' sequence is loaded (just above the
+/// cost of the whole sequence); none where the window would leave its box as it is.
+[[nodiscard]] std::optional<Decimal> SequenceLowerLimit(const Rules& rules);
+
 } // namespace tessaly::backtest

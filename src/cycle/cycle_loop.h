@@ -2,6 +2,7 @@
 // The cycle loop (the tick of Timer1), the settlement, the stop rules and run control.
 
 #include "base/text.h"
+#include "settlement/settlement.h"
 #include "window/form1.h"
 
 #include <cstdint>
@@ -62,10 +63,10 @@ inline constexpr TextView kSettlementFailureTitle = u"提示";
 /// The stop line of automatic mode ended by a failed settlement.
 inline constexpr TextView kStopSettlementFailed = u" 结算失败已停止自动投注,请检查设置后重新开始. ";
 /// The stop line of a stake-sequence entry that is no number ("1,2,,4"), after its number.
-inline constexpr TextView kStageWithoutNumber = u"项不是数字,本期已记账,已停止自动投注,请检查倍投数列. ";
+using settlement::kStageWithoutNumber;
 /// The line of a miss streak past the last entry of the stake sequence.
 inline constexpr TextView kSettledNotWritten = u" 期结算记录无法写入投注日志,稍后重试. ";
-inline constexpr TextView kSequenceRunOut = u" 倍投数列已用完,按最后倍数继续投注. ";
+using settlement::kSequenceRunOut;
 
 /// Seconds from the start of the period of a mark "M:SS" ("0:35" gives 35, "1:11" gives 71);
 /// empty when the text is no mark.

@@ -66,6 +66,7 @@
 #include "drawdata/draw_client.h"
 #include "drawdata/issue_clock.h"
 #include "safety/bet_journal.h"
+#include "settlement/settlement.h"
 #include "stake/ledger.h"
 #include "stake/ledger_file.h"
 #include "stake/stake_sequence.h"
@@ -193,26 +194,28 @@ Booked BookMoney(window::App& app, const drawdata::DrawDocument& draw, bool hit,
                                               : stake::ExactCostOf(terms.unitDivisor, digits, figures);
     if (!amount)
         return {};
-    const std::optional<Decimal> profit = hit ? f.profit.plus(*amount) : f.profit.minus(*amount);
+    const std::optional<Decimal> profit = settlement::ProfitAfter(f.profit, hit, *amount);
     if (!profit)
         return {};
     f.profit = *profit;
     // The label's figure is only shown: one that cannot be computed leaves the booking whole.
     const bool labelled = stake::RefreshProfitLabel(app, digits);
 
-    // The line names the draw it booked, also when it books late.
-    const Text summary = drawdata::DisplayLine(draw);
+    // The line and the row name the draw they booked, also when it books late, from its own
+    // document.
+    const Text code = drawdata::CodeOf(draw);
+    const settlement::DrawPieces pieces{draw.issue, draw.drawTime, code};
     // Another lottery's bet shows no streak: it moved none of the window's lottery.
     const std::int16_t streak = feed != f.feedName ? std::int16_t{0} : hit ? f.hitStreak : f.missStreak;
     Text line =
-        stake::RecordLineOf(summary, hit, streak, figures, amount->toDouble(), terms.digits, terms.row);
+        settlement::RecordLine(pieces, hit, streak, figures, amount->toDouble(), terms.digits, terms.row);
     // A dry run's bet is booked as usual, and its line says that it was never entered.
     if (f.betPlaced && f.betDry)
         line = Text(kDryRecordMark) + line;
     stake::WriteRecordLine(f, line);
     // The same draw as a row of the day's ledger file; a file that cannot be written costs the
     // row, not the settlement.
-    stake::LedgerRow row = stake::BuildLedgerRow(f, summary, hit, figures, amount->toDouble(), digits);
+    stake::LedgerRow row = stake::BuildLedgerRow(f, pieces, hit, figures, amount->toDouble(), digits);
     row.lottery = LotteryNameOf(f, feed);
     row.position = terms.row;
     row.digitsBet = KeepDigits(terms.digits);
@@ -233,13 +236,10 @@ bool CloseDraw(window::App& app, const DrawCount& counted, bool runOut, bool bet
     window::Form1& f = app.form;
     // The stage of the next bet. An entry without a number stops here, after the booking.
     if (!runOut && !stake::ApplyStageRule(f)) {
-        WriteStopLine(app, u" 倍投数列第" + FormatInt(f.missStreak + 1) + Text(kStageWithoutNumber), true);
+        WriteStopLine(app, settlement::StageWithoutNumberLine(f.missStreak), true);
         return false;
     }
-    // Once per run-out: at the miss that takes the stage past the end (with no entry at all, at
-    // the first miss), never at a hit.
-    if (runOut && !counted.hit &&
-        static_cast<std::size_t>(f.missStreak) == std::max<std::size_t>(f.stakeSequence.size(), 1))
+    if (runOut && settlement::SequenceRunsOut(counted.hit, f.missStreak, f.stakeSequence.size()))
         WriteStopLine(app, kSequenceRunOut, true);
     // A draw the page got no bet on runs no stop rule.
     if (!betOnIt)
@@ -251,9 +251,7 @@ bool CloseDraw(window::App& app, const DrawCount& counted, bool runOut, bool bet
         app.os.loop.pumpEvents();
         if (!f.betPlaced)
             return true;
-        // winCount never resets; at its top it stays there rather than overflow.
-        if (f.winCount < std::numeric_limits<std::int16_t>::max())
-            ++f.winCount;
+        settlement::CountWin(f.winCount);
         ruled = StopRulesAfterHit(app);
     } else {
         ruled = !f.betPlaced || StopRulesAfterMiss(app, counted.drawnDigit);

@@ -9,7 +9,6 @@
 #include "base/convert.h"
 #include "cycle/cycle_loop.h"
 #include "cycle/run_end_notice.h"
-#include "drawdata/history.h"
 #include "stake/ledger.h"
 #include "window/app.h"
 
@@ -45,18 +44,15 @@ bool StopRulesAfterHit(window::App& app)
     const std::optional<Decimal> upper = Decimal::Parse(f.Textshang.text());
     if (!upper)
         return false;
-    if (f.profit.compare(*upper) >= 0) {
+    if (settlement::ReachesUpperLimit(f.profit, *upper))
         StopByRule(app, kStopUpperLimit, true);
-    }
     const std::optional<std::int16_t> planned = ToInt16(f.Txtcishu.text());
     if (!planned)
         return false;
-    // In 32-bit arithmetic: the count still to go may lie outside the 16-bit range.
-    const int target = static_cast<int>(*planned) + f.winCountAtStart;
-    f.Label23.setCaption(FormatInt(target - f.winCount));
-    if (f.winCount >= target) {
+    const int toGo = settlement::WinsToGo(f.winCount, f.winCountAtStart, *planned);
+    f.Label23.setCaption(FormatInt(toGo));
+    if (toGo <= 0)
         StopByRule(app, kStopPlannedCount, false);
-    }
     f.Tgua.setText(u"");
     return true;
 }
@@ -65,35 +61,28 @@ bool StopRulesAfterMiss(window::App& app, TextView drawnDigit)
 {
     window::Form1& f = app.form;
     const std::optional<Decimal> lower = Decimal::Parse(f.Textxia.text());
-    const std::optional<Decimal> floor = lower ? Decimal().minus(*lower) : std::nullopt;
-    if (!floor)
+    if (!lower || !Decimal().minus(*lower))
         return false;
-    if (f.profit.compare(*floor) <= 0) {
+    if (settlement::ReachesLowerLimit(f.profit, *lower))
         StopByRule(app, kStopLowerLimit, true);
-    }
     const int position = f.Combo1.listIndex();
     if (position < 0 || position > 4)
         return false;
     f.Tgua.setText(f.Tgua.text() + Text(drawnDigit));
     if (!f.Check3.ticked())
         return true;
-
-    Text trail = f.Tgua.text();
-    const std::size_t n = trail.size();
-    const std::size_t k = drawdata::qucong(trail).size();
-    if (n == 2 && k == 1) {
+    switch (settlement::SameNumberRule(f.Tgua.text())) {
+    case settlement::SameNumber::StakeBack:
         WriteStopLine(app, kTwoRepeatsStakeBack, true);
-        f.missStreak = 0;
-        f.hitStreak = 0;
-        const std::optional<std::int16_t> first =
-            f.stakeSequence.empty() ? std::nullopt : ToInt16(f.stakeSequence.front());
-        if (!first)
-            return false;
-        f.stakeMultiple = *first;
-    } else if (n == 3 && k == 1) {
+        return settlement::StakeBack(f.hitStreak, f.missStreak, f.stakeMultiple, f.stakeSequence);
+    case settlement::SameNumber::ThreeRepeats:
         StopByRule(app, kStopThreeRepeats, true);
-    } else if (n == 4 && k == 2) {
+        break;
+    case settlement::SameNumber::TwoTwoPattern:
         StopByRule(app, kStopTwoTwoPattern, true);
+        break;
+    case settlement::SameNumber::None:
+        break;
     }
     return true;
 }
@@ -103,12 +92,11 @@ bool StopRulesOnProfit(window::App& app)
     window::Form1& f = app.form;
     const std::optional<Decimal> upper = Decimal::Parse(f.Textshang.text());
     const std::optional<Decimal> lower = Decimal::Parse(f.Textxia.text());
-    const std::optional<Decimal> floor = lower ? Decimal().minus(*lower) : std::nullopt;
-    if (!upper || !floor)
+    if (!upper || !lower || !Decimal().minus(*lower))
         return false;
-    if (f.profit.compare(*upper) >= 0)
+    if (settlement::ReachesUpperLimit(f.profit, *upper))
         StopByRule(app, kStopUpperLimit, true);
-    else if (f.profit.compare(*floor) <= 0)
+    else if (settlement::ReachesLowerLimit(f.profit, *lower))
         StopByRule(app, kStopLowerLimit, true);
     return true;
 }

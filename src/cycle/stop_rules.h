@@ -2,6 +2,7 @@
 // The stop rules, run inside the settlement while bets are being entered.
 
 #include "base/text.h"
+#include "settlement/settlement.h"
 
 namespace tessaly::window {
 struct App;
@@ -9,11 +10,11 @@ struct App;
 
 namespace tessaly::cycle {
 
-inline constexpr TextView kStopUpperLimit = u" 达到上限已停止投注 ";
-inline constexpr TextView kStopPlannedCount = u" 达到计划次数已停止自动投注,请重新开始.";
-inline constexpr TextView kStopLowerLimit = u" 达到下限已停止投注 ";
-inline constexpr TextView kTwoRepeatsStakeBack = u" 2连挂号,倍投退回. ";
-inline constexpr TextView kStopThreeRepeats = u" 3连挂连号强停,不怕危险可继续,请重新开始. ";
+using settlement::kStopLowerLimit;
+using settlement::kStopPlannedCount;
+using settlement::kStopThreeRepeats;
+using settlement::kStopUpperLimit;
+using settlement::kTwoRepeatsStakeBack;
 /// The bet trigger skipped a period: a settlement is still open (its draw has not arrived).
 inline constexpr TextView kBetHeldForOpenDraw = u" 期开奖号码未取到,待结算后自动继续投注";
 /// Automatic mode stopped: the open draw stayed unavailable for kOpenDrawStopPeriods periods.
@@ -21,7 +22,7 @@ inline constexpr TextView kStopOpenDraw = u" 期开奖号码多期未取到,已�
 /// Automatic mode started in external plan mode with the front point (Twj1) in the corner.
 inline constexpr TextView kCopyPointNotSet = u" 外接复制点(复制)未设置,计划不会更新,请先校准该点 ";
 inline constexpr TextView kFrontPointNotSet = u" 外接最前点(最前)未设置,不点击,请先校准该点 ";
-inline constexpr TextView kStopTwoTwoPattern = u" 2-2连挂连号强停,不怕危险可继续,请重新开始. ";
+using settlement::kStopTwoTwoPattern;
 
 /// The rules after a hit (winCount already counted). False when a limit box holds no number:
 /// the settlement then fails at that rule and the rules after it do not run.

@@ -58,65 +58,26 @@ Text LongestStreaksCaption(TextView records)
     return StreakCaption(FindMaxStreak(records, kHitWord), FindMaxStreak(records, kMissWord));
 }
 
-void CountUp(std::int16_t& counter)
-{
-    if (counter < kCounterMax)
-        ++counter;
-}
-
 bool CheckHit(TextView betText, TextView drawnDigit)
 {
-    return !drawnDigit.empty() && Contains(betText, drawnDigit);
+    return drawnDigit.size() == 1 && settlement::Hits(settlement::DigitMask(betText), drawnDigit.front());
 }
 
 void BookHit(window::Form1& form)
 {
-    CountUp(form.hitTotal);
-    CountUp(form.hitStreak);
-    form.missStreak = 0;
+    settlement::CountDraw(true, form.hitStreak, form.missStreak, form.hitTotal, form.missTotal);
 }
 
 void BookMiss(window::Form1& form)
 {
-    CountUp(form.missTotal);
-    CountUp(form.missStreak);
-    form.hitStreak = 0;
+    settlement::CountDraw(false, form.hitStreak, form.missStreak, form.hitTotal, form.missTotal);
 }
 
-Text BuildRecordLine(const window::Form1& form, const Text& summary, bool hit, const StakeFigures& figures,
-                     double amount)
+Text BuildRecordLine(const window::Form1& form, const settlement::DrawPieces& draw, bool hit,
+                     const StakeFigures& figures, double amount)
 {
-    return BuildRecordLine(form, summary, hit, figures, amount, form.Text1.text(),
-                           Left(form.Combo1.text(), 1));
-}
-
-Text BuildRecordLine(const window::Form1& form, const Text& summary, bool hit, const StakeFigures& figures,
-                     double amount, TextView betText, TextView row)
-{
-    return RecordLineOf(summary, hit, hit ? form.hitStreak : form.missStreak, figures, amount, betText, row);
-}
-
-Text RecordLineOf(const Text& summary, bool hit, std::int16_t streak, const StakeFigures& figures,
-                  double amount, TextView betText, TextView row)
-{
-    // Dropping "20", the six date digits and "-" of the issue leaves its four-digit period index.
-    Text line = Mid(summary, 9);
-    line += u" " + Text(hit ? kHitWord : kMissWord) + FormatTwoDigits(streak);
-    // The bet text on one line: a line break (a plan copied with one) would split the record.
-    line += u" " + ReplaceAll(ReplaceAll(ReplaceAll(betText, u" ", u""), u"\r", u""), u"\n", u"");
-    line += u" " + Text(row);
-    line += u" " + FormatInt(figures.flag);
-    line += u" " + FormatFourDigits(figures.multiple);
-    line += u" " + FormatFixed(amount, 4);
-    return line;
-}
-
-Text SettledDrawRecordLine(const window::Form1& form, const Text& summary, bool fetchFailedBefore, bool hit,
-                           const StakeFigures& figures, double amount)
-{
-    if (fetchFailedBefore)
-        return summary;
-    return BuildRecordLine(form, summary, hit, figures, amount);
+    return settlement::RecordLine(draw, hit, hit ? form.hitStreak : form.missStreak, figures, amount,
+                                  form.Text1.text(), Left(form.Combo1.text(), 1));
 }
 
 void WriteRecordLine(window::Form1& form, TextView line)

@@ -13,16 +13,16 @@ class Form1;
 
 namespace tessaly::stake {
 
-/// True when the drawn digit occurs in the bet text; an empty digit never hits.
+/// True when the drawn digit is one of the digits of the bet text; an empty digit never hits.
 [[nodiscard]] bool CheckHit(TextView betText, TextView drawnDigit);
 
 /// The 16-bit counters of the ledger stop at 32767 instead of wrapping to a negative count.
 /// Past that a hit rate stays meaningful and a streak keeps reading as "very long"; missStreak,
 /// also the stake stage, then lies past the end of any sequence, so the settlement keeps the
 /// last multiple until the next hit, as it does for any stage past the last entry.
-inline constexpr std::int16_t kCounterMax = 32767;
+using settlement::kCounterMax;
 /// Adds one to a ledger counter, stopping at kCounterMax (also for winCount of the settlement).
-void CountUp(std::int16_t& counter);
+using settlement::CountUp;
 
 /// Hit: hitTotal + 1, hitStreak + 1, missStreak = 0. The money is booked by the settlement
 /// after the stage rule.
@@ -30,24 +30,11 @@ void BookHit(window::Form1& form);
 /// Miss: missTotal + 1, missStreak + 1, hitStreak = 0.
 void BookMiss(window::Form1& form);
 
-/// The record line of a settled draw built from the draw summary (the issue line), the hit or
-/// miss just booked, the stake figures and the amount.
-[[nodiscard]] Text BuildRecordLine(const window::Form1& form, const Text& summary, bool hit,
+/// The record line of a settled draw, built from the draw's own document, the hit or miss just
+/// booked (with the window's streak), the stake figures and the amount, for the bet in Text1
+/// at the row of Combo1.
+[[nodiscard]] Text BuildRecordLine(const window::Form1& form, const settlement::DrawPieces& draw, bool hit,
                                    const StakeFigures& figures, double amount);
-/// The same for a bet entered with `betText` in the row named `row` ("万").
-[[nodiscard]] Text BuildRecordLine(const window::Form1& form, const Text& summary, bool hit,
-                                   const StakeFigures& figures, double amount, TextView betText,
-                                   TextView row);
-/// The same with the streak shown beside 中 or 挂 given: another lottery's bet moved no streak of
-/// the window's lottery.
-[[nodiscard]] Text RecordLineOf(const Text& summary, bool hit, std::int16_t streak,
-                                const StakeFigures& figures, double amount, TextView betText, TextView row);
-/// The record line of a settled draw in either form: after a failed fetch (fetchFailed set
-/// before the settlement asked for the summary again) the new summary as it came, unchanged;
-/// otherwise the line BuildRecordLine makes.
-[[nodiscard]] Text SettledDrawRecordLine(const window::Form1& form, const Text& summary,
-                                         bool fetchFailedBefore, bool hit, const StakeFigures& figures,
-                                         double amount);
 /// Puts the line on top of the records box.
 void WriteRecordLine(window::Form1& form, TextView line);
 

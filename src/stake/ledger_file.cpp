@@ -90,21 +90,14 @@ bool SettlementWasPending(const window::Form1& form)
     return form.bookingLate;
 }
 
-LedgerRow BuildLedgerRow(const window::Form1& form, const Text& summary, bool hit,
+LedgerRow BuildLedgerRow(const window::Form1& form, const settlement::DrawPieces& draw, bool hit,
                          const StakeFigures& figures, double amount, std::int16_t digitCount)
 {
     LedgerRow row;
     row.lottery = form.Frame1.caption();
-    // The summary is "yyyymmdd-NNNN HH:MM:SS ddddd".
-    const std::vector<Text> parts = Split(summary, u" ");
-    if (parts.size() == 3 && parts[0].size() == 13 && parts[0][8] == u'-') {
-        row.issue = parts[0];
-        row.drawTime = parts[1];
-        row.drawnDigits = parts[2];
-    } else {
-        for (const Text& digit : form.latestDigits)
-            row.drawnDigits += digit;
-    }
+    row.issue = Text(draw.issue);
+    row.drawTime = Text(draw.drawTime);
+    row.drawnDigits = Text(draw.digits);
     row.position = Left(form.Combo1.text(), 1);
     // The plan text comes from the plan tool's clipboard: only its digits were bet, and only they
     // go into the file.

@@ -49,10 +49,9 @@ struct LedgerRow
 /// past its mark and books late.
 bool SettlementWasPending(const window::Form1& form);
 
-/// The row of the draw just booked, from the same pieces as its record line. The issue, the draw
-/// time and the digits come from the draw summary; a summary that is not a draw line (the
-/// failure text) leaves the issue and the time empty and takes the digits from the latest draw.
-LedgerRow BuildLedgerRow(const window::Form1& form, const Text& summary, bool hit,
+/// The row of the draw just booked, from the same pieces as its record line: the issue, the draw
+/// time and the digits of the booked draw's own document.
+LedgerRow BuildLedgerRow(const window::Form1& form, const settlement::DrawPieces& draw, bool hit,
                          const StakeFigures& figures, double amount, std::int16_t digitCount);
 
 /// The row as one CSV line ended by CR LF, fields quoted where they must be.

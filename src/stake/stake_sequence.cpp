@@ -29,29 +29,6 @@ std::optional<double> NumberPrice(const window::Form1& form)
     return 2.0 / form.unitDivisor;
 }
 
-/// The price of one number in yuan, exact: 2 at 元, 0.2 at 角, 0.02 at 分, 0.002 at 厘.
-std::optional<Decimal> ExactNumberPrice(std::int16_t unitDivisor)
-{
-    TextView price;
-    switch (unitDivisor) {
-    case 1:
-        price = u"2";
-        break;
-    case 10:
-        price = u"0.2";
-        break;
-    case 100:
-        price = u"0.02";
-        break;
-    case 1000:
-        price = u"0.002";
-        break;
-    default:
-        return std::nullopt;
-    }
-    return Decimal::Parse(price);
-}
-
 /// Tjiangjin as an exact decimal; a text only a float reads (an exponent) is taken to six places.
 std::optional<Decimal> PrizeOf(const window::Form1& form)
 {
@@ -186,20 +163,11 @@ void Label19_DblClick(window::App& app)
 
 std::optional<StakeFigures> StakeFiguresOf(TextView stake, TextView unit, bool placed)
 {
-    auto text4 = Decimal::Parse(stake);
-    auto text5 = Decimal::Parse(unit);
+    const auto text4 = Decimal::Parse(stake);
+    const auto text5 = Decimal::Parse(unit);
     if (!text4 || !text5)
         return std::nullopt;
-    auto product = text4->times(*text5);
-    if (!product)
-        return std::nullopt;
-    auto multiple = product->roundToInt32();
-    if (!multiple)
-        return std::nullopt;
-    StakeFigures figures;
-    figures.flag = placed && !product->isZero() ? 1 : 0;
-    figures.multiple = *multiple;
-    return figures;
+    return settlement::StakeFiguresOf(*text4, *text5, placed);
 }
 
 std::optional<StakeFigures> CurrentStakeFigures(const window::Form1& form)
@@ -209,36 +177,16 @@ std::optional<StakeFigures> CurrentStakeFigures(const window::Form1& form)
 
 std::optional<Decimal> ExactCostOf(std::int16_t unitDivisor, std::int16_t digits, const StakeFigures& figures)
 {
-    auto price = ExactNumberPrice(unitDivisor);
-    if (!price)
-        return std::nullopt;
-    auto all = price->times(Decimal::FromInt(digits));
-    if (!all)
-        return std::nullopt;
-    return all->times(Decimal::FromInt(static_cast<std::int64_t>(figures.flag) * figures.multiple));
+    return settlement::AmountOf(settlement::MoneyOf(unitDivisor, Decimal(), digits), false, figures);
 }
 
 std::optional<Decimal> ExactNetWinOf(const window::Form1& form, std::int16_t unitDivisor, std::int16_t digits,
                                      const StakeFigures& figures)
 {
-    // A hit pays the prize of the one winning number and loses the price of all the numbers bet.
-    auto price = ExactNumberPrice(unitDivisor);
-    auto prize = PrizeOf(form);
-    if (!price || !prize)
+    const std::optional<Decimal> prize = PrizeOf(form);
+    if (!prize)
         return std::nullopt;
-    // The prize at the unit, P / u, is P times half the price of one number.
-    auto half = Decimal::Parse(u"0.5");
-    auto unitPrize = prize->times(*price);
-    auto all = price->times(Decimal::FromInt(digits));
-    if (!half || !unitPrize || !all)
-        return std::nullopt;
-    auto paid = unitPrize->times(*half);
-    if (!paid)
-        return std::nullopt;
-    auto net = paid->minus(*all);
-    if (!net)
-        return std::nullopt;
-    return net->times(Decimal::FromInt(static_cast<std::int64_t>(figures.flag) * figures.multiple));
+    return settlement::AmountOf(settlement::MoneyOf(unitDivisor, *prize, digits), true, figures);
 }
 
 std::optional<Decimal> ExactCostOfBet(const window::Form1& form, std::int16_t digits)
@@ -283,11 +231,8 @@ std::optional<double> ProfitEquivalent(const window::Form1& form, const Decimal&
 
 bool ApplyStageRule(window::Form1& form)
 {
-    // The stage is the miss streak: a stage past the last entry, or an entry that is no number,
-    // has no multiple, and stakeMultiple keeps the one of the previous stage.
-    if (form.missStreak < 0 || static_cast<std::size_t>(form.missStreak) >= form.stakeSequence.size())
-        return false;
-    auto multiple = ToInt16(form.stakeSequence[static_cast<std::size_t>(form.missStreak)]);
+    const std::optional<std::int16_t> multiple =
+        settlement::StageMultiple(form.missStreak, form.stakeSequence);
     if (!multiple)
         return false;
     form.stakeMultiple = *multiple;
@@ -296,7 +241,7 @@ bool ApplyStageRule(window::Form1& form)
 
 bool StagePastTheEnd(const window::Form1& form)
 {
-    return form.missStreak >= 0 && static_cast<std::size_t>(form.missStreak) >= form.stakeSequence.size();
+    return settlement::StagePastTheEnd(form.missStreak, form.stakeSequence.size());
 }
 
 bool RefreshProfitLabel(window::App& app, std::int16_t digits)

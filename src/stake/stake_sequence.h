@@ -3,6 +3,7 @@
 
 #include "base/convert.h"
 #include "base/text.h"
+#include "settlement/settlement.h"
 
 #include <cstdint>
 #include <optional>
@@ -63,11 +64,7 @@ MoneyUnit NextMoneyUnit(TextView caption);
 Text UnitCaptionOf(std::int16_t divisor);
 
 /// Whether the draw's bet counts (flag 1 or 0) and the multiple M = Text4 × Text5.
-struct StakeFigures
-{
-    int flag = 0;
-    std::int32_t multiple = 0;
-};
+using settlement::StakeFigures;
 /// Empty when Text4 or Text5 is no number or M leaves the 32-bit range.
 [[nodiscard]] std::optional<StakeFigures> CurrentStakeFigures(const window::Form1& form);
 /// The cost in yuan of a bet of `digits` numbers, exact; empty when it cannot be computed.

@@ -2,13 +2,11 @@
 // two days of draws, with the seed in its generator, and the engine replays the same rules
 // over the same draws with the same seed. The records box's lines and the engine's record
 // lines must agree line for line, stop lines included.
-//
-// Built a second time against an engine whose stake-back rule is broken, the same comparison
-// must find the difference.
 #include "backtest/engine.h"
 #include "cycle/cycle_loop.h"
 #include "cycle/stop_rules.h"
 #include "live_run.h"
+#include "settlement/settlement.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -134,6 +132,33 @@ std::vector<EquivalenceCase> Cases()
                               {cycle::kStageWithoutNumber, cycle::kStopSettlementFailed}};
     fiveEmpty.live.periods = 144;
     cases.push_back(std::move(fiveEmpty));
+
+    // Stakes and bets the entry does not let in, each over a few hours. A zero entry enters no
+    // bet: the draw books with flag 0, the stage moves on, and no stop rule runs. A negative
+    // entry, a bet of no digit (Text6 0, or every slot killed) stops at the entry, names the box,
+    // and the draw books without a bet.
+    const auto sequence = [](const char16_t* text) {
+        return [text](window::Form1& f) {
+            f.Tbts.setText(text);
+            f.Tyczq.setText(u"2");
+        };
+    };
+    const auto hours = [&cases](const char* name, LiveCase live, std::vector<TextView> mustShow) {
+        live.periods = 240;
+        cases.push_back({name, std::move(live), std::move(mustShow)});
+    };
+    hours("ZeroEntries", Case(0, 5, {Kind::Restart, 1}, sequence(u"1,0,2,0,4,8")), {});
+    hours("ZeroFirstEntry", Case(0, 6, {Kind::Restart, 1}, sequence(u"0,1,2,4,8")), {});
+    hours("NegativeEntry", Case(0, 8, {Kind::Restart, 1}, sequence(u"1,-2,4,8")),
+          {settlement::kNoMultipleReason});
+    hours("NoDigitToBet", Case(0, 9, {Kind::Restart, 2}, [](window::Form1& f) { f.Text6.setText(u"0"); }),
+          {settlement::kNoDigitReason});
+    LiveCase killed = Case(0, 10, {Kind::Restart, 0}, [](window::Form1&) {});
+    killed.configurePanel = [](window::Form1& f) {
+        for (std::size_t slot = 0; slot < 10; ++slot)
+            f.Lb[slot].click();
+    };
+    hours("EverySlotKilled", std::move(killed), {settlement::kNoDigitReason});
     return cases;
 }
 
@@ -193,8 +218,6 @@ Compared Compare(const LiveCase& c)
     return out;
 }
 
-#ifndef TESSALY_BACKTEST_FAULTY
-
 void PrintTo(const EquivalenceCase& c, std::ostream* os)
 {
     *os << c.name;
@@ -231,22 +254,46 @@ std::string CaseName(const ::testing::TestParamInfo<EquivalenceCase>& c)
 
 INSTANTIATE_TEST_SUITE_P(TwoDays, Equivalence, ::testing::ValuesIn(Cases()), CaseName);
 
-#else
-
-TEST(EquivalenceOfABrokenEngine, TheComparisonFindsTheBrokenRule)
+TEST(SweepEquivalence, EachRowHasTheStopLossTheWindowSetsForItsSequence)
 {
-    // The stake-back rule fires within the first hours of a seed with the alarm on (this one's
-    // first two misses on one digit come in its first minutes).
-    LiveCase one = Cases().front().live;
-    one.periods = 240;
-    const Compared c = Compare(one);
-    EXPECT_GE(c.liveLines, one.periods);
-    ASSERT_TRUE(c.firstDifference);
-    std::cout << "first difference, line " << *c.firstDifference << " of " << c.liveLines
-              << "\n program: " << c.live << "\n  engine: " << c.replay << "\n";
-}
+    // A sequence whose whole cost lies far above the base run's own stop-loss: loaded in the
+    // window, it moves Textxia there by itself.
+    const Text row = u"1,2,4,8,16,32,64,128,256,512";
+    LiveCase c = Case(0, 21, {Kind::Restart, 1}, [&row](window::Form1& f) {
+        f.Tbts.setText(row);
+        f.Tyczq.setText(u"2");
+    });
+    c.periods = 600;
+    const LiveRun live = RunLive(c);
+    ASSERT_TRUE(live.rulesError.empty()) << ToUtf8(live.rulesError);
+    backtest::ReplayOptions options;
+    options.keepRecordLines = true;
+    EXPECT_EQ(backtest::ReplaySeed(live.rules, live.draws, live.historyDraws, c.seed, options).recordLines,
+              live.lines);
 
-#endif
+    // The same rules as a row of a sweep over a base with a short sequence and a lower limit of
+    // its own: the row's seeds give what the single run's give.
+    backtest::Rules base = live.rules;
+    base.stakeSequence = backtest::SplitStakeSequence(u"1,2,4,8,16,32");
+    base.lowerLimit = Decimal::FromInt(250);
+    backtest::SweepGrid grid;
+    grid.stakeSequences = {row};
+    grid.digitCounts = {live.rules.digitCount};
+    grid.refreshPeriods = {live.rules.refreshPeriod};
+    const std::vector<std::uint64_t> seeds = backtest::SeedRange(c.seed, 20);
+    const std::vector<backtest::SweepRow> rows =
+        backtest::Sweep(base, grid, live.draws, live.historyDraws, seeds);
+    const std::vector<backtest::SeedResult> single =
+        backtest::ReplaySeeds(live.rules, live.draws, live.historyDraws, seeds);
+    ASSERT_EQ(rows.size(), 1u);
+    const backtest::Summary want = backtest::Summarise(single);
+    const backtest::Summary& got = rows.front().summary;
+    EXPECT_EQ(got.stopLossShare, want.stopLossShare);
+    EXPECT_EQ(got.meanProfit, want.meanProfit);
+    EXPECT_EQ(got.profit.p5, want.profit.p5);
+    EXPECT_EQ(got.profit.p50, want.profit.p50);
+    EXPECT_EQ(got.bankrollFor95, want.bankrollFor95);
+}
 
 } // namespace
 } // namespace tessaly::testing

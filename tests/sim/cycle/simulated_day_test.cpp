@@ -82,6 +82,7 @@ TEST_P(SimulatedDayTest, EveryIssueSettledOnceAndBookedAsBet)
     std::map<Text, int> settlementsOf;
     std::vector<RecordFields> records;
     std::vector<bool> stakeBackAfter; // per record: a 2连 line followed it
+    std::vector<Text> recordIssues;
     int stops = 0;
     int summaryLines = 0;
     for (const auto& line : day.lines()) {
@@ -96,6 +97,7 @@ TEST_P(SimulatedDayTest, EveryIssueSettledOnceAndBookedAsBet)
         if (const auto r = ParseRecord(line.text)) {
             records.push_back(*r);
             stakeBackAfter.push_back(false);
+            recordIssues.push_back(issue);
         } else {
             ++summaryLines;
             ADD_FAILURE() << "not a built record line: " << ToUtf8(line.text);
@@ -129,14 +131,23 @@ TEST_P(SimulatedDayTest, EveryIssueSettledOnceAndBookedAsBet)
     }
     EXPECT_NEAR(f.profit.toDouble(), sum, 0.0001 * static_cast<double>(records.size()));
 
-    // The stake multiples follow the sequence 1, 2, 3 ...: one step per miss, back to the first
-    // entry after a hit and after the 2连 rule.
-    int stage = 0;
+    // The streaks follow the digits the service published: a miss adds one, a hit or the 2连
+    // rule starts again from 0. The stake multiples follow the sequence 1, 2, 3 ... by them.
+    int misses = 0;
+    int streakMismatches = 0;
     int stakeMismatches = 0;
     for (std::size_t i = 0; i < records.size(); ++i) {
-        stakeMismatches += records[i].multiple != stage + 1;
-        stage = records[i].hit || stakeBackAfter[i] ? 0 : records[i].streak;
+        stakeMismatches += records[i].multiple != misses + 1;
+        const char16_t drawn =
+            static_cast<char16_t>(ScriptedDrawService::DefaultDigits(f.feedName, recordIssues[i])[0]);
+        const bool hit = Contains(records[i].bet, Text(1, drawn));
+        EXPECT_EQ(records[i].hit, hit) << ToUtf8(recordIssues[i]);
+        misses = hit ? 0 : misses + 1;
+        streakMismatches += !hit && records[i].streak != misses;
+        if (stakeBackAfter[i])
+            misses = 0;
     }
+    EXPECT_EQ(streakMismatches, 0);
     // With ticks at the end of the second a "0:15" that sees no tick is not caught up, and the
     // next bet keeps the previous multiple; with aligned ticks that never happens.
     if (aligned) {

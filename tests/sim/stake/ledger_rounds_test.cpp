@@ -50,8 +50,9 @@ struct Rounds : ::testing::Test
         f.profit = *(hit ? f.profit.plus(*amount) : f.profit.minus(*amount));
         if (!RefreshProfitLabel(t.app, d))
             return false;
-        const Text summary = u"20240315-" + FormatFourDigits(issue++) + u" 02:05:00 " + digits;
-        WriteRecordLine(f, SettledDrawRecordLine(f, summary, false, hit, *figures, amount->toDouble()));
+        const Text drawIssue = u"20240315-" + FormatFourDigits(issue++);
+        WriteRecordLine(
+            f, BuildRecordLine(f, {drawIssue, u"02:05:00", digits}, hit, *figures, amount->toDouble()));
         RefreshLedgerLabels(t.app);
         f.Text4.setText(FormatInt(f.stakeMultiple)); // the "0:15" mark
         return true;

@@ -337,6 +337,8 @@ TEST(Sweep, OneRowPerGridPointEqualToItsOwnRun)
                 r.stakeSequence = backtest::SplitStakeSequence(sequence);
                 r.digitCount = digits;
                 r.refreshPeriod = row.refreshPeriod;
+                // Loading the row's sequence moves the stop-loss, as it does in the window.
+                r.lowerLimit = backtest::SequenceLowerLimit(r).value();
                 const backtest::Summary alone =
                     backtest::Summarise(backtest::ReplaySeeds(r, draws, kHistory, seeds));
                 EXPECT_EQ(row.summary.profit.p50, alone.profit.p50);

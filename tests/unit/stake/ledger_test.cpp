@@ -79,7 +79,7 @@ TEST_F(Ledger, CountersStopAt32767InsteadOfWrapping)
     EXPECT_EQ(wins, kCounterMax);
     EXPECT_EQ(HitRateCaption(f.hitTotal, f.missTotal), u"中:32767,挂:32767,50.00%");
     f.hitStreak = kCounterMax;
-    EXPECT_EQ(BuildRecordLine(f, u"20240315-0125 02:05:00 15826", true, {1, 1}, 9.7),
+    EXPECT_EQ(BuildRecordLine(f, {u"20240315-0125", u"02:05:00", u"15826"}, true, {1, 1}, 9.7),
               u"0125 02:05:00 15826 中32767  万 1 0001 9.7000");
 }
 
@@ -87,29 +87,17 @@ TEST_F(Ledger, TheRecordLineOfASettledDraw)
 {
     f.Text1.setText(u"1 3 5 7 9 ");
     f.hitStreak = 1;
-    const Text summary = u"20240315-0125 02:05:00 15826";
-    EXPECT_EQ(BuildRecordLine(f, summary, true, {1, 1}, 9.7),
+    const settlement::DrawPieces draw{u"20240315-0125", u"02:05:00", u"15826"};
+    EXPECT_EQ(BuildRecordLine(f, draw, true, {1, 1}, 9.7),
               u"0125 02:05:00 15826 中01 13579 万 1 0001 9.7000");
 
     f.missStreak = 3;
     f.Combo1.setListIndex(4);
-    EXPECT_EQ(BuildRecordLine(f, summary, false, {1, 12}, 120.0),
+    EXPECT_EQ(BuildRecordLine(f, draw, false, {1, 12}, 120.0),
               u"0125 02:05:00 15826 挂03 13579 个 1 0012 120.0000");
     // No bet counting: the flag 0, M as usual, no amount.
-    EXPECT_EQ(BuildRecordLine(f, summary, false, {0, 1}, 0.0),
+    EXPECT_EQ(BuildRecordLine(f, draw, false, {0, 1}, 0.0),
               u"0125 02:05:00 15826 挂03 13579 个 0 0001 0.0000");
-}
-
-TEST_F(Ledger, AfterAFailedFetchTheRecordLineIsTheNewSummaryUnchanged)
-{
-    f.Text1.setText(u"1 3");
-    f.hitStreak = 2;
-    const Text failed(drawdata::kFetchErrorText);
-    EXPECT_EQ(SettledDrawRecordLine(f, failed, true, true, {1, 1}, 9.7), failed);
-    const Text summary = u"20240315-0125 02:05:00 15826";
-    EXPECT_EQ(SettledDrawRecordLine(f, summary, true, true, {1, 1}, 9.7), summary);
-    EXPECT_EQ(SettledDrawRecordLine(f, summary, false, true, {1, 1}, 9.7),
-              u"0125 02:05:00 15826 中02 13 万 1 0001 9.7000");
 }
 
 TEST_F(Ledger, WriteRecordLinePutsTheLineOnTop)

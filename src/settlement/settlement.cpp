@@ -1,0 +1,254 @@
+#include "settlement/settlement.h"
+
+#include <algorithm>
+
+namespace tessaly::settlement {
+
+std::optional<Decimal> TypableMultiple(const std::optional<Decimal>& stake,
+                                       const std::optional<Decimal>& unit)
+{
+    if (!stake || !unit)
+        return std::nullopt;
+    const std::optional<Decimal> product = stake->times(*unit);
+    if (!product || product->isNegative())
+        return std::nullopt;
+    // Only a whole number can be typed as digit keys (asked of the text only past the 32-bit
+    // range: the settlement of every period asks this).
+    if (const std::optional<std::int32_t> whole = product->roundToInt32())
+        return Decimal::FromInt(*whole).compare(*product) == 0 ? product : std::nullopt;
+    for (char16_t c : product->toText()) {
+        if (!IsAsciiDigit(c))
+            return std::nullopt;
+    }
+    return product;
+}
+
+Admission AdmitBet(const std::optional<Decimal>& stake, const std::optional<Decimal>& unit,
+                   std::size_t clickableDigits)
+{
+    // A zero stake enters nothing, whatever the unit box holds.
+    if (stake && stake->isZero())
+        return Admission::NoStake;
+    // A stake that gives no whole multiple to type (an empty or unreadable box, a negative entry,
+    // a product with a fraction) would send the bet at whatever the page's field holds.
+    if (!TypableMultiple(stake, unit))
+        return Admission::NoMultiple;
+    // A bet without a digit would send the page's bet button with no number selected.
+    if (clickableDigits == 0)
+        return Admission::NoDigit;
+    return Admission::Enter;
+}
+
+TextView AdmissionStopReason(Admission admission)
+{
+    switch (admission) {
+    case Admission::NoMultiple:
+        return kNoMultipleReason;
+    case Admission::NoDigit:
+        return kNoDigitReason;
+    case Admission::Enter:
+    case Admission::NoStake:
+        break;
+    }
+    return {};
+}
+
+std::uint32_t DigitMask(TextView betText)
+{
+    std::uint32_t mask = 0;
+    for (char16_t c : betText) {
+        if (c >= u'0' && c <= u'9')
+            mask |= 1u << (c - u'0');
+    }
+    return mask;
+}
+
+void CountDraw(bool hit, std::int16_t& hitStreak, std::int16_t& missStreak, std::int16_t& hitTotal,
+               std::int16_t& missTotal)
+{
+    if (hit) {
+        CountUp(hitTotal);
+        CountUp(hitStreak);
+        missStreak = 0;
+    } else {
+        CountUp(missTotal);
+        CountUp(missStreak);
+        hitStreak = 0;
+    }
+}
+
+std::optional<StakeFigures> StakeFiguresOf(const Decimal& stake, const Decimal& unit, bool placed)
+{
+    const std::optional<Decimal> product = stake.times(unit);
+    if (!product)
+        return std::nullopt;
+    const std::optional<std::int32_t> multiple = product->roundToInt32();
+    if (!multiple)
+        return std::nullopt;
+    return StakeFigures{placed && !product->isZero() ? 1 : 0, *multiple};
+}
+
+std::optional<Decimal> NumberPrice(std::int16_t unitDivisor)
+{
+    TextView price;
+    switch (unitDivisor) {
+    case 1:
+        price = u"2";
+        break;
+    case 10:
+        price = u"0.2";
+        break;
+    case 100:
+        price = u"0.02";
+        break;
+    case 1000:
+        price = u"0.002";
+        break;
+    default:
+        return std::nullopt;
+    }
+    return Decimal::Parse(price);
+}
+
+BetMoney MoneyOf(std::int16_t unitDivisor, const Decimal& prize, std::int16_t digits)
+{
+    BetMoney money;
+    const std::optional<Decimal> price = NumberPrice(unitDivisor);
+    const std::optional<Decimal> half = Decimal::Parse(u"0.5");
+    if (!price || !half)
+        return money;
+    money.cost = price->times(Decimal::FromInt(digits));
+    // The prize at the unit, P / u, is P times half the price of one number.
+    const std::optional<Decimal> unitPrize = prize.times(*price);
+    const std::optional<Decimal> paid = unitPrize ? unitPrize->times(*half) : std::nullopt;
+    if (paid && money.cost)
+        money.net = paid->minus(*money.cost);
+    return money;
+}
+
+std::optional<Decimal> AmountOf(const BetMoney& money, bool hit, const StakeFigures& figures)
+{
+    const std::optional<Decimal>& unit = hit ? money.net : money.cost;
+    if (!unit)
+        return std::nullopt;
+    return unit->times(Decimal::FromInt(static_cast<std::int64_t>(figures.flag) * figures.multiple));
+}
+
+std::optional<Decimal> ProfitAfter(const Decimal& profit, bool hit, const Decimal& amount)
+{
+    return hit ? profit.plus(amount) : profit.minus(amount);
+}
+
+std::optional<std::int16_t> StageMultiple(std::int16_t missStreak, std::span<const Text> sequence)
+{
+    // A stage past the last entry, or an entry that is no number, has no multiple: the one of
+    // the previous stage is kept.
+    if (StagePastTheEnd(missStreak, sequence.size()) || missStreak < 0)
+        return std::nullopt;
+    return ToInt16(sequence[static_cast<std::size_t>(missStreak)]);
+}
+
+bool StagePastTheEnd(std::int16_t missStreak, std::size_t entries)
+{
+    return missStreak >= 0 && static_cast<std::size_t>(missStreak) >= entries;
+}
+
+bool SequenceRunsOut(bool hit, std::int16_t missStreak, std::size_t entries)
+{
+    return !hit && missStreak >= 0 &&
+           static_cast<std::size_t>(missStreak) == std::max<std::size_t>(entries, 1);
+}
+
+Text StageWithoutNumberLine(std::int16_t missStreak)
+{
+    return u" 倍投数列第" + FormatInt(missStreak + 1) + Text(kStageWithoutNumber);
+}
+
+Text RecordLine(const DrawPieces& draw, bool hit, std::int16_t streak, const StakeFigures& figures,
+                double amount, TextView betText, TextView row)
+{
+    // The issue's last four digits: its period index.
+    Text line(draw.issue.size() > 9 ? draw.issue.substr(9) : TextView());
+    line += u' ';
+    line += draw.drawTime;
+    line += u' ';
+    line += draw.digits;
+    line += hit ? u" 中" : u" 挂";
+    line += FormatTwoDigits(streak);
+    line += u' ';
+    // The bet text on one line: a line break (a plan copied with one) would split the record.
+    for (char16_t c : betText) {
+        if (c != u' ' && c != u'\r' && c != u'\n')
+            line += c;
+    }
+    line += u' ';
+    line += row;
+    line += u' ';
+    line += FormatInt(figures.flag);
+    line += u' ';
+    line += FormatFourDigits(figures.multiple);
+    line += u' ';
+    line += FormatFixed(amount, 4);
+    return line;
+}
+
+bool ReachesUpperLimit(const Decimal& profit, const Decimal& upper)
+{
+    return profit.compare(upper) >= 0;
+}
+
+bool ReachesLowerLimit(const Decimal& profit, const Decimal& lower)
+{
+    const std::optional<Decimal> floor = Decimal().minus(lower);
+    return floor && profit.compare(*floor) <= 0;
+}
+
+int WinsToGo(std::int16_t winCount, int winCountAtStart, std::int16_t planned)
+{
+    return static_cast<int>(planned) + winCountAtStart - winCount;
+}
+
+void CountWin(std::int16_t& winCount)
+{
+    CountUp(winCount);
+}
+
+SameNumber SameNumberRule(TextView missTrail)
+{
+    const std::size_t n = missTrail.size();
+    std::array<bool, 10> seen{};
+    std::size_t k = 0;
+    for (char16_t c : missTrail) {
+        if (c >= u'0' && c <= u'9' && !seen[static_cast<std::size_t>(c - u'0')]) {
+            seen[static_cast<std::size_t>(c - u'0')] = true;
+            ++k;
+        }
+    }
+    if (n == 2 && k == 1)
+        return SameNumber::StakeBack;
+    if (n == 3 && k == 1)
+        return SameNumber::ThreeRepeats;
+    if (n == 4 && k == 2)
+        return SameNumber::TwoTwoPattern;
+    return SameNumber::None;
+}
+
+bool StakeBack(std::int16_t& hitStreak, std::int16_t& missStreak, std::int16_t& stakeMultiple,
+               std::span<const Text> sequence)
+{
+#ifndef TESSALY_SETTLEMENT_FAULT_STAKE_BACK
+    missStreak = 0;
+    hitStreak = 0;
+#else
+    // The fault build of the booking test: the stake goes back, the stage stays.
+    (void)hitStreak;
+    (void)missStreak;
+#endif
+    const std::optional<std::int16_t> first = sequence.empty() ? std::nullopt : ToInt16(sequence.front());
+    if (!first)
+        return false;
+    stakeMultiple = *first;
+    return true;
+}
+
+} // namespace tessaly::settlement
