@@ -19,6 +19,8 @@
 #include "automation/bet_entry.h"
 #include "cycle/cycle_loop.h"
 #include "cycle/stop_rules.h"
+#include "drawdata/draw_client.h"
+#include "drawdata/issue_clock.h"
 #include "settlement/settlement.h"
 
 #include <algorithm>
@@ -42,17 +44,60 @@ struct Pools
     std::size_t size() const { return offsets.empty() ? 0 : offsets.size() - 1; }
 };
 
+/// The periods of a replay, one history line each: the stored history's draws, then every period
+/// from the first replayed one on, with the draw the store has for it or none where the store has
+/// a gap. The program's fetch of such a draw fails: its history gets the failure line, which
+/// takes a line of the statistics' window and counts no digit.
+struct Timeline
+{
+    std::vector<const Draw*> lines;
+    std::size_t first = 0;            ///< the line of the first replayed period
+    std::vector<std::int64_t> drawMs; ///< per replayed period: the moment its draw is made
+    /// Per replayed period: the index of its stored draw, or of the last one before a gap.
+    std::vector<std::size_t> drawIndex;
+    std::size_t periods() const { return drawMs.size(); }
+};
+
+Timeline TimelineOf(const Rules& rules, std::span<const Draw> draws, std::size_t historyDraws)
+{
+    Timeline t;
+    const std::size_t first = std::min(historyDraws, draws.size());
+    t.first = first;
+    t.lines.reserve(draws.size());
+    t.drawMs.reserve(draws.size() - first);
+    for (std::size_t k = 0; k < first; ++k)
+        t.lines.push_back(&draws[k]);
+    const std::int64_t periodMs = std::int64_t{std::max(1, rules.timing.periodMinutes)} * 60'000;
+    for (std::size_t k = first; k < draws.size(); ++k) {
+        const std::int64_t ms = ToEpochMs(draws[k].drawTime);
+        // Every lottery draws around the clock: a step of more than one period is a gap.
+        if (k > 0) {
+            for (std::int64_t missing = ToEpochMs(draws[k - 1].drawTime) + periodMs; missing < ms;
+                 missing += periodMs) {
+                t.lines.push_back(nullptr);
+                t.drawMs.push_back(missing);
+                t.drawIndex.push_back(k - 1);
+            }
+        }
+        t.lines.push_back(&draws[k]);
+        t.drawMs.push_back(ms);
+        t.drawIndex.push_back(k);
+    }
+    return t;
+}
+
 /// The analysis state the cycle carries from fetch to fetch.
 class Analysis
 {
 public:
-    Analysis(const Rules& rules, std::span<const Draw> draws, std::size_t historyDraws)
-        : rules_(rules), draws_(draws), newest_(historyDraws), numberSet_(rules.numberSet),
+    Analysis(const Rules& rules, const Timeline& timeline)
+        : rules_(rules), lines_(timeline.lines), newest_(timeline.first), numberSet_(rules.numberSet),
           fetchCount_(rules.fetchCount), killRank_(rules.killRank), tracked_(rules.trackedKillDigit),
           shown_(rules.dynamicShown)
     {
         for (int i = 0; i < 10; ++i)
             captions_[static_cast<std::size_t>(i)] = static_cast<char16_t>(u'0' + i);
+        const std::size_t historyDraws = timeline.first;
         const std::size_t lines = std::min(historyDraws, analysis::kMaxHistoryLines);
         const std::size_t limit =
             rules.statWindow > 0 ? std::min<std::size_t>(static_cast<std::size_t>(rules.statWindow), lines)
@@ -62,8 +107,10 @@ public:
         window_ = std::min(window_, analysis::kMaxHistoryLines);
         // The counts of the draws in the window at the start: the newest `limit` of the history.
         for (std::size_t k = 0; k < limit; ++k)
-            count(draws_[historyDraws - 1 - k], +1);
+            count(lines_[historyDraws - 1 - k], +1);
         inWindow_ = limit;
+        if (historyDraws > 0)
+            latest_ = lines_[historyDraws - 1];
     }
 
     /// The pool of the "0:15" mark: the number set's digit characters.
@@ -80,20 +127,23 @@ public:
     /// dynamic digit.
     void fetch()
     {
-        const Draw& draw = draws_[newest_];
+        const Draw* draw = lines_[newest_];
         ++newest_;
-        // The window slides: the new draw comes in on top, the oldest counted one drops out.
+        // The window slides: the new line comes in on top, the oldest counted one drops out.
         count(draw, +1);
         if (inWindow_ < window_)
             ++inWindow_;
         else
-            count(draws_[newest_ - 1 - window_], -1);
+            count(lines_[newest_ - 1 - window_], -1);
+        // The dynamic digit is read from the latest draw known.
+        if (draw)
+            latest_ = draw;
         refreshPanel();
         fetchCount_ = fetchCount_ == std::numeric_limits<std::int16_t>::max()
                           ? std::int16_t{0}
                           : static_cast<std::int16_t>(fetchCount_ + 1);
         trackKillRank();
-        updateDynamicDigit(draw);
+        updateDynamicDigit(latest_);
         if (rules_.dynamicOn && !shown_.empty())
             numberSet_ = ReplaceAll(numberSet_, shown_, u"");
     }
@@ -108,8 +158,11 @@ public:
     }
 
 private:
-    void count(const Draw& draw, int delta)
+    void count(const Draw* line, int delta)
     {
+        if (!line)
+            return;
+        const Draw& draw = *line;
         // Without a bet position the program counts nothing new (and no settlement books).
         if (rules_.position < 0 || rules_.position > 4)
             return;
@@ -203,7 +256,7 @@ private:
         }
     }
 
-    void updateDynamicDigit(const Draw& draw)
+    void updateDynamicDigit(const Draw* latest)
     {
         if (!rules_.dynamicOn) {
             dynamicDigit_.clear();
@@ -213,13 +266,16 @@ private:
         shown_.clear();
         if (rules_.dynamicOption < 0 || rules_.dynamicOption > 4)
             return;
-        dynamicDigit_ = Text(1, draw.digits[static_cast<std::size_t>(4 - rules_.dynamicOption)]);
+        if (!latest)
+            return;
+        dynamicDigit_ = Text(1, latest->digits[static_cast<std::size_t>(4 - rules_.dynamicOption)]);
         shown_ = dynamicDigit_;
     }
 
     const Rules& rules_;
-    std::span<const Draw> draws_;
-    std::size_t newest_;   // the index of the next draw to fetch
+    const std::vector<const Draw*>& lines_;
+    std::size_t newest_; // the index of the next line to fetch
+    const Draw* latest_ = nullptr;
     std::size_t window_;   // the draws counted at most
     std::size_t inWindow_; // the draws counted now
     std::array<int, 10> counts_{};
@@ -233,21 +289,20 @@ private:
     Text dynamicDigit_;
 };
 
-/// The pool of every bet: bet j is prepared in the period whose draw is draws[historyDraws + j].
-/// A stop request ends the pass within a few thousand draws, the pools unfinished: a caller that
-/// asked for the stop replays nothing over them.
-Pools PoolsOf(const Rules& rules, std::span<const Draw> draws, std::size_t historyDraws,
-              std::stop_token stop = {})
+/// The pool of every bet: bet j is prepared in replayed period j. A stop request ends the pass
+/// within a few thousand periods, the pools unfinished: a caller that asked for the stop replays
+/// nothing over them.
+Pools PoolsOf(const Rules& rules, const Timeline& timeline, std::stop_token stop = {})
 {
     constexpr std::size_t kDrawsBetweenStopChecks = 4096;
     Pools pools;
     pools.offsets.push_back(0);
-    if (historyDraws >= draws.size())
+    const std::size_t bets = timeline.periods();
+    if (bets == 0)
         return pools;
-    const std::size_t bets = draws.size() - historyDraws;
     pools.chars.reserve(bets * 10);
     pools.offsets.reserve(bets + 1);
-    Analysis analysis(rules, draws, historyDraws);
+    Analysis analysis(rules, timeline);
     for (std::size_t j = 0; j < bets; ++j) {
         if (j % kDrawsBetweenStopChecks == 0 && stop.stop_requested())
             break;
@@ -287,10 +342,9 @@ Text DrawTimeText(const LocalDateTime& t)
 class Replay
 {
 public:
-    Replay(const Rules& rules, std::span<const Draw> draws, std::size_t historyDraws, const Pools& pools,
-           const MoneyTable& money, std::uint64_t seed, const ReplayOptions& options)
-        : r_(rules), draws_(draws), first_(historyDraws), pools_(pools), money_(money), options_(options),
-          random_(seed)
+    Replay(const Rules& rules, const Timeline& timeline, const Pools& pools, const MoneyTable& money,
+           std::uint64_t seed, const ReplayOptions& options)
+        : r_(rules), timeline_(timeline), pools_(pools), money_(money), options_(options), random_(seed)
     {
         result_.seed = seed;
         run_.missTrail = rules.missTrail;
@@ -306,11 +360,10 @@ public:
 
     SeedResult run()
     {
-        const std::size_t bets = pools_.size();
+        const std::size_t bets = std::min(pools_.size(), timeline_.periods());
         for (std::size_t j = 0; j < bets && !ended_; ++j) {
             current_ = j;
-            const Draw& draw = draws_[first_ + j];
-            const std::int64_t drawMs = ToEpochMs(draw.drawTime);
+            const std::int64_t drawMs = timeline_.drawMs[j];
             const std::int64_t periodStartMs = drawMs - periodMs_;
             // The start button, clicked again after the wait (before this period's betMark).
             if (!run_.running && restartAt_ && *restartAt_ == j) {
@@ -318,14 +371,21 @@ public:
                 run_.winCountAtStart = run_.winCount;
                 restartAt_.reset();
             }
-            prepare(j, periodStartMs + r_.timing.prepareSecond * 1000LL + r_.timing.tickPhaseMs);
+            // While a bet's draw has not come the stage is not known: no new bet is prepared,
+            // and the bet trigger says which draw it waits for.
+            if (!held_)
+                prepare(j, periodStartMs + r_.timing.prepareSecond * 1000LL + r_.timing.tickPhaseMs);
             betOnIt_ = false;
-            if (run_.running)
-                enter(periodStartMs + r_.timing.betSecond * 1000LL + r_.timing.tickPhaseMs);
-            settle(draw, drawMs + r_.timing.settleSecond * 1000LL + r_.timing.tickPhaseMs);
+            const std::int64_t betMs = periodStartMs + r_.timing.betSecond * 1000LL + r_.timing.tickPhaseMs;
+            if (run_.running && held_)
+                line(betMs, u" 第" + Right(issueOf(held_->period), 4) + Text(cycle::kBetHeldForOpenDraw),
+                     false);
+            else if (run_.running)
+                enter(betMs);
+            settlePeriod(j, drawMs + r_.timing.settleSecond * 1000LL + r_.timing.tickPhaseMs);
             // The curve ends at the last booking, also of a seed whose run ended there.
             if (options_.equityEvery > 0 && (j % options_.equityEvery == 0 || j + 1 == bets || ended_))
-                result_.equity.push_back({first_ + j, run_.profit.toDouble()});
+                result_.equity.push_back({timeline_.drawIndex[j], run_.profit.toDouble()});
         }
         result_.finalProfit = run_.profit;
         result_.ended = ended_;
@@ -399,6 +459,57 @@ private:
             afterStop();
             return;
         }
+    }
+
+    /// The settlement mark of period j. A draw the store does not have never comes: without a
+    /// bet of ours it is given up and holds nothing; with one it holds the bets and the draws
+    /// after it until it has waited kOpenDrawStopPeriods periods, when automatic mode stops, it
+    /// is given up (it books nothing) and the draws held behind it book at once.
+    void settlePeriod(std::size_t j, std::int64_t nowMs)
+    {
+        const Draw* draw = timeline_.lines[timeline_.first + j];
+        if (!held_ && draw) {
+            settle(*draw, nowMs);
+            return;
+        }
+        if (!held_) {
+            // Not known: the failure text, in place of the record line.
+            lineAsIs(drawdata::kFetchErrorText);
+            if (betOnIt_)
+                held_ = Held{j, timeline_.drawMs[j] + r_.timing.settleSecond * 1000LL, {}};
+            return;
+        }
+        // Behind the draw that did not come: stopped at the tick it has waited long enough,
+        // before this period's own settlement is opened.
+        if (nowMs - held_->dueMs >= cycle::kOpenDrawStopPeriods * periodMs_) {
+            ++result_.settlementFailures;
+            line(nowMs, u" 第" + Right(issueOf(held_->period), 4) + Text(cycle::kStopOpenDraw), true);
+            run_.running = false;
+            afterStop();
+            std::vector<std::size_t> behind = std::move(held_->behind);
+            held_.reset();
+            behind.push_back(j);
+            for (const std::size_t k : behind) {
+                if (const Draw* known = timeline_.lines[timeline_.first + k])
+                    settle(*known, nowMs);
+                else if (k == j)
+                    lineAsIs(drawdata::kFetchErrorText);
+            }
+            return;
+        }
+        held_->behind.push_back(j);
+        lineAsIs(drawdata::kFetchErrorText);
+    }
+
+    /// The issue of replayed period j: the stored draw's, or the one the clock gives a gap.
+    Text issueOf(std::size_t j) const
+    {
+        if (const Draw* draw = timeline_.lines[timeline_.first + j])
+            return draw->issue;
+        const LocalDateTime at = FromEpochMs(timeline_.drawMs[j] + 1000);
+        const int perDay = 1440 / std::max(1, r_.timing.periodMinutes);
+        return drawdata::LatestIssueId(drawdata::PeriodLength{r_.timing.periodMinutes, perDay}, at, 0)
+            .value_or(Text());
     }
 
     void settle(const Draw& draw, std::int64_t nowMs)
@@ -532,6 +643,12 @@ private:
             restartAt_ = current_ + 1 + static_cast<std::size_t>(std::max(0, r_.afterStop.waitPeriods));
     }
 
+    void lineAsIs(TextView text)
+    {
+        if (options_.keepRecordLines)
+            result_.recordLines.emplace_back(text);
+    }
+
     void line(std::int64_t nowMs, TextView message, bool withDate)
     {
         if (!options_.keepRecordLines)
@@ -569,8 +686,7 @@ private:
     }
 
     const Rules& r_;
-    std::span<const Draw> draws_;
-    std::size_t first_;
+    const Timeline& timeline_;
     const Pools& pools_;
     const MoneyTable& money_;
     const ReplayOptions& options_;
@@ -588,6 +704,14 @@ private:
     Text betText_;
     /// The page got this period's bet.
     bool betOnIt_ = false;
+    /// A bet's draw that has not come, and the periods settled behind it.
+    struct Held
+    {
+        std::size_t period;
+        std::int64_t dueMs;
+        std::vector<std::size_t> behind;
+    };
+    std::optional<Held> held_;
     Decimal peak_;
     bool ended_ = false;
     std::optional<std::size_t> restartAt_;
@@ -622,10 +746,9 @@ unsigned ThreadCount(unsigned asked, std::size_t seeds)
 
 /// Replays the seeds on a pool of threads, each taking the next seed not yet taken; every
 /// result lands at its seed's index, so the order of finishing does not matter.
-std::vector<SeedResult> RunPrepared(const Rules& rules, std::span<const Draw> draws, std::size_t historyDraws,
-                                    const Pools& pools, const MoneyTable& money,
-                                    std::span<const std::uint64_t> seeds, const RunOptions& options,
-                                    ProgressCounter& progress)
+std::vector<SeedResult> RunPrepared(const Rules& rules, const Timeline& timeline, const Pools& pools,
+                                    const MoneyTable& money, std::span<const std::uint64_t> seeds,
+                                    const RunOptions& options, ProgressCounter& progress)
 {
     std::vector<SeedResult> results(seeds.size());
     std::vector<char> done(seeds.size(), 0);
@@ -637,7 +760,7 @@ std::vector<SeedResult> RunPrepared(const Rules& rules, std::span<const Draw> dr
             const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
             if (i >= seeds.size())
                 return;
-            results[i] = Replay(rules, draws, historyDraws, pools, money, seeds[i], options.replay).run();
+            results[i] = Replay(rules, timeline, pools, money, seeds[i], options.replay).run();
             done[i] = 1;
             progress.oneDone();
         }
@@ -668,20 +791,22 @@ std::vector<SeedResult> RunPrepared(const Rules& rules, std::span<const Draw> dr
 SeedResult ReplaySeed(const Rules& rules, std::span<const Draw> draws, std::size_t historyDraws,
                       std::uint64_t seed, const ReplayOptions& options)
 {
-    const Pools pools = PoolsOf(rules, draws, historyDraws);
+    const Timeline timeline = TimelineOf(rules, draws, historyDraws);
+    const Pools pools = PoolsOf(rules, timeline);
     const MoneyTable money = MoneyTableOf(rules);
-    return Replay(rules, draws, historyDraws, pools, money, seed, options).run();
+    return Replay(rules, timeline, pools, money, seed, options).run();
 }
 
 std::vector<SeedResult> ReplaySeeds(const Rules& rules, std::span<const Draw> draws, std::size_t historyDraws,
                                     std::span<const std::uint64_t> seeds, const RunOptions& options)
 {
-    const Pools pools = PoolsOf(rules, draws, historyDraws, options.stop);
+    const Timeline timeline = TimelineOf(rules, draws, historyDraws);
+    const Pools pools = PoolsOf(rules, timeline, options.stop);
     if (options.stop.stop_requested())
         return {};
     const MoneyTable money = MoneyTableOf(rules);
     ProgressCounter progress(options.progress, seeds.size());
-    return RunPrepared(rules, draws, historyDraws, pools, money, seeds, options, progress);
+    return RunPrepared(rules, timeline, pools, money, seeds, options, progress);
 }
 
 std::vector<std::uint64_t> SeedRange(std::uint64_t first, std::size_t count)
@@ -745,7 +870,8 @@ std::vector<SweepRow> Sweep(const Rules& base, const SweepGrid& grid, std::span<
 {
     // The grid changes only the stake plan, the digit count and the refresh period, none of
     // which the number set depends on: one analysis serves every row.
-    const Pools pools = PoolsOf(base, draws, historyDraws, options.stop);
+    const Timeline timeline = TimelineOf(base, draws, historyDraws);
+    const Pools pools = PoolsOf(base, timeline, options.stop);
     if (options.stop.stop_requested())
         return {};
     const MoneyTable money = MoneyTableOf(base);
@@ -771,7 +897,7 @@ std::vector<SweepRow> Sweep(const Rules& base, const SweepGrid& grid, std::span<
                         rules.lowerLimit = *lower;
                 }
                 const std::vector<SeedResult> results =
-                    RunPrepared(rules, draws, historyDraws, pools, money, seeds, lean, progress);
+                    RunPrepared(rules, timeline, pools, money, seeds, lean, progress);
                 rows.push_back({sequence, digits, rules.refreshPeriod, Summarise(results)});
             }
         }

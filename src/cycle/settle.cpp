@@ -38,11 +38,14 @@
 //   Betting resumes by itself at the next betMark after the open draws are settled.
 // - A settlement that books after "0:15" has run prepares the period's bet again (the stake
 //   multiple into Text4, new digits when due), so the next bet carries the true stage.
-// - A draw that stays unavailable: once the oldest open settlement has waited
-//   kOpenDrawStopPeriods periods, automatic mode stops with a line that names the issue (the
-//   place the stop rules write theirs). The settlement stays open and is still asked for; it
-//   books whenever its document comes, and the user restarts automatic mode by hand. A bet that
-//   was entered on that draw before the stop is on the page: its booking keeps the money.
+// - A draw that does not come. A draw the page got no bet on holds nothing: the draws after it
+//   book at their marks and the bets go in, and once a later draw is booked it is given up (it
+//   books nothing, and its streak and stage never count). A draw with a bet of ours holds the
+//   bets and the draws after it; once it has waited kOpenDrawStopPeriods periods, automatic mode
+//   stops with a line that names the issue (the place the stop rules write theirs) and a
+//   notice, and its settlement is given up: it books nothing, its journal line is marked settled
+//   without a row, and the draws held behind it book at once. The backtest replays a stored
+//   history with gaps the same way.
 // - A lottery switch: a bet the page got on the old lottery books against that lottery's own
 //   document for its issue (its ledger row in that lottery's file), by that lottery's clock,
 //   and holds up none of the window's draws; the old lottery's draws without a bet are
@@ -478,6 +481,14 @@ bool NearTheBetMark(window::App& app)
     return (*mark - into + periodSeconds) % periodSeconds <= kQuietBeforeBetMarkSeconds;
 }
 
+/// Whether the page got a bet of ours on the draw: one the entry clicked, or one put back from a
+/// journal line of the older kind (without its terms) on its own issue.
+bool HoldsOurBet(const window::Form1& f, const OpenSettlement& open)
+{
+    return !open.bets.empty() ||
+           (f.restoredBet && f.betPlaced && open.feed == f.feedName && f.restoredBet->issue == open.issue);
+}
+
 /// The open settlement that fell due first; the list is in issue order per lottery only.
 std::vector<OpenSettlement>::const_iterator FirstDue(const window::Form1& f)
 {
@@ -495,8 +506,11 @@ void StopWhenOpenTooLong(window::App& app)
     // money stays unknown stops the run as the window's own draw does, and neither hides the other.
     const std::int64_t nowMs = ToEpochMs(app.os.clock.now());
     std::vector<Text> feedsSeen;
-    for (const OpenSettlement& open : f.openSettlements) {
-        if (std::find(feedsSeen.begin(), feedsSeen.end(), open.feed) != feedsSeen.end())
+    for (std::size_t at = 0; at < f.openSettlements.size(); ++at) {
+        const OpenSettlement open = f.openSettlements[at];
+        // A draw without a bet of ours waits for nobody.
+        if (!HoldsOurBet(f, open) ||
+            std::find(feedsSeen.begin(), feedsSeen.end(), open.feed) != feedsSeen.end())
             continue;
         feedsSeen.push_back(open.feed);
         const std::int64_t periodMs = std::int64_t{ClockOf(f, open.feed).length.periodMinutes} * 60'000;
@@ -511,6 +525,10 @@ void StopWhenOpenTooLong(window::App& app)
         Cmdstop_Click(app);
         WriteStopLine(app, u" 第" + Right(open.issue, 4) + Text(kStopOpenDraw), true);
         NotifyRunEnded(app, Right(open.issue, 4) + Text(kStopOpenDraw));
+        // Given up: it books nothing, and no restart opens it again.
+        f.openSettlements.erase(f.openSettlements.begin() + static_cast<std::ptrdiff_t>(at));
+        for (const window::Form1::ClickedBet& bet : open.bets)
+            MarkSettled(app, open.feed, open.issue, bet.journalTime, false);
         return;
     }
 }
@@ -613,6 +631,16 @@ bool SettleOpenDraws(window::App& app, bool atSettleMark)
             continue;
         }
         const std::optional<drawdata::DrawDocument> draw = DrawOf(app, open);
+        if (!draw && !HoldsOurBet(f, open)) {
+            // A draw without a bet of ours holds nothing: the failure text once, and the later
+            // draws go on.
+            if (!open.failureShown) {
+                f.openSettlements[at].failureShown = true;
+                stake::WriteRecordLine(f, drawdata::kFetchErrorText);
+            }
+            ++at;
+            continue;
+        }
         if (!draw) {
             // Not known: the failure text once, in place of the record line, and nothing booked.
             // One line per settlement of the window's lottery that fell due, as a failed fetch
@@ -711,9 +739,11 @@ void ReopenSettlements(window::App& app, const std::vector<JournalBet>& bets)
 bool SettlementDue(const window::Form1& f, std::int64_t nowMs)
 {
     // The stage of the window's lottery waits for its own draws only: another lottery's bet
-    // moves its money, not this stage.
-    return std::any_of(f.openSettlements.begin(), f.openSettlements.end(),
-                       [&](const OpenSettlement& o) { return o.feed == f.feedName && o.dueAtMs <= nowMs; });
+    // moves its money, not this stage. A draw without a bet that did not come waits for nobody:
+    // the bets go on without it.
+    return std::any_of(f.openSettlements.begin(), f.openSettlements.end(), [&](const OpenSettlement& o) {
+        return o.feed == f.feedName && o.dueAtMs <= nowMs && (!o.failureShown || HoldsOurBet(f, o));
+    });
 }
 
 } // namespace tessaly::cycle

@@ -159,6 +159,21 @@ std::vector<EquivalenceCase> Cases()
             f.Lb[slot].click();
     };
     hours("EverySlotKilled", std::move(killed), {settlement::kNoDigitReason});
+
+    // Draws the service never publishes, so the store lacks them. A bet's draw holds the bets
+    // for kOpenDrawStopPeriods periods and stops automatic mode; the draws held behind it book
+    // then, and the wait after the stop counts periods. A draw without a bet of ours (a zero
+    // entry, a stopped run) holds nothing.
+    LiveCase one = Case(0, 12, {Kind::Restart, 1}, tyczq(u"2"));
+    one.missing = {30};
+    hours("GapOfOneIssue", std::move(one), {cycle::kStopOpenDraw, cycle::kBetHeldForOpenDraw});
+    LiveCase three = Case(0, 13, {Kind::Restart, 2}, tyczq(u"3"));
+    three.missing = {40, 41, 42};
+    hours("GapOfThreeIssues", std::move(three), {cycle::kStopOpenDraw});
+    LiveCase many = Case(0, 14, {Kind::Restart, 3}, sequence(u"1,0,2,0,4"));
+    for (std::size_t p = 5; p < 240; p += 11)
+        many.missing.insert(p);
+    hours("GapsInAStoppedAndAZeroPeriod", std::move(many), {cycle::kStopOpenDraw});
     return cases;
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace tessaly::testing {
@@ -31,6 +32,9 @@ struct LiveCase
     std::function<void(window::Form1&)> configure;
     /// Kills and modes that need the panel laid out (after the history is in place).
     std::function<void(window::Form1&)> configurePanel;
+    /// Replayed periods (0: the first) whose draw the service never publishes: the store
+    /// given to the engine has a gap there.
+    std::set<std::size_t> missing;
 };
 
 struct LiveRun
@@ -81,6 +85,13 @@ inline LiveRun RunLive(const LiveCase& c)
     run.draws = SyntheticDraws(f.feedName, day, n0 - static_cast<int>(kLiveHistoryDraws) + 1, minutes,
                                kLiveHistoryDraws + bets, ScriptedDrawService::DefaultDigits);
 
+    std::set<Text> missingIssues;
+    for (const std::size_t period : c.missing)
+        missingIssues.insert(run.draws[kLiveHistoryDraws + period].issue);
+    w.service.fails = [missingIssues](const Text& issue, std::int64_t) {
+        return missingIssues.count(issue) > 0;
+    };
+
     // Past the settlement of the history's newest draw, before "0:15".
     loop.runUntil(periodStart + 12'000);
     f.statWindow = c.statWindow;
@@ -127,6 +138,8 @@ inline LiveRun RunLive(const LiveCase& c)
     loop.runUntil(ToEpochMs(run.draws.back().drawTime) + 12'500);
     for (const RecordWatcher::Line& line : watcher.lines)
         run.lines.push_back(line.text);
+    // The store has what the service published.
+    std::erase_if(run.draws, [&](const backtest::Draw& d) { return missingIssues.count(d.issue) > 0; });
     return run;
 }
 

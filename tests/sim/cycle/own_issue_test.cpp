@@ -199,34 +199,28 @@ TEST_F(OwnIssue, ALateSettlementAfterTheFifteenthSecondPreparesTheBetAgain)
 // What happens when the draw stays unavailable: automatic mode stops after a set number of
 // periods with a line that names the issue, and the settlement books when the draw comes, with
 // the money of the bet the page got before the stop (it was booked as no bet).
-TEST_F(OwnIssue, ADrawUnavailableForLongStopsAutomaticModeAndStillSettlesOnce)
+TEST_F(OwnIssue, ADrawWithOurBetUnavailableForLongStopsAutomaticModeAndBooksNothing)
 {
     const std::int64_t until = w.msAt(12, 42, 30);
     w.service.fails = [until](const Text& issue, std::int64_t now) {
         return Right(issue, 4) == u"0755" && now < until;
     };
     f.Cmdzidong.click();
-    runUntil(42, 0);
+    runUntil(40, 12);
     EXPECT_FALSE(f.automaticMode());
     int stops = 0;
     for (const auto& line : records->lines)
         stops += Contains(line.text, u"0755" + Text(cycle::kStopOpenDraw)) ? 1 : 0;
     EXPECT_EQ(stops, 1);
-    EXPECT_EQ(settled(), 0);
-    runUntil(42, 40);
-    const std::vector<Text> lines = linesOf(u"0755 ");
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(settled(), 8) << "0755 … 0762, each once";
-    // The page got the 0755 bet (9 at 万位, multiple 1) before the stop: the stop took it back
-    // from no one, so its draw (9 at 万位) books it as a hit with its money.
+    // The page got the 0755 bet before the stop; its draw never came in time, so it is given
+    // up: no line, no money, and the draws held behind it book at once, each once.
     ASSERT_EQ(w.betClicks().size(), 1u);
-    const std::vector<Text> parts = Split(lines[0], u" ");
-    ASSERT_EQ(parts.size(), 9u) << ToUtf8(lines[0]);
-    EXPECT_EQ(parts[3], u"中01");
-    EXPECT_EQ(parts[6], u"1") << "booked as no bet: " << ToUtf8(lines[0]);
-    const double netWin = (ToDouble(f.Tjiangjin.text()).value_or(0) - 2.0) / f.unitDivisor;
-    EXPECT_NEAR(ToDouble(parts[8]).value_or(0), netWin, 1e-9);
-    EXPECT_NEAR(f.profit.toDouble(), netWin, 1e-9) << "no money on the periods after 0755";
+    EXPECT_EQ(settled(), 5) << "0756 … 0760";
+    runUntil(43, 40);
+    EXPECT_TRUE(linesOf(u"0755 ").empty()) << "its document came later and booked nonetheless";
+    EXPECT_EQ(settled(), 8) << "0756 … 0763, each once";
+    EXPECT_TRUE(f.profit.isZero()) << "no money but on bets the page got and whose draw came";
+    EXPECT_FALSE(f.betPlaced);
 }
 
 // Finding 4 in the loop: "code": "9,0,9,0,6" with a blank after the colon is no draw; the
