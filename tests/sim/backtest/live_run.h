@@ -10,6 +10,7 @@
 #include "draws.h"
 #include "sim/cycle/cycle_world.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,16 +50,24 @@ struct LiveRun
 inline constexpr std::size_t kLiveHistoryDraws = 40;
 inline constexpr int kLiveTickPhaseMs = 50;
 
-inline LiveRun RunLive(const LiveCase& c)
+/// The program run once per seed of `seeds`, one after the other in one window, `c.periods` periods
+/// each (the first with `c.seed` when `seeds` is empty): before each, automatic mode is stopped,
+/// the streaks, the stake and the profit are put back, the generator gets the seed and the start
+/// button is clicked. Each run's draws are the draws up to its last, its history all before its
+/// first; the window's analysis goes on from one to the next, as the engine reads it from the
+/// window's rules.
+inline std::vector<LiveRun> RunLiveSeeds(const LiveCase& c, std::vector<std::uint64_t> seeds)
 {
-    LiveRun run;
+    if (seeds.empty())
+        seeds.push_back(c.seed);
+    std::vector<LiveRun> runs(seeds.size());
     const Date day{2024, 3, 15};
     auto world = std::make_unique<CycleWorld>(LocalDateTime{day, 2, 0, 20, 0});
     CycleWorld& w = *world;
     window::Form1& f = w.t.form;
     platform::sim::SimEventLoop& loop = w.t.sim.loop;
     if (!w.start())
-        return run;
+        return runs;
     if (c.lottery != 0)
         f.Combo2.setListIndex(c.lottery);
     w.calibrate();
@@ -77,70 +86,97 @@ inline LiveRun RunLive(const LiveCase& c)
     const std::int64_t midnight = ToEpochMs(LocalDateTime{day, 0, 0, 0, 0});
     // The first period of the replay starts with the draw of period n0 (its history's newest).
     const int n0 = static_cast<int>((w.t.sim.clock.nowMs() - midnight) / periodMs) + 1;
-    const std::int64_t periodStart = midnight + std::int64_t{n0} * periodMs;
-    const std::size_t bets =
+    const std::size_t each =
         c.periods > 0 ? c.periods
                       : static_cast<std::size_t>(c.days) * static_cast<std::size_t>(1440 / minutes);
-    run.historyDraws = kLiveHistoryDraws;
-    run.draws = SyntheticDraws(f.feedName, day, n0 - static_cast<int>(kLiveHistoryDraws) + 1, minutes,
-                               kLiveHistoryDraws + bets, ScriptedDrawService::DefaultDigits);
-
+    const std::size_t bets = each * seeds.size();
+    std::vector<backtest::Draw> draws =
+        SyntheticDraws(f.feedName, day, n0 - static_cast<int>(kLiveHistoryDraws) + 1, minutes,
+                       kLiveHistoryDraws + bets, ScriptedDrawService::DefaultDigits);
     std::set<Text> missingIssues;
     for (const std::size_t period : c.missing)
-        missingIssues.insert(run.draws[kLiveHistoryDraws + period].issue);
+        missingIssues.insert(draws[kLiveHistoryDraws + period].issue);
     w.service.fails = [missingIssues](const Text& issue, std::int64_t) {
         return missingIssues.count(issue) > 0;
     };
 
-    // Past the settlement of the history's newest draw, before "0:15".
-    loop.runUntil(periodStart + 12'000);
-    f.statWindow = c.statWindow;
-    f.Ttj.setText(HistoryText(run.draws, kLiveHistoryDraws, kLiveHistoryDraws));
-    if (c.configurePanel)
-        c.configurePanel(f);
-    f.missStreak = 0;
-    f.hitStreak = 0;
-    f.stakeMultiple =
-        f.stakeSequence.empty() ? std::int16_t{0} : ToInt16(f.stakeSequence.front()).value_or(0);
-    f.profit = Decimal();
-    f.Tgua.setText(u"");
-    w.t.sim.random.setState(c.seed);
-    f.Cmdzidong.click();
-    backtest::RulesOrError rules = backtest::RulesFromForm(f, c.afterStop);
-    if (!rules.rules) {
-        run.rulesError = rules.error;
-        return run;
-    }
-    run.rules = *rules.rules;
-    run.rules.timing.tickPhaseMs = kLiveTickPhaseMs;
-
     RecordWatcher watcher(f.Text2, w.t.sim.clock);
     // The user looks in at 0:20 of every period: after a stop, the wait over, a click on start.
-    bool wasOn = true;
-    std::optional<std::size_t> stoppedAt;
-    std::size_t k = 0;
-    // Each visit books the next, so the loop holds one pending visit at a time.
-    std::function<void()> visit = [&] {
-        bool on = f.automaticMode();
-        if (!on && wasOn)
-            stoppedAt = k;
-        if (!on && stoppedAt && c.afterStop.kind == backtest::AfterStop::Kind::Restart &&
-            k - *stoppedAt == static_cast<std::size_t>(c.afterStop.waitPeriods)) {
-            f.Cmdzidong.click();
-            on = true;
-            stoppedAt.reset();
+    // Each visit books the next, so the loop holds one pending visit at a time; a visit of an
+    // earlier run does nothing.
+    std::size_t current = 0;
+    std::vector<std::unique_ptr<std::function<void()>>> visits;
+    for (std::size_t s = 0; s < seeds.size(); ++s) {
+        LiveRun& run = runs[s];
+        const std::size_t first = kLiveHistoryDraws + s * each;
+        const std::int64_t periodStart =
+            midnight + (std::int64_t{n0} + static_cast<std::int64_t>(s * each)) * periodMs;
+        // Past the settlement of the history's newest draw, before "0:15".
+        loop.runUntil(std::max(periodStart + 12'000, w.t.sim.clock.nowMs()));
+        if (f.automaticMode())
+            f.Cmdstop.click();
+        if (s == 0) {
+            f.statWindow = c.statWindow;
+            f.Ttj.setText(HistoryText(draws, kLiveHistoryDraws, kLiveHistoryDraws));
+            if (c.configurePanel)
+                c.configurePanel(f);
         }
-        wasOn = on;
-        ++k;
-        loop.at(periodStart + static_cast<std::int64_t>(k) * periodMs + 20'000, visit);
-    };
-    loop.at(periodStart + 20'000, visit);
-    loop.runUntil(ToEpochMs(run.draws.back().drawTime) + 12'500);
-    for (const RecordWatcher::Line& line : watcher.lines)
-        run.lines.push_back(line.text);
-    // The store has what the service published.
-    std::erase_if(run.draws, [&](const backtest::Draw& d) { return missingIssues.count(d.issue) > 0; });
-    return run;
+        f.missStreak = 0;
+        f.hitStreak = 0;
+        f.stakeMultiple =
+            f.stakeSequence.empty() ? std::int16_t{0} : ToInt16(f.stakeSequence.front()).value_or(0);
+        f.profit = Decimal();
+        f.Tgua.setText(u"");
+        w.t.sim.random.setState(seeds[s]);
+        f.Cmdzidong.click();
+        backtest::RulesOrError rules = backtest::RulesFromForm(f, c.afterStop);
+        if (!rules.rules) {
+            run.rulesError = rules.error;
+            return runs;
+        }
+        run.rules = *rules.rules;
+        run.rules.timing.tickPhaseMs = kLiveTickPhaseMs;
+
+        current = s;
+        const std::size_t from = watcher.lines.size();
+        auto state = std::make_shared<std::pair<bool, std::optional<std::size_t>>>(true, std::nullopt);
+        auto k = std::make_shared<std::size_t>(0);
+        visits.push_back(std::make_unique<std::function<void()>>());
+        std::function<void()>& visit = *visits.back();
+        visit = [&, s, state, k, periodStart] {
+            if (current != s)
+                return;
+            auto& [wasOn, stoppedAt] = *state;
+            bool on = f.automaticMode();
+            if (!on && wasOn)
+                stoppedAt = *k;
+            if (!on && stoppedAt && c.afterStop.kind == backtest::AfterStop::Kind::Restart &&
+                *k - *stoppedAt == static_cast<std::size_t>(c.afterStop.waitPeriods)) {
+                f.Cmdzidong.click();
+                on = true;
+                stoppedAt.reset();
+            }
+            wasOn = on;
+            ++*k;
+            loop.at(periodStart + static_cast<std::int64_t>(*k) * periodMs + 20'000, visit);
+        };
+        loop.at(periodStart + 20'000, visit);
+        loop.runUntil(ToEpochMs(draws[first + each - 1].drawTime) + 12'500);
+        for (std::size_t i = from; i < watcher.lines.size(); ++i)
+            run.lines.push_back(watcher.lines[i].text);
+        // The store has what the service published, up to this run's last draw.
+        run.draws.assign(draws.begin(), draws.begin() + static_cast<std::ptrdiff_t>(first + each));
+        std::erase_if(run.draws, [&](const backtest::Draw& d) { return missingIssues.count(d.issue) > 0; });
+        run.historyDraws =
+            first - static_cast<std::size_t>(std::count_if(c.missing.begin(), c.missing.end(),
+                                                           [&](std::size_t p) { return p < s * each; }));
+    }
+    return runs;
+}
+
+inline LiveRun RunLive(const LiveCase& c)
+{
+    return RunLiveSeeds(c, {}).front();
 }
 
 } // namespace tessaly::testing
