@@ -7,7 +7,9 @@
 // is settled at settleMark, the next bet prepared at "0:15" and entered at betMark. The draws
 // before `historyDraws` only fill the history the statistics count (the program's history box
 // at the start); the first of the replayed draws settles the first bet. A settlement books the
-// bet as it was clicked: its digits, its position and its multiple.
+// bet as it was clicked: its digits, its position and its multiple. A period whose draw the
+// stored history lacks is replayed as the program meets a draw that never comes: without a bet
+// of ours it holds nothing, with one it holds the bets until automatic mode stops.
 
 #include "backtest/rules.h"
 #include "base/convert.h"
@@ -58,7 +60,9 @@ private:
     std::uint64_t state_;
 };
 
-/// A point of the equity curve: the profit after draw `draw` (index into the draws).
+/// A point of the equity curve: the profit after the period of draw `draw` (index into the draws;
+/// for a period the store lacks, the draw before it). A seed that ended has its last point at
+/// its last booking.
 struct EquityPoint
 {
     std::size_t draw = 0;

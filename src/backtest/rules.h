@@ -34,10 +34,11 @@ struct AfterStop
     enum class Kind
     {
         End,     ///< the run ends; the remaining draws are not replayed
-        Restart, ///< betting restarts (as a click on the start button) after `waitPeriods` draws
+        Restart, ///< betting restarts (as a click on the start button) after `waitPeriods` periods
     };
     Kind kind = Kind::End;
-    /// Draws settled without a bet before the restart (0: the next period is bet again).
+    /// Periods settled without a bet before the restart (0: the next period is bet again); a
+    /// period whose draw the store lacks counts as one.
     int waitPeriods = 0;
 };
 

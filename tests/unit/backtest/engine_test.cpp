@@ -1,6 +1,7 @@
 // The engine's money, stages, stops, restarts, seeds and summaries, checked against what the
 // draws and the arithmetic of the bet say, not against the engine's own counters.
 #include "backtest/engine.h"
+#include "drawdata/draw_client.h"
 #include "sim/backtest/draws.h"
 #include "window/form1.h"
 
@@ -148,6 +149,45 @@ TEST(AfterStop, BettingRestartsAfterTheWaitAndTheWaitBooksNoMoney)
     EXPECT_EQ(flags, "111S00111S0011");
     EXPECT_EQ(s.stops[static_cast<std::size_t>(StopReason::PlannedCount)], 2);
     EXPECT_EQ(s.finalProfit, Dec(u"-2.4"));
+}
+
+TEST(AfterStop, TheWaitCountsPeriodsAlsoWhereTheStoreHasAGap)
+{
+    Rules r = BaseRules();
+    r.digitCount = 10;
+    r.plannedWins = 3;
+    r.afterStop = {AfterStop::Kind::Restart, 2};
+    std::vector<Draw> draws = Draws(12);
+    // The two periods waited after the first stop are not in the store: their draws never come,
+    // and with no bet of ours on them they hold nothing.
+    draws.erase(draws.begin() + kHistory + 3, draws.begin() + kHistory + 5);
+    const SeedResult s = backtest::ReplaySeed(r, draws, kHistory, 3, {1, true});
+    std::string flags;
+    for (const Text& line : s.recordLines)
+        flags += Contains(line, u"计划次数")         ? 'S'
+                 : line == drawdata::kFetchErrorText ? 'F'
+                 : Contains(line, u" 万 1 ")         ? '1'
+                                                     : '0';
+    EXPECT_EQ(flags, "111SFF111S0011");
+}
+
+TEST(Equity, TheCurveOfASeedThatEndedEndsAtItsLastBooking)
+{
+    Rules r = BaseRules();
+    r.digitCount = 1;
+    r.numberSet = u"7";
+    r.slotActive.fill(false);
+    r.slotActive[7] = true;
+    r.lowerLimit = Decimal::FromInt(20);
+    r.afterStop = {AfterStop::Kind::End, 0};
+    const std::vector<Draw> draws = Draws(500);
+    backtest::ReplayOptions options;
+    options.equityEvery = 1000;
+    const SeedResult s = backtest::ReplaySeed(r, draws, kHistory, 3, options);
+    ASSERT_TRUE(s.ended);
+    ASSERT_FALSE(s.equity.empty());
+    EXPECT_EQ(s.equity.back().profit, s.finalProfit.toDouble());
+    EXPECT_GT(s.equity.back().draw, kHistory);
 }
 
 TEST(AfterStop, TheLowerLimitStopsAndEndsTheRun)
