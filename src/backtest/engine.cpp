@@ -350,10 +350,8 @@ public:
         run_.missTrail = rules.missTrail;
         periodMs_ = std::int64_t{rules.timing.periodMinutes} * 60'000;
         // The stake multiple of the first bet: the first stage's entry.
-        if (!rules.stakeSequence.empty()) {
-            if (auto first = ToInt16(rules.stakeSequence.front()))
-                run_.stakeMultiple = *first;
-        }
+        if (const std::optional<std::int16_t> first = settlement::StageMultiple(0, rules.stakeSequence))
+            run_.stakeMultiple = *first;
         // Text5 as the profit label reads it: a settlement fails without it.
         baseInt16_ = ToInt16(rules.baseMultiplier.toText());
     }
@@ -437,12 +435,39 @@ private:
         }
     }
 
+    /// What the settlement's functions give for a stake (Text4) at the run's unit multiplier
+    /// (Text5), kept for the few stakes of the sequence's stages.
+    struct StakeTerms
+    {
+        std::int16_t stake = 0;
+        bool known = false;
+        settlement::Admission withDigits = settlement::Admission::Enter;
+        settlement::Admission withoutDigits = settlement::Admission::Enter;
+        std::optional<settlement::StakeFigures> placed;
+        std::optional<settlement::StakeFigures> notPlaced;
+    };
+
+    const StakeTerms& termsOf(std::int16_t stake)
+    {
+        StakeTerms& terms = terms_[static_cast<std::uint16_t>(stake) % terms_.size()];
+        if (!terms.known || terms.stake != stake) {
+            const Decimal text4 = Decimal::FromInt(stake);
+            terms.stake = stake;
+            terms.known = true;
+            terms.withDigits = settlement::AdmitBet(text4, r_.baseMultiplier, 1);
+            terms.withoutDigits = settlement::AdmitBet(text4, r_.baseMultiplier, 0);
+            terms.placed = settlement::StakeFiguresOf(text4, r_.baseMultiplier, true);
+            terms.notPlaced = settlement::StakeFiguresOf(text4, r_.baseMultiplier, false);
+        }
+        return terms;
+    }
+
     /// The bet entry at betMark: the bet goes in as admitted, or the entry stops automatic mode
     /// and names the box, or (a zero stake) nothing is entered.
     void enter(std::int64_t nowMs)
     {
-        const settlement::Admission admission = settlement::AdmitBet(
-            Decimal::FromInt(text4_), r_.baseMultiplier, static_cast<std::size_t>(betCount_));
+        const StakeTerms& terms = termsOf(text4_);
+        const settlement::Admission admission = betCount_ > 0 ? terms.withDigits : terms.withoutDigits;
         switch (admission) {
         case settlement::Admission::Enter:
             betOnIt_ = true;
@@ -524,8 +549,8 @@ private:
         const std::size_t entries = r_.stakeSequence.size();
         const bool runOut = settlement::StagePastTheEnd(run_.missStreak, entries);
         // The money and the record line come before the stake stage of the next bet.
-        const std::optional<settlement::StakeFigures> figures =
-            settlement::StakeFiguresOf(Decimal::FromInt(text4_), r_.baseMultiplier, betOnIt_);
+        const std::optional<settlement::StakeFigures>& figures =
+            betOnIt_ ? termsOf(text4_).placed : termsOf(text4_).notPlaced;
         if (!figures)
             return fail(nowMs);
         const std::int16_t digits = betCount_;
@@ -696,6 +721,7 @@ private:
     std::optional<std::int16_t> baseInt16_;
 
     settlement::RunState run_;
+    std::array<StakeTerms, 64> terms_{};
     // The bet of the period as the "0:15" mark prepared it.
     std::int16_t text4_ = 0;
     std::int16_t stageAtBet_ = 0;

@@ -63,20 +63,6 @@ std::uint32_t DigitMask(TextView betText)
     return mask;
 }
 
-void CountDraw(bool hit, std::int16_t& hitStreak, std::int16_t& missStreak, std::int16_t& hitTotal,
-               std::int16_t& missTotal)
-{
-    if (hit) {
-        CountUp(hitTotal);
-        CountUp(hitStreak);
-        missStreak = 0;
-    } else {
-        CountUp(missTotal);
-        CountUp(missStreak);
-        hitStreak = 0;
-    }
-}
-
 std::optional<StakeFigures> StakeFiguresOf(const Decimal& stake, const Decimal& unit, bool placed)
 {
     const std::optional<Decimal> product = stake.times(unit);
@@ -126,19 +112,6 @@ BetMoney MoneyOf(std::int16_t unitDivisor, const Decimal& prize, std::int16_t di
     return money;
 }
 
-std::optional<Decimal> AmountOf(const BetMoney& money, bool hit, const StakeFigures& figures)
-{
-    const std::optional<Decimal>& unit = hit ? money.net : money.cost;
-    if (!unit)
-        return std::nullopt;
-    return unit->times(Decimal::FromInt(static_cast<std::int64_t>(figures.flag) * figures.multiple));
-}
-
-std::optional<Decimal> ProfitAfter(const Decimal& profit, bool hit, const Decimal& amount)
-{
-    return hit ? profit.plus(amount) : profit.minus(amount);
-}
-
 std::optional<std::int16_t> StageMultiple(std::int16_t missStreak, std::span<const Text> sequence)
 {
     // A stage past the last entry, or an entry that is no number, has no multiple: the one of
@@ -146,17 +119,6 @@ std::optional<std::int16_t> StageMultiple(std::int16_t missStreak, std::span<con
     if (StagePastTheEnd(missStreak, sequence.size()) || missStreak < 0)
         return std::nullopt;
     return ToInt16(sequence[static_cast<std::size_t>(missStreak)]);
-}
-
-bool StagePastTheEnd(std::int16_t missStreak, std::size_t entries)
-{
-    return missStreak >= 0 && static_cast<std::size_t>(missStreak) >= entries;
-}
-
-bool SequenceRunsOut(bool hit, std::int16_t missStreak, std::size_t entries)
-{
-    return !hit && missStreak >= 0 &&
-           static_cast<std::size_t>(missStreak) == std::max<std::size_t>(entries, 1);
 }
 
 Text StageWithoutNumberLine(std::int16_t missStreak)
@@ -190,47 +152,6 @@ Text RecordLine(const DrawPieces& draw, bool hit, std::int16_t streak, const Sta
     line += u' ';
     line += FormatFixed(amount, 4);
     return line;
-}
-
-bool ReachesUpperLimit(const Decimal& profit, const Decimal& upper)
-{
-    return profit.compare(upper) >= 0;
-}
-
-bool ReachesLowerLimit(const Decimal& profit, const Decimal& lower)
-{
-    const std::optional<Decimal> floor = Decimal().minus(lower);
-    return floor && profit.compare(*floor) <= 0;
-}
-
-int WinsToGo(std::int16_t winCount, int winCountAtStart, std::int16_t planned)
-{
-    return static_cast<int>(planned) + winCountAtStart - winCount;
-}
-
-void CountWin(std::int16_t& winCount)
-{
-    CountUp(winCount);
-}
-
-SameNumber SameNumberRule(TextView missTrail)
-{
-    const std::size_t n = missTrail.size();
-    std::array<bool, 10> seen{};
-    std::size_t k = 0;
-    for (char16_t c : missTrail) {
-        if (c >= u'0' && c <= u'9' && !seen[static_cast<std::size_t>(c - u'0')]) {
-            seen[static_cast<std::size_t>(c - u'0')] = true;
-            ++k;
-        }
-    }
-    if (n == 2 && k == 1)
-        return SameNumber::StakeBack;
-    if (n == 3 && k == 1)
-        return SameNumber::ThreeRepeats;
-    if (n == 4 && k == 2)
-        return SameNumber::TwoTwoPattern;
-    return SameNumber::None;
 }
 
 bool StakeBack(std::int16_t& hitStreak, std::int16_t& missStreak, std::int16_t& stakeMultiple,

@@ -79,8 +79,19 @@ struct RunState
 
 /// The draw counted: a hit adds to the hit streak and total and ends the miss streak, a miss
 /// the other way.
-void CountDraw(bool hit, std::int16_t& hitStreak, std::int16_t& missStreak, std::int16_t& hitTotal,
-               std::int16_t& missTotal);
+inline void CountDraw(bool hit, std::int16_t& hitStreak, std::int16_t& missStreak, std::int16_t& hitTotal,
+                      std::int16_t& missTotal)
+{
+    if (hit) {
+        CountUp(hitTotal);
+        CountUp(hitStreak);
+        missStreak = 0;
+    } else {
+        CountUp(missTotal);
+        CountUp(missStreak);
+        hitStreak = 0;
+    }
+}
 inline void CountDraw(RunState& run, bool hit)
 {
     CountDraw(hit, run.hitStreak, run.missStreak, run.hitTotal, run.missTotal);
@@ -113,9 +124,20 @@ struct BetMoney
 /// number times `prize`) and loses the price of all the numbers bet.
 [[nodiscard]] BetMoney MoneyOf(std::int16_t unitDivisor, const Decimal& prize, std::int16_t digits);
 /// The amount of the draw's bet: flag × M times the cost or the net; empty when it does not fit.
-[[nodiscard]] std::optional<Decimal> AmountOf(const BetMoney& money, bool hit, const StakeFigures& figures);
+[[nodiscard]] inline std::optional<Decimal> AmountOf(const BetMoney& money, bool hit,
+                                                     const StakeFigures& figures)
+{
+    const std::optional<Decimal>& unit = hit ? money.net : money.cost;
+    if (!unit)
+        return std::nullopt;
+    return unit->times(Decimal::FromInt(static_cast<std::int64_t>(figures.flag) * figures.multiple));
+}
 /// The profit after the amount is booked (added for a hit, taken for a miss); empty on overflow.
-[[nodiscard]] std::optional<Decimal> ProfitAfter(const Decimal& profit, bool hit, const Decimal& amount);
+[[nodiscard]] inline std::optional<Decimal> ProfitAfter(const Decimal& profit, bool hit,
+                                                        const Decimal& amount)
+{
+    return hit ? profit.plus(amount) : profit.minus(amount);
+}
 
 // --- The stake stage -----------------------------------------------------------------------
 
@@ -124,10 +146,16 @@ struct BetMoney
 [[nodiscard]] std::optional<std::int16_t> StageMultiple(std::int16_t missStreak,
                                                         std::span<const Text> sequence);
 /// True when the stage lies past the last entry: the last multiple is kept.
-[[nodiscard]] bool StagePastTheEnd(std::int16_t missStreak, std::size_t entries);
+[[nodiscard]] inline bool StagePastTheEnd(std::int16_t missStreak, std::size_t entries)
+{
+    return missStreak >= 0 && static_cast<std::size_t>(missStreak) >= entries;
+}
 /// True at the one miss that takes the stage past the end (with no entry at all, at the first
 /// miss), never at a hit: the run-out is said once per run-out.
-[[nodiscard]] bool SequenceRunsOut(bool hit, std::int16_t missStreak, std::size_t entries);
+[[nodiscard]] inline bool SequenceRunsOut(bool hit, std::int16_t missStreak, std::size_t entries)
+{
+    return !hit && missStreak >= 0 && static_cast<std::size_t>(missStreak) == (entries > 0 ? entries : 1);
+}
 /// The stop line of a stake-sequence entry that is no number ("1,2,,4"), after its number.
 inline constexpr TextView kStageWithoutNumber = u"项不是数字,本期已记账,已停止自动投注,请检查倍投数列. ";
 /// The line of a miss streak past the last entry of the stake sequence.
@@ -160,14 +188,27 @@ inline constexpr TextView kStopThreeRepeats = u" 3连挂连号强停,不怕危�
 inline constexpr TextView kStopTwoTwoPattern = u" 2-2连挂连号强停,不怕危险可继续,请重新开始. ";
 
 /// The upper limit reached: the profit at or above it.
-[[nodiscard]] bool ReachesUpperLimit(const Decimal& profit, const Decimal& upper);
+[[nodiscard]] inline bool ReachesUpperLimit(const Decimal& profit, const Decimal& upper)
+{
+    return profit.compare(upper) >= 0;
+}
 /// The lower limit reached: the profit at or below minus the limit (a loss, given positive).
-[[nodiscard]] bool ReachesLowerLimit(const Decimal& profit, const Decimal& lower);
+[[nodiscard]] inline bool ReachesLowerLimit(const Decimal& profit, const Decimal& lower)
+{
+    const std::optional<Decimal> floor = Decimal().minus(lower);
+    return floor && profit.compare(*floor) <= 0;
+}
 /// The winning bets still to go before the planned count stops the run (0 or less: reached),
 /// in 32-bit arithmetic: the count may lie outside the 16-bit range.
-[[nodiscard]] int WinsToGo(std::int16_t winCount, int winCountAtStart, std::int16_t planned);
+[[nodiscard]] inline int WinsToGo(std::int16_t winCount, int winCountAtStart, std::int16_t planned)
+{
+    return static_cast<int>(planned) + winCountAtStart - winCount;
+}
 /// A winning bet counted, after the pump that may stop the run; winCount stays at its top.
-void CountWin(std::int16_t& winCount);
+inline void CountWin(std::int16_t& winCount)
+{
+    CountUp(winCount);
+}
 
 /// The repeats of the drawn digit during a losing streak (Check3), judged on the miss trail.
 enum class SameNumber
@@ -177,7 +218,25 @@ enum class SameNumber
     ThreeRepeats,  ///< three misses on one digit: stop
     TwoTwoPattern, ///< four misses on two digits: stop
 };
-[[nodiscard]] SameNumber SameNumberRule(TextView missTrail);
+[[nodiscard]] inline SameNumber SameNumberRule(TextView missTrail)
+{
+    const std::size_t n = missTrail.size();
+    std::array<bool, 10> seen{};
+    std::size_t k = 0;
+    for (char16_t c : missTrail) {
+        if (c >= u'0' && c <= u'9' && !seen[static_cast<std::size_t>(c - u'0')]) {
+            seen[static_cast<std::size_t>(c - u'0')] = true;
+            ++k;
+        }
+    }
+    if (n == 2 && k == 1)
+        return SameNumber::StakeBack;
+    if (n == 3 && k == 1)
+        return SameNumber::ThreeRepeats;
+    if (n == 4 && k == 2)
+        return SameNumber::TwoTwoPattern;
+    return SameNumber::None;
+}
 /// The stake back to the first stage: both streaks 0 and the first entry's multiple; false (the
 /// streaks reset, the multiple kept) when the first entry is no number.
 [[nodiscard]] bool StakeBack(std::int16_t& hitStreak, std::int16_t& missStreak, std::int16_t& stakeMultiple,
