@@ -3,65 +3,59 @@
 #include "drawdata/issue_clock.h"
 #include "window/app.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 namespace tessaly::drawdata {
 
 namespace {
 
-constexpr TextView kCodeWord = u"code";
-constexpr TextView kIssueWord = u"issue";
-constexpr TextView kOpenDateWord = u"opendate";
+using Json = nlohmann::json;
 
-// Where each piece starts, counted from the first letter of its key word, and how long it is.
-constexpr std::size_t kDigitListOffset = 7;
-constexpr std::size_t kDigitListWidth = 9;
-constexpr std::size_t kIssueOffset = 8;
-constexpr std::size_t kIssueWidth = 13;
-constexpr std::size_t kDrawTimeOffset = 22;
-constexpr std::size_t kDrawTimeWidth = 8;
+// The members the draw is read from. Each is looked for at the top level only: a member of the
+// same name inside another value (a nested object, an array) is not the draw's.
+constexpr std::array<std::string_view, 3> kDrawMembers{"issue", "code", "opendate"};
 
-// One fixed-width piece of the display line. A key word the document lacks, or a document
-// that ends before the piece does, leaves placeholders where the characters are missing: the
-// line keeps its 28 characters and its columns, shows what the document did hold, and never
-// shows text from outside the document. A control character would break the line (or, through
-// the history, the line structure of Ttj), so it shows as a placeholder too.
-Text FixedPiece(TextView body, std::size_t keyAt, std::size_t offset, std::size_t width)
+// "3,0,9,1,5": five single digits, one comma between each. Anything else (a short or long
+// list, a blank, a sign) is no draw.
+std::optional<std::array<std::optional<char16_t>, 5>> DigitsOf(const std::string& list)
 {
-    Text piece;
-    if (keyAt != TextView::npos)
-        piece = Mid(body, keyAt + offset, width);
-    for (char16_t& c : piece) {
-        if (c < u' ' || c == 0x7F)
-            c = kMissingPieceChar;
-    }
-    piece.resize(width, kMissingPieceChar);
-    return piece;
-}
-
-// The draw's digits from the 9 characters after the word code, split at ",". The list of a
-// draw ends with its closing quote, so a shorter list ("1,2,3") gives three digits, not the
-// quote and the next member's name as a fourth and fifth "digit". An item that is not one
-// digit gives none; UsableDrawDocument refuses a list with any position missing.
-std::array<std::optional<char16_t>, 5> DigitsOf(TextView body, std::size_t codeAt)
-{
-    // The list is five single digits and the closing quote right after them; a longer list
-    // ("9,0,9,0,66", "9,0,9,0,6,1") is no draw, not the first nine characters of one.
     std::array<std::optional<char16_t>, 5> digits;
-    Text list = Mid(body, codeAt + kDigitListOffset, kDigitListWidth + 1);
-    if (const std::size_t quote = list.find(u'"'); quote != Text::npos)
-        list.resize(quote);
-    else
-        return digits;
-    const std::vector<Text> items = Split(list, u",");
-    if (items.size() != digits.size())
-        return digits;
-    for (std::size_t i = 0; i < digits.size() && i < items.size(); ++i) {
-        if (items[i].size() == 1 && IsAsciiDigit(items[i][0]))
-            digits[i] = items[i][0];
+    if (list.size() != 2 * digits.size() - 1)
+        return std::nullopt;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const char c = list[i];
+        if (i % 2 == 1 ? c != ',' : c < '0' || c > '9')
+            return std::nullopt;
+        if (i % 2 == 0)
+            digits[i / 2] = static_cast<char16_t>(c);
     }
     return digits;
+}
+
+// HH:MM:SS of "yyyy-mm-dd HH:MM:SS" (or its ISO form with a T); placeholders for any other
+// value, which leaves the display line its columns without showing text of no time.
+Text DrawTimeOf(const Json* opendate)
+{
+    const Text none(8, kMissingPieceChar);
+    if (!opendate || !opendate->is_string())
+        return none;
+    const std::string& when = opendate->get_ref<const std::string&>();
+    static constexpr std::string_view kForm = "dddd-dd-dd dd:dd:dd";
+    if (when.size() != kForm.size())
+        return none;
+    for (std::size_t i = 0; i < kForm.size(); ++i) {
+        const char c = when[i];
+        const bool fits = kForm[i] == 'd' ? c >= '0' && c <= '9'
+                          : i == 10       ? c == ' ' || c == 'T'
+                                          : c == kForm[i];
+        if (!fits)
+            return none;
+    }
+    return FromAscii(std::string_view(when).substr(11));
 }
 
 // The key goes into the path of the address. Percent-encoding every character outside the
@@ -88,31 +82,39 @@ Text EncodePathSegment(TextView segment)
 
 } // namespace
 
-std::optional<DrawDocument> ReadDrawDocument(TextView body)
+std::optional<DrawDocument> ReadDrawDocument(TextView body, TextView issueId, TextView feed)
 {
-    const std::size_t codeAt = body.find(kCodeWord);
-    if (codeAt == TextView::npos)
+    // Only the draw's members of the top level are kept while parsing, each counted: a member
+    // named twice leaves it open which one is the draw, so such a document is refused.
+    std::array<int, kDrawMembers.size()> seen{};
+    const auto keep = [&seen](int depth, Json::parse_event_t event, Json& parsed) {
+        if (event != Json::parse_event_t::key || depth != 1)
+            return true;
+        const std::string& name = parsed.get_ref<const std::string&>();
+        for (std::size_t i = 0; i < kDrawMembers.size(); ++i) {
+            if (name == kDrawMembers[i]) {
+                ++seen[i];
+                return true;
+            }
+        }
+        return false;
+    };
+    const Json doc = Json::parse(ToUtf8(body), keep, false);
+    if (!doc.is_object() || std::any_of(seen.begin(), seen.end(), [](int n) { return n > 1; }))
         return std::nullopt;
-    DrawDocument document;
-    document.digits = DigitsOf(body, codeAt);
-    document.issue = FixedPiece(body, body.find(kIssueWord), kIssueOffset, kIssueWidth);
-    document.drawTime = FixedPiece(body, body.find(kOpenDateWord), kDrawTimeOffset, kDrawTimeWidth);
-    return document;
-}
-
-std::optional<DrawDocument> UsableDrawDocument(TextView body, TextView issueId)
-{
-    // The pieces stand right after the colon: a blank there (valid JSON, but not the service's
-    // form) moves them off their places, so the issue or the digits do not read, and the
-    // document is refused rather than read with old digits in the gaps.
-    std::optional<DrawDocument> document = ReadDrawDocument(body);
-    if (!document || issueId.size() != 13 || document->issue != issueId)
+    const auto member = [&doc](std::string_view name) -> const Json* {
+        const auto at = doc.find(name);
+        return at == doc.end() ? nullptr : &*at;
+    };
+    const Json* issue = member("issue");
+    const Json* code = member("code");
+    if (!issue || !code || !issue->is_string() || !code->is_string() || issueId.size() != 13 ||
+        issue->get_ref<const std::string&>() != ToUtf8(issueId))
         return std::nullopt;
-    for (const std::optional<char16_t>& digit : document->digits) {
-        if (!digit)
-            return std::nullopt;
-    }
-    return document;
+    const auto digits = DigitsOf(code->get_ref<const std::string&>());
+    if (!digits)
+        return std::nullopt;
+    return DrawDocument{Text(issueId), Text(feed), DrawTimeOf(member("opendate")), *digits};
 }
 
 Text CodeOf(const DrawDocument& document)
@@ -159,7 +161,7 @@ std::optional<DrawDocument> FetchIssueDocument(window::App& app, const Text& iss
     // Emptiness is tested before trimming, as for the selected lottery's address.
     f.accessKey = f.Txtkey.text().empty() ? app.deploy.defaultAccessKey : TrimWhiteSpace(f.Txtkey.text());
     const Text url = DrawDocumentUrl(app.deploy.drawServiceBaseUrl, f.accessKey, issueId, feed);
-    return UsableDrawDocument(DownloadText(app, url), issueId);
+    return ReadDrawDocument(DownloadText(app, url), issueId, feed);
 }
 
 Text FetchLatestDraw(window::App& app)

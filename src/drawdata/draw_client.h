@@ -1,5 +1,5 @@
 #pragma once
-// The client of the draw-results service: the latest draw's document, read by position.
+// The client of the draw-results service: the document of an issue, read as JSON.
 
 #include "base/text.h"
 
@@ -16,29 +16,30 @@ namespace tessaly::drawdata {
 /// Shown instead of a draw line when a download brought no usable document.
 inline constexpr TextView kFetchErrorText = u"数据更新错误或其它问题!请检查key值.";
 
-/// Shown in place of each character of a piece the document does not hold.
+/// Shown in place of each character of the draw time when the document gives none.
 inline constexpr char16_t kMissingPieceChar = u'-';
 
-/// What a draw document holds at the places the client reads. The document is never parsed
-/// as JSON: each piece sits at a fixed offset from the first occurrence of its key word.
+/// One draw as the service published it: the draw of one issue on one feed.
 struct DrawDocument
 {
-    /// 13 characters: the issue identifier, or placeholders where the document has none.
+    /// 13 characters: the issue identifier (yyyymmdd-NNNN).
     Text issue;
-    /// 8 characters: the draw time HH:MM:SS, or placeholders.
+    /// The feed it was fetched from ("/HN60.json").
+    Text feed;
+    /// 8 characters: the draw time HH:MM:SS, or placeholders where the document gives none.
     Text drawTime;
-    /// The drawn digit per position (index 0 = 万位); none where the list has no digit there.
+    /// The drawn digit per position (index 0 = 万位); a document read holds all five.
     std::array<std::optional<char16_t>, 5> digits;
 };
 
-/// Reads the three pieces; none when the text does not contain "code".
-[[nodiscard]] std::optional<DrawDocument> ReadDrawDocument(TextView body);
-
-/// The draw that was asked for, or none: a body is a usable document only when its issue is
-/// `issueId` and its code list gives five single digits. A document of another issue (a stale
-/// answer, a cache in front of the service) or a list that is short, blank after the colon or
-/// holds anything but a digit is no usable document, so no caller ever books old digits.
-std::optional<DrawDocument> UsableDrawDocument(TextView body, TextView issueId);
+/// The one reader of the service's document: the draw of `issueId` on `feed`, or none. The
+/// body must be one JSON object, in any layout JSON allows (blanks, members in any order, other
+/// members beside them); its members are read by name at the top level. It is the draw asked
+/// for only when its member issue is `issueId` and its member code is five single digits
+/// joined by commas ("3,0,9,1,5"); opendate ("yyyy-mm-dd HH:MM:SS") gives the draw time. Any
+/// other body (no JSON, cut short, another issue's document, a short list, a member named
+/// twice) is none, so no caller ever books digits that were not published for that issue.
+[[nodiscard]] std::optional<DrawDocument> ReadDrawDocument(TextView body, TextView issueId, TextView feed);
 
 /// Downloads the document of `issueId` on the lottery's feed and returns it when usable. Touches
 /// no draw state (accessKey aside): the history and the settlement of an open issue use it.

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <nlohmann/json.hpp>
 #include <thread>
 
 namespace tessaly::drawstore {
@@ -15,52 +14,17 @@ namespace {
 
 constexpr std::chrono::seconds kWindow{1};
 
-bool IsTimeText(std::string_view t)
+// The stored time of a draw: the day from the issue (the last one of a day is drawn at the
+// next midnight), the time of day the service's when its document gives one.
+std::string StoreTimeOf(const IssueSlot& slot, const drawdata::DrawDocument& document)
 {
-    auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    return t.size() == 8 && digit(t[0]) && digit(t[1]) && t[2] == ':' && digit(t[3]) && digit(t[4]) &&
-           t[5] == ':' && digit(t[6]) && digit(t[7]);
+    std::string drawTime = FormatStoreTime(slot.drawTime);
+    if (document.drawTime.find(drawdata::kMissingPieceChar) == Text::npos)
+        drawTime = drawTime.substr(0, 11) + ToUtf8(document.drawTime);
+    return drawTime;
 }
 
 } // namespace
-
-std::optional<ServiceDraw> ReadServiceDraw(std::string_view body, std::string_view issue)
-{
-    // Parsed as JSON and read by member name: a document may hold other members whose names
-    // end in "code" ("zipcode", "opencode") before the draw's own, and their digits are not
-    // this issue's.
-    const nlohmann::json doc = nlohmann::json::parse(body, nullptr, false);
-    if (!doc.is_object())
-        return std::nullopt;
-    const auto issueAt = doc.find("issue");
-    const auto codeAt = doc.find("code");
-    if (issueAt == doc.end() || codeAt == doc.end() || !issueAt->is_string() || !codeAt->is_string())
-        return std::nullopt;
-    if (issueAt->get<std::string>() != issue)
-        return std::nullopt;
-    ServiceDraw draw;
-    const std::string code = codeAt->get<std::string>();
-    // Five single digits, one comma between each.
-    if (code.size() != 9)
-        return std::nullopt;
-    for (std::size_t i = 0; i < code.size(); ++i) {
-        const char c = code[i];
-        if (i % 2 == 1) {
-            if (c != ',')
-                return std::nullopt;
-        } else if (c < '0' || c > '9') {
-            return std::nullopt;
-        } else {
-            draw.digits.push_back(c);
-        }
-    }
-    if (const auto at = doc.find("opendate"); at != doc.end() && at->is_string()) {
-        const std::string when = at->get<std::string>();
-        if (when.size() >= 8 && IsTimeText(std::string_view(when).substr(when.size() - 8)))
-            draw.time = when.substr(when.size() - 8);
-    }
-    return draw;
-}
 
 RequestPacer::RequestPacer(double perSecond, std::function<Clock::time_point()> now,
                            std::function<void(Clock::time_point)> sleepUntil)
@@ -136,28 +100,23 @@ FillReport FillFromService(DrawStore& store, platform::Http& http, const FillOpt
             const Text issueId = FromUtf8(slot.id);
             const Text url = drawdata::DrawDocumentUrl(FromUtf8(options.baseUrl), FromUtf8(options.accessKey),
                                                        issueId, lottery.feed);
-            const std::string issueText = slot.id;
-            std::optional<ServiceDraw> document;
+            std::optional<drawdata::DrawDocument> document;
             for (int attempt = 0; attempt < std::max(1, options.attempts) && !document; ++attempt) {
                 pacer.beforeRequest();
                 ++report.requests;
                 const Text body = http.get(url);
                 pacer.afterRequest();
-                document = ReadServiceDraw(ToUtf8(body), issueText);
+                document = drawdata::ReadDrawDocument(body, issueId, lottery.feed);
             }
             ++fetchedSoFar;
             if (!document) {
                 report.failed.push_back(slot.id);
                 ++state.failed;
             } else {
-                // The day comes from the issue (the last one of a day is drawn at the next
-                // midnight); the time of day is the service's.
-                LocalDateTime when = slot.drawTime;
-                std::string drawTime = FormatStoreTime(when);
-                if (!document->time.empty())
-                    drawTime = drawTime.substr(0, 11) + document->time;
                 std::string error;
-                if (!store.put({StoredDraw{feed, slot.id, drawTime, document->digits, source}}, error)) {
+                if (!store.put({StoredDraw{feed, slot.id, StoreTimeOf(slot, *document),
+                                           ToUtf8(drawdata::CodeOf(*document)), source}},
+                               error)) {
                     report.error = error;
                     break;
                 }

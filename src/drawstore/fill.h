@@ -91,18 +91,6 @@ using FillProgressFn = std::function<void(const FillProgress&)>;
 FillReport FillFromService(DrawStore& store, platform::Http& http, const FillOptions& options,
                            RequestPacer& pacer, const FillProgressFn& progress = {});
 
-/// A draw as the service's document gives it: five digit characters and the time of day
-/// ("HH:MM:SS", empty when the document has none).
-struct ServiceDraw
-{
-    std::string digits;
-    std::string time;
-};
-
-/// The draw of `issue` from a service document, read by member name; none when the body is no
-/// JSON object, its `issue` is another, or its `code` is not five single digits.
-std::optional<ServiceDraw> ReadServiceDraw(std::string_view body, std::string_view issue);
-
 /// "[#########-----------]  1234/2880  42.8 %  ETA 2:45  failed 0", for a terminal.
 std::string ProgressBar(const FillProgress& progress, std::size_t width = 30);
 

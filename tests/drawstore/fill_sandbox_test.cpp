@@ -170,30 +170,6 @@ TEST_F(FillFromSandbox, AnotherMemberEndingInCodeBeforeTheDrawsOwnStoresNoWrongD
     EXPECT_EQ(wrong, 0u);
 }
 
-TEST(ReadServiceDraw, TakesTheIssueAndCodeByName)
-{
-    const std::string issue = "20261219-0001";
-    struct Case
-    {
-        std::string body;
-        std::optional<std::string> digits;
-    };
-    const Case cases[] = {
-        {R"({"opencode":"9,9,9,9,9","issue":"20261219-0001","code":"1,2,3,4,5"})", "12345"},
-        {R"({"code": "0,1,2,3,4", "issue": "20261219-0001"})", "01234"},
-        {R"({"issue":"20261219-0002","code":"1,2,3,4,5"})", std::nullopt},
-        {R"({"issue":"20261219-0001","zipcode":"1,2,3,4,5"})", std::nullopt},
-        {R"({"issue":"20261219-0001","code":"1,2,3,4"})", std::nullopt},
-        {R"({"issue":"20261219-0001","code":"1,2,3,4,66"})", std::nullopt},
-        {R"({"issue":"20261219-0001","code":12345})", std::nullopt},
-        {R"({"issue":"20261219-0001","code":"1,2,3,4,5")", std::nullopt},
-    };
-    for (const Case& c : cases) {
-        const auto draw = ReadServiceDraw(c.body, issue);
-        EXPECT_EQ(draw ? std::optional<std::string>(draw->digits) : std::nullopt, c.digits) << c.body;
-    }
-}
-
 TEST_F(FillFromSandbox, TheCommandKilledMidwayGoesOnWhereItStopped)
 {
     TempFolder home;

@@ -123,6 +123,26 @@ TEST_F(DrawServiceTest, ContentFaultsOfTheServiceKeepTheLineWhole)
         EXPECT_TRUE(digit.size() == 1 && IsAsciiDigit(digit[0]));
 }
 
+// Valid JSON in another layout than the service's usual one is the same draw: blanks after the
+// colons, or another member whose name ends in code put first with other digits.
+TEST_F(DrawServiceTest, AnyJsonLayoutOfTheDocumentGivesThePublishedDraw)
+{
+    LiveServiceApp live(*sandbox_);
+    const Text issueId = LatestIssueId(*live.app, 0).value();
+    const Text published = ServiceDigits(issueId);
+    ASSERT_EQ(published.size(), 5u);
+
+    for (const char* fault : {"blank-colon", "code-inside"}) {
+        ASSERT_TRUE(sandbox_->setFault(fault));
+        live.form.latestDigits = {u"-", u"-", u"-", u"-", u"-"};
+        const Text line = FetchLatestDraw(*live.app);
+        EXPECT_EQ(line.substr(0, 14), issueId + u" ") << fault;
+        EXPECT_EQ(Right(line, 5), published) << fault;
+        EXPECT_EQ(live.form.latestCode, published) << fault;
+        EXPECT_FALSE(live.form.fetchFailed) << fault;
+    }
+}
+
 TEST_F(DrawServiceTest, RebuildsThirtyHistoryLines)
 {
     LiveServiceApp live(*sandbox_);

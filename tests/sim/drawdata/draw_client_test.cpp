@@ -69,16 +69,22 @@ INSTANTIATE_TEST_SUITE_P(
                      u"{\"opendate\":\"2024-03-15 02:03:00\",\"lotteryId\":7,\"code\":\"3,0,9,1,5\","
                      u"\"weekday\":5,\"issue\":\"20240315-0123\"}",
                      u"20240315-0123 02:03:00 30915", kDrawn, false},
-        // The first occurrence wins, even inside another member: the digits come from there.
-        DocumentCase{"code_first_inside_another_member",
+        // Members are read by name: one whose name ends in code is not the draw's.
+        DocumentCase{"code_also_inside_another_member",
                      u"{\"barcode\":\"7,2,4,6,8\",\"issue\":\"20240315-0123\",\"opendate\":\"2024-03-15 "
                      u"02:03:00\",\"code\":\"3,0,9,1,5\"}",
-                     u"20240315-0123 02:03:00 72468",
-                     {u"7", u"2", u"4", u"6", u"8"},
-                     false},
+                     u"20240315-0123 02:03:00 30915", kDrawn, false},
+        // Blanks after the colons are JSON like any other: the draw is read.
+        DocumentCase{
+            "blanks_after_the_colons",
+            u"{\"issue\": \"20240315-0123\", \"code\": \"3,0,9,1,5\", \"opendate\": \"2024-03-15 02:03:00\"}",
+            u"20240315-0123 02:03:00 30915", kDrawn, false},
+        // Without opendate the line keeps its columns and shows placeholders there.
+        DocumentCase{"no_opendate", u"{\"code\":\"3,0,9,1,5\",\"issue\":\"20240315-0123\"}",
+                     u"20240315-0123 -------- 30915", kDrawn, false},
         // No usable document: the error text, fetchFailed, the old digits. A short list, an
-        // item that is no digit, a blank after a colon, another issue's document (a stale
-        // answer) or one without its issue never reads as a draw with old digits in the gaps.
+        // item that is no digit, another issue's document (a stale answer), one without its
+        // issue or one cut short never reads as a draw with old digits in the gaps.
         DocumentCase{"fewer_than_five_digits",
                      u"{\"code\":\"3,0,9\",\"issue\":\"20240315-0123\",\"opendate\":\"2024-03-15 02:03:00\"}",
                      Text(kFetchErrorText), kOld, true},
@@ -87,23 +93,14 @@ INSTANTIATE_TEST_SUITE_P(
             u"{\"code\":\"1,x,3,,5\",\"issue\":\"20240315-0123\",\"opendate\":\"2024-03-15 02:03:00\"}",
             Text(kFetchErrorText), kOld, true},
         DocumentCase{
-            "a_blank_after_the_colon_of_code",
-            u"{\"issue\":\"20240315-0123\",\"code\": \"3,0,9,1,5\",\"opendate\":\"2024-03-15 02:03:00\"}",
-            Text(kFetchErrorText), kOld, true},
-        DocumentCase{
-            "a_blank_after_the_colon_of_issue",
-            u"{\"issue\": \"20240315-0123\",\"code\":\"3,0,9,1,5\",\"opendate\":\"2024-03-15 02:03:00\"}",
-            Text(kFetchErrorText), kOld, true},
-        DocumentCase{
             "the_previous_issues_document",
             u"{\"issue\":\"20240315-0122\",\"code\":\"3,0,9,1,5\",\"opendate\":\"2024-03-15 02:02:00\"}",
             Text(kFetchErrorText), kOld, true},
         DocumentCase{"code_without_issue_or_opendate", u"{\"code\":\"3,0,9,1,5\"}", Text(kFetchErrorText),
                      kOld, true},
-        // Without opendate the line keeps its columns and shows placeholders there.
-        DocumentCase{"a_document_that_ends_inside_the_draw_time",
+        DocumentCase{"a_document_cut_short",
                      u"{\"code\":\"3,0,9,1,5\",\"issue\":\"20240315-0123\",\"opendate\":\"2024-03-15 02:0",
-                     u"20240315-0123 02:0---- 30915", kDrawn, false},
+                     Text(kFetchErrorText), kOld, true},
         DocumentCase{"empty_body", u"", Text(kFetchErrorText), kOld, true},
         DocumentCase{"rejected_key_answer_without_code", u"{\"error\":\"invalid key\"}",
                      Text(kFetchErrorText), kOld, true},

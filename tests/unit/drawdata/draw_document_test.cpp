@@ -8,123 +8,215 @@
 namespace tessaly::drawdata {
 namespace {
 
-// Bodies made of the pieces a draw document is built from, cut and shuffled at random, plus
-// stray bytes (controls, CJK, lone surrogates): the client must answer each with the error text
-// or a one-line display line of 28 characters, and never leave a non-digit in latestDigits.
-Text RandomBody(std::mt19937& rng)
+constexpr TextView kIssue = u"20240315-0123";
+constexpr TextView kFeed = u"/HN60.json";
+
+struct ReadCase
 {
-    static const std::vector<Text> kPieces{u"code",
-                                           u"issue",
-                                           u"opendate",
-                                           u"\"",
-                                           u":",
-                                           u",",
-                                           u"\":\"",
-                                           u"{",
-                                           u"}",
-                                           u"3",
-                                           u"0,9,1,5",
-                                           u"20240315-0123",
-                                           u"2024-03-15 02:03:00",
-                                           u" ",
-                                           u"\r\n",
-                                           u"\t",
-                                           u"开奖",
-                                           u"\xD800",
-                                           u"\xDFFF",
-                                           u"\x7F",
-                                           u"x",
-                                           u"\"code\":\"",
-                                           u"\"issue\":\"",
-                                           u"\"opendate\":\"",
-                                           u"\"issue\":\"20240315-0123\"",
-                                           u"\"code\":\"3,0,9,1,5\""};
-    std::uniform_int_distribution<int> count(0, 40);
-    std::uniform_int_distribution<std::size_t> pick(0, kPieces.size() - 1);
-    std::uniform_int_distribution<int> anyChar(0, 0xFFFF);
-    std::uniform_int_distribution<int> coin(0, 3);
+    const char* name;
     Text body;
-    for (int i = count(rng); i > 0; --i) {
-        if (coin(rng) == 0)
-            body.push_back(static_cast<char16_t>(anyChar(rng)));
-        else
-            body += kPieces[pick(rng)];
-    }
-    return body;
+    std::optional<Text> code; ///< the digits read, none when the body is refused
+    Text drawTime = u"02:03:00";
+};
+
+class DocumentReader : public ::testing::TestWithParam<ReadCase>
+{};
+
+TEST_P(DocumentReader, ReadsTheDrawByNameOrRefusesTheBody)
+{
+    const ReadCase& c = GetParam();
+    const std::optional<DrawDocument> document = ReadDrawDocument(c.body, kIssue, kFeed);
+    ASSERT_EQ(document.has_value(), c.code.has_value()) << ToUtf8(c.body);
+    if (!document)
+        return;
+    EXPECT_EQ(CodeOf(*document), *c.code);
+    EXPECT_EQ(document->issue, kIssue);
+    EXPECT_EQ(document->feed, kFeed);
+    EXPECT_EQ(document->drawTime, c.drawTime);
 }
 
-TEST(DrawDocumentFuzz, AnyBodyGivesTheErrorTextOrAOneLineDisplayLine)
+INSTANTIATE_TEST_SUITE_P(
+    AnyJsonLayout, DocumentReader,
+    ::testing::Values(
+        ReadCase{"compact",
+                 u"{\"issue\":\"20240315-0123\",\"code\":\"3,0,9,1,5\",\"opendate\":\"2024-03-15 02:03:00\"}",
+                 u"30915"},
+        ReadCase{
+            "blanks_around_every_token",
+            u" {\r\n\t\"issue\" : \"20240315-0123\" ,\n  \"code\": \"3,0,9,1,5\",\"opendate\" :\"2024-03-15 "
+            u"02:03:00\"\r\n}\n",
+            u"30915"},
+        ReadCase{"members_reordered",
+                 u"{\"opendate\":\"2024-03-15 02:03:00\",\"code\":\"3,0,9,1,5\",\"issue\":\"20240315-0123\"}",
+                 u"30915"},
+        // Other members, even ones whose names end in code or that hold a code of their own
+        // further down, are not the draw's.
+        ReadCase{
+            "extra_members_of_every_kind",
+            u"{\"zipcode\":\"7,2,4,6,8\",\"opencode\":\"1,1,1,1,1\",\"next\":{\"issue\":\"20240315-0124\","
+            u"\"code\":\"9,9,9,9,9\"},\"list\":[{\"code\":\"8,8,8,8,8\"},null,true,-1.5e3],\"sum\":18,"
+            u"\"code\":\"3,0,9,1,5\",\"issue\":\"20240315-0123\",\"opendate\":\"2024-03-15 02:03:00\","
+            u"\"名\":\"开奖\"}",
+            u"30915"},
+        ReadCase{"escaped_characters_in_the_values",
+                 u"{\"issue\":\"20240315\\u002d0123\",\"code\":\"3,0,9,1,5\",\"opendate\":\"2024-03-15 "
+                 u"02:03:00\"}",
+                 u"30915"},
+        // The draw time is only a time when it is one; the draw is still the draw.
+        ReadCase{"no_opendate", u"{\"issue\":\"20240315-0123\",\"code\":\"3,0,9,1,5\"}", u"30915",
+                 u"--------"},
+        ReadCase{"opendate_of_another_form",
+                 u"{\"issue\":\"20240315-0123\",\"code\":\"3,0,9,1,5\",\"opendate\":\"02:03\"}", u"30915",
+                 u"--------"},
+        ReadCase{"opendate_not_a_text",
+                 u"{\"issue\":\"20240315-0123\",\"code\":\"3,0,9,1,5\",\"opendate\":1710468180}", u"30915",
+                 u"--------"},
+
+        ReadCase{"empty", u"", std::nullopt},
+        ReadCase{"an_error_page", u"<html>502 Bad Gateway</html>", std::nullopt},
+        ReadCase{"cut_short",
+                 u"{\"issue\":\"20240315-0123\",\"code\":\"3,0,9,1,5\",\"opendate\":\"2024-03-15 02:0",
+                 std::nullopt},
+        ReadCase{"text_after_the_object", u"{\"issue\":\"20240315-0123\",\"code\":\"3,0,9,1,5\"} x",
+                 std::nullopt},
+        ReadCase{"single_quotes", u"{'issue':'20240315-0123','code':'3,0,9,1,5'}", std::nullopt},
+        ReadCase{"a_trailing_comma", u"{\"issue\":\"20240315-0123\",\"code\":\"3,0,9,1,5\",}", std::nullopt},
+        ReadCase{"a_comment", u"{\"issue\":\"20240315-0123\",/* */\"code\":\"3,0,9,1,5\"}", std::nullopt},
+        ReadCase{"the_object_inside_an_array", u"[{\"issue\":\"20240315-0123\",\"code\":\"3,0,9,1,5\"}]",
+                 std::nullopt},
+        ReadCase{"the_previous_issue", u"{\"issue\":\"20240315-0122\",\"code\":\"3,0,9,1,5\"}", std::nullopt},
+        ReadCase{"no_issue", u"{\"code\":\"3,0,9,1,5\",\"opendate\":\"2024-03-15 02:03:00\"}", std::nullopt},
+        ReadCase{"issue_as_a_number", u"{\"issue\":202403150123,\"code\":\"3,0,9,1,5\"}", std::nullopt},
+        ReadCase{"code_only_in_another_member", u"{\"issue\":\"20240315-0123\",\"zipcode\":\"3,0,9,1,5\"}",
+                 std::nullopt},
+        ReadCase{"code_only_inside_another_value",
+                 u"{\"issue\":\"20240315-0123\",\"d\":{\"code\":\"3,0,9,1,5\"}}", std::nullopt},
+        ReadCase{"the_names_are_case_sensitive", u"{\"ISSUE\":\"20240315-0123\",\"CODE\":\"3,0,9,1,5\"}",
+                 std::nullopt},
+        ReadCase{"code_as_a_number", u"{\"issue\":\"20240315-0123\",\"code\":30915}", std::nullopt},
+        ReadCase{"code_short", u"{\"issue\":\"20240315-0123\",\"code\":\"3,0,9\"}", std::nullopt},
+        ReadCase{"code_with_a_sixth_digit", u"{\"issue\":\"20240315-0123\",\"code\":\"3,0,9,1,5,6\"}",
+                 std::nullopt},
+        ReadCase{"code_with_two_characters_last", u"{\"issue\":\"20240315-0123\",\"code\":\"3,0,9,1,55\"}",
+                 std::nullopt},
+        ReadCase{"code_with_a_blank_inside", u"{\"issue\":\"20240315-0123\",\"code\":\"3, 0,9,1,5\"}",
+                 std::nullopt},
+        ReadCase{"code_without_commas", u"{\"issue\":\"20240315-0123\",\"code\":\"30915\"}", std::nullopt},
+        ReadCase{"code_with_a_letter", u"{\"issue\":\"20240315-0123\",\"code\":\"3,0,x,1,5\"}", std::nullopt},
+        // Named twice, either could be the draw: neither is taken.
+        ReadCase{"code_named_twice",
+                 u"{\"issue\":\"20240315-0123\",\"code\":\"1,2,3,4,5\",\"code\":\"3,0,9,1,5\"}",
+                 std::nullopt},
+        ReadCase{"issue_named_twice",
+                 u"{\"issue\":\"20240315-0122\",\"code\":\"3,0,9,1,5\",\"issue\":\"20240315-0123\"}",
+                 std::nullopt}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// Documents built member by member, in random order, with random blanks and other members,
+// some of them cut short: each body's fate is known from how it was built, and the client
+// must give exactly that: the draw's line and digits, or the error text with the old digits.
+struct BuiltBody
+{
+    Text body;
+    std::optional<Text> code; ///< what a reader must find
+};
+
+BuiltBody RandomDocument(std::mt19937& rng)
+{
+    auto roll = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    auto blanks = [&] {
+        static const std::array<Text, 5> kBlanks{u"", u"", u" ", u"\r\n", u"\t "};
+        return kBlanks[static_cast<std::size_t>(roll(5))];
+    };
+    Text code;
+    for (int i = 0; i < 5; ++i)
+        code += Text(1, static_cast<char16_t>(u'0' + roll(10)));
+    Text list;
+    for (std::size_t i = 0; i < code.size(); ++i)
+        list += (i ? u"," : u"") + Text(1, code[i]);
+
+    std::vector<Text> members;
+    auto member = [&](TextView name, TextView value) {
+        members.push_back(blanks() + u"\"" + Text(name) + u"\"" + blanks() + u":" + blanks() + Text(value) +
+                          blanks());
+    };
+    // Now and then the issue is another's or missing, the code short, a number or missing.
+    const int issueForm = roll(6);
+    if (issueForm == 0)
+        member(u"issue", u"\"20240315-0122\"");
+    else if (issueForm > 1)
+        member(u"issue", u"\"20240315-0123\"");
+    const int codeForm = roll(8);
+    if (codeForm == 0)
+        member(u"code", u"\"" + list.substr(0, 7) + u"\"");
+    else if (codeForm == 1)
+        member(u"code", code);
+    else if (codeForm > 2)
+        member(u"code", u"\"" + list + u"\"");
+    bool usable = issueForm > 1 && codeForm > 2;
+    if (roll(2))
+        member(u"opendate", u"\"2024-03-15 02:03:00\"");
+    for (int extra = roll(4); extra > 0; --extra) {
+        switch (roll(4)) {
+        case 0:
+            member(u"zipcode", u"\"9,9,9,9,9\"");
+            break;
+        case 1:
+            member(u"nested", u"{\"code\":\"8,8,8,8,8\",\"issue\":\"20240315-0123\"}");
+            break;
+        case 2:
+            member(u"list", u"[1, \"code\", null]");
+            break;
+        default:
+            member(u"sum", u"-12.5e1");
+        }
+    }
+    std::shuffle(members.begin(), members.end(), rng);
+    Text body = blanks() + u"{";
+    for (std::size_t i = 0; i < members.size(); ++i)
+        body += (i ? u"," : u"") + members[i];
+    body += u"}" + blanks();
+    if (roll(6) == 0) {
+        // Cut anywhere before the closing brace: no JSON any more.
+        body.resize(static_cast<std::size_t>(roll(static_cast<int>(body.rfind(u'}')))));
+        usable = false;
+    }
+    return {body, usable ? std::optional(code) : std::nullopt};
+}
+
+TEST(DrawDocumentFuzz, EveryBuiltBodyIsReadOrRefusedAsItWasBuilt)
 {
     testing::SimApp t;
     t.selectLottery(0);
-    t.setTime(2, 3, 30); // the latest issue is 20240315-0123, the one among the pieces
+    t.setTime(2, 3, 30); // the latest issue is 20240315-0123
     Text body;
     t.sim.http.setResponder([&body](const Text&) { return platform::sim::ScriptedHttp::Answer{body, 0}; });
-    t.form.latestDigits = {u"1", u"2", u"3", u"4", u"5"};
     std::mt19937 rng(20240315);
-    int lines = 0;
-    for (int round = 0; round < 20000; ++round) {
-        body = RandomBody(rng);
-        const std::array<Text, 5> before = t.form.latestDigits;
+    int read = 0;
+    for (int round = 0; round < 5000; ++round) {
+        const BuiltBody built = RandomDocument(rng);
+        body = built.body;
+        t.form.latestDigits = {u"-", u"-", u"-", u"-", u"-"};
         const Text line = FetchLatestDraw(t.app);
-        if (line == kFetchErrorText) {
+        if (!built.code) {
+            ASSERT_EQ(line, kFetchErrorText) << ToUtf8(body);
             EXPECT_TRUE(t.form.fetchFailed);
-            EXPECT_EQ(t.form.latestDigits, before) << "a refused document leaves the digits";
+            EXPECT_EQ(t.form.latestDigits[0], u"-") << "a refused document leaves the digits";
             continue;
         }
-        EXPECT_TRUE(line.starts_with(u"20240315-0123 ")) << "only the issue asked for is a draw";
-        ++lines;
-        ASSERT_EQ(line.size(), 28u) << ToUtf8(body);
+        ++read;
+        ASSERT_EQ(Right(line, 5), *built.code) << ToUtf8(body);
+        ASSERT_TRUE(line.starts_with(u"20240315-0123 ")) << ToUtf8(body);
+        ASSERT_EQ(line.size(), 28u);
         EXPECT_FALSE(t.form.fetchFailed);
-        EXPECT_FALSE(Contains(line, u"\r") || Contains(line, u"\n"));
-        for (const Text& digit : t.form.latestDigits)
-            ASSERT_TRUE(digit.size() == 1 && IsAsciiDigit(digit[0])) << ToUtf8(body);
-        EXPECT_EQ(Right(line, 5), t.form.latestCode);
-
-        const Text historyLine = FetchHistoryLine(t.app, 0);
-        ASSERT_EQ(historyLine.size(), 20u);
-        EXPECT_EQ(Mid(historyLine, 5, 5), t.form.latestCode);
+        EXPECT_EQ(t.form.latestCode, *built.code);
+        for (std::size_t i = 0; i < 5; ++i)
+            EXPECT_EQ(t.form.latestDigits[i], Text(1, (*built.code)[i]));
+        EXPECT_EQ(FetchHistoryLine(t.app, 0).substr(0, 10), u"0123 " + *built.code);
     }
-    // The generator does reach the line side, not only the error side.
-    EXPECT_GT(lines, 20);
-}
-
-TEST(DrawDocument, PiecesAtTheirOffsetsFromTheFirstKeyWord)
-{
-    const auto document = ReadDrawDocument(
-        u"{\"issue\":\"20240315-0123\",\"opendate\":\"2024-03-15 02:03:00\",\"code\":\"3,0,9,1,5\"}");
-    ASSERT_TRUE(document);
-    EXPECT_EQ(document->issue, u"20240315-0123");
-    EXPECT_EQ(document->drawTime, u"02:03:00");
-    EXPECT_EQ(document->digits[0], u'3');
-    EXPECT_EQ(document->digits[4], u'5');
-
-    EXPECT_FALSE(ReadDrawDocument(u""));
-    // "code" at the very end: no digits, no issue, but a usable document.
-    const auto bare = ReadDrawDocument(u"code");
-    ASSERT_TRUE(bare);
-    EXPECT_EQ(bare->issue, Text(13, kMissingPieceChar));
-    EXPECT_EQ(bare->drawTime, Text(8, kMissingPieceChar));
-    for (const auto& digit : bare->digits)
-        EXPECT_FALSE(digit);
-}
-
-TEST(DrawDocument, OnlyFiveSingleDigitsBeforeTheClosingQuoteAreADraw)
-{
-    const Text head = u"{\"issue\":\"20240315-0123\",\"opendate\":\"2024-03-15 02:03:00\",\"code\":\"";
-    for (const auto& [list, usable] : std::vector<std::pair<Text, bool>>{{u"9,0,9,0,6\"}", true},
-                                                                         {u"9,0,9,0,66\"}", false},
-                                                                         {u"9,0,9,0,6,1\"}", false},
-                                                                         {u"9,0,9,0,6x\"}", false},
-                                                                         {u"9,0,9,0,6", false},
-                                                                         {u"9,0,9,0\"}", false},
-                                                                         {u"9,0,9,0,\"}", false}}) {
-        const auto document = UsableDrawDocument(head + list, u"20240315-0123");
-        EXPECT_EQ(document.has_value(), usable) << ToUtf8(list);
-        if (document) {
-            EXPECT_EQ(CodeOf(*document), u"90906");
-        }
-    }
+    // Both sides are reached.
+    EXPECT_GT(read, 1000);
+    EXPECT_LT(read, 4000);
 }
 
 TEST(HistoryText, QucongGivesTheDistinctDigitsAscending)
