@@ -14,14 +14,24 @@ namespace {
 
 constexpr std::chrono::seconds kWindow{1};
 
-// The stored time of a draw: the day from the issue (the last one of a day is drawn at the
-// next midnight), the time of day the service's when its document gives one.
+// The stored time of a draw: the service's time of day when its document gives one, on the day
+// that puts it nearest the issue's own time. The last issue of a day is drawn at the next
+// midnight: a service a few seconds early says 23:59:58, which is that day's, not the next.
 std::string StoreTimeOf(const IssueSlot& slot, const drawdata::DrawDocument& document)
 {
-    std::string drawTime = FormatStoreTime(slot.drawTime);
-    if (document.drawTime.find(drawdata::kMissingPieceChar) == Text::npos)
-        drawTime = drawTime.substr(0, 11) + ToUtf8(document.drawTime);
-    return drawTime;
+    const LocalDateTime nominal = slot.drawTime;
+    const Text& t = document.drawTime;
+    if (t.find(drawdata::kMissingPieceChar) != Text::npos)
+        return FormatStoreTime(nominal);
+    const auto number = [&t](std::size_t at) { return (t[at] - u'0') * 10 + (t[at + 1] - u'0'); };
+    LocalDateTime served{nominal.date, number(0), number(3), number(6), 0};
+    constexpr std::int64_t kHalfDayMs = 12 * 3600 * 1000;
+    const std::int64_t apart = ToEpochMs(served) - ToEpochMs(nominal);
+    if (apart > kHalfDayMs)
+        served.date = AddDays(served.date, -1);
+    else if (apart < -kHalfDayMs)
+        served.date = AddDays(served.date, 1);
+    return FormatStoreTime(served);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <ctime>
 #include <gtest/gtest.h>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -168,6 +169,68 @@ TEST_F(FillFromSandbox, AnotherMemberEndingInCodeBeforeTheDrawsOwnStoresNoWrongD
     for (const StoredDraw& d : draws)
         wrong += d.digits != PublishedDigits(sandbox, d.issue, "/HN300.json");
     EXPECT_EQ(wrong, 0u);
+}
+
+// A service that answers each issue with the opendate it is given (none: no opendate member).
+class ServiceWithTimes : public platform::Http
+{
+public:
+    explicit ServiceWithTimes(std::map<std::string, std::string> opendates) : opendates_(std::move(opendates))
+    {}
+    Text get(const Text& url) override
+    {
+        const std::string address = ToUtf8(url);
+        const std::string issue = address.substr(address.rfind('/') - 13, 13);
+        const auto at = opendates_.find(issue);
+        if (at == opendates_.end())
+            return {};
+        const std::string opendate = at->second.empty() ? "" : ",\"opendate\":\"" + at->second + "\"";
+        return FromUtf8("{\"issue\":\"" + issue + "\",\"code\":\"1,2,3,4,5\"" + opendate + "}");
+    }
+
+private:
+    std::map<std::string, std::string> opendates_;
+};
+
+// The day of a stored draw is the one that puts the service's time of day nearest the issue's:
+// the last issue of a day, drawn at the next midnight, may come a few seconds early or late.
+TEST(FillFromService, TheServicesTimeOfDayIsStoredOnTheDayNearestTheIssuesOwn)
+{
+    const std::map<std::string, std::pair<std::string, std::string>> cases{
+        // issue: the service's opendate, the time stored
+        {"20261219-1440", {"2026-12-19 23:59:57", "2026-12-19 23:59:57"}},
+        {"20261220-1440", {"2026-12-21 00:00:04", "2026-12-21 00:00:04"}},
+        {"20261220-0001", {"2026-12-20 00:00:58", "2026-12-20 00:00:58"}},
+        {"20261220-0720", {"2026-12-20 12:00:01", "2026-12-20 12:00:01"}},
+        {"20261220-0002", {"", "2026-12-20 00:02:00"}},
+    };
+    std::map<std::string, std::string> opendates;
+    for (const auto& [issue, times] : cases)
+        opendates[issue] = times.first;
+    ServiceWithTimes service(opendates);
+    TempFolder dir;
+    std::string error;
+    const auto store = DrawStore::Open(dir.path / "draws.sqlite", error);
+    ASSERT_TRUE(store) << error;
+    FillOptions options;
+    options.lottery = 0;
+    options.from = Date{2026, 12, 19};
+    options.to = Date{2026, 12, 20};
+    options.baseUrl = "https://127.0.0.1:1/";
+    options.accessKey = kKey;
+    options.attempts = 1;
+    options.now = LocalDateTime{Date{2027, 1, 1}, 0, 0, 0, 0};
+    RequestPacer pacer(
+        1000, [] { return RequestPacer::Clock::time_point{}; }, [](RequestPacer::Clock::time_point) {});
+
+    const FillReport report = FillFromService(*store, service, options, pacer);
+
+    EXPECT_EQ(report.stored, cases.size());
+    for (const auto& [issue, times] : cases) {
+        const auto stored = store->find("/HN60.json", issue);
+        ASSERT_TRUE(stored) << issue;
+        EXPECT_EQ(stored->drawTime, times.second) << issue;
+    }
 }
 
 TEST_F(FillFromSandbox, TheCommandKilledMidwayGoesOnWhereItStopped)
