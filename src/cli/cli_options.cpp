@@ -26,7 +26,7 @@ std::string Usage()
     return "usage:\n"
            "  zephrin-backtest fetch  --lottery L --from DATE --to DATE [--rate N] [--attempts N] "
            "[--key-file F]\n"
-           "  zephrin-backtest import --lottery L FILE.csv\n"
+           "  zephrin-backtest import --lottery L [--replace] FILE.csv\n"
            "  zephrin-backtest [run]  --lottery L --from DATE --to DATE [--settings FILE] [--set "
            "NAME=VALUE]...\n"
            "                          [--seeds N] [--first-seed N] [--after-stop end|restart:N]\n"
@@ -62,6 +62,10 @@ Parsed ParseOptions(const std::vector<std::string>& args)
         }
         if (arg == "--quiet") {
             o.quiet = true;
+            continue;
+        }
+        if (arg == "--replace") {
+            o.replace = true;
             continue;
         }
         if (arg.rfind("--", 0) != 0) {

@@ -2,7 +2,7 @@
 // The command line of zephrin-backtest:
 //
 //   zephrin-backtest fetch  --lottery L --from DATE --to DATE [--rate N] [--attempts N]
-//   zephrin-backtest import --lottery L FILE.csv
+//   zephrin-backtest import --lottery L [--replace] FILE.csv
 //   zephrin-backtest [run]  --lottery L --from DATE --to DATE [--settings FILE] [--seeds N]
 //                           [--sweep GRID] [--csv FILE] [--json FILE] [--png FILE]
 //
@@ -43,7 +43,8 @@ struct Options
     std::string png;
     std::string records; ///< the record lines of the first seed, as the records box shows them
     std::string importFile;
-    std::string keyFile; ///< a file holding the access key (never the key itself on the line)
+    bool replace = false; ///< import: the file's digits replace other stored digits of an issue
+    std::string keyFile;  ///< a file holding the access key (never the key itself on the line)
     double rate = 10;
     int attempts = 3;
     /// After a stop: "end", or "restart:N" (bet again after N draws without a bet).

@@ -131,16 +131,29 @@ int Fetch(const cli::Options& o, drawstore::DrawStore& store)
 int Import(const cli::Options& o, drawstore::DrawStore& store)
 {
     const window::LotteryRow& lottery = window::LotteryCatalogue().at(o.lottery);
-    const drawstore::ImportReport report = drawstore::ImportCsvFile(store, o.importFile, lottery);
+    const drawstore::ImportReport report =
+        drawstore::ImportCsvFile(store, o.importFile, lottery, drawstore::ImportOptions{o.replace});
     for (const drawstore::CsvProblem& p : report.problems)
         std::cerr << o.importFile << ":" << p.line << ": " << p.reason << "\n";
+    if (report.badRows > report.problems.size())
+        std::cerr << o.importFile << ": " << report.badRows - report.problems.size() << " more bad rows\n";
+    for (const drawstore::ImportConflict& c : report.conflicts)
+        std::cerr << o.importFile << ":" << c.line << ": issue " << c.issue << " is stored with the digits "
+                  << c.storedDigits << " (from " << c.storedSource << "), the file gives " << c.fileDigits
+                  << (o.replace ? "; replaced" : "") << "\n";
+    if (report.conflictCount > report.conflicts.size())
+        std::cerr << o.importFile << ": " << report.conflictCount - report.conflicts.size()
+                  << " more rows with other digits than the store's\n";
     if (!report.error.empty()) {
         std::cerr << "zephrin-backtest: " << report.error << "\n";
         return 1;
     }
-    std::cout << "imported " << report.stored << " draws, skipped " << report.problems.size()
-              << " bad rows\n";
-    return report.problems.empty() ? 0 : 2;
+    std::cout << "imported " << report.added + report.replaced + report.unchanged << " draws, skipped "
+              << report.badRows << " bad rows";
+    if (report.replaced > 0)
+        std::cout << ", replaced the digits of " << report.replaced << " stored draws";
+    std::cout << "\n";
+    return report.badRows == 0 ? 0 : 2;
 }
 
 } // namespace
@@ -165,12 +178,18 @@ int main(int argc, char** argv)
         std::cerr << "zephrin-backtest: " << error << "\n";
         return 1;
     }
-    switch (o.command) {
-    case cli::Command::Fetch:
-        return Fetch(o, *store);
-    case cli::Command::Import:
-        return Import(o, *store);
-    default:
-        return cli::RunBacktest(o, *store, std::cout, std::cerr);
+    // A store that cannot give every row asked for fails the command, never replays part of it.
+    try {
+        switch (o.command) {
+        case cli::Command::Fetch:
+            return Fetch(o, *store);
+        case cli::Command::Import:
+            return Import(o, *store);
+        default:
+            return cli::RunBacktest(o, *store, std::cout, std::cerr);
+        }
+    } catch (const drawstore::StoreError& e) {
+        std::cerr << "zephrin-backtest: " << e.what() << "\n";
+        return 1;
     }
 }

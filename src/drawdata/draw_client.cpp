@@ -36,8 +36,8 @@ std::optional<std::array<std::optional<char16_t>, 5>> DigitsOf(const std::string
     return digits;
 }
 
-// HH:MM:SS of "yyyy-mm-dd HH:MM:SS" (or its ISO form with a T); placeholders for any other
-// value, which leaves the display line its columns without showing text of no time.
+// HH:MM:SS of "yyyy-mm-dd HH:MM:SS" (or its ISO form with a T), a time of day; placeholders for
+// any other value, which leave the display line its columns without showing text of no time.
 Text DrawTimeOf(const Json* opendate)
 {
     const Text none(8, kMissingPieceChar);
@@ -55,6 +55,9 @@ Text DrawTimeOf(const Json* opendate)
         if (!fits)
             return none;
     }
+    const auto number = [&when](std::size_t at) { return (when[at] - '0') * 10 + (when[at + 1] - '0'); };
+    if (number(11) > 23 || number(14) > 59 || number(17) > 59)
+        return none;
     return FromAscii(std::string_view(when).substr(11));
 }
 

@@ -83,6 +83,30 @@ StoredDraw DrawOf(const Statement& s)
     return StoredDraw{s.text(0), s.text(1), s.text(2), s.text(3), s.text(4)};
 }
 
+// SQLite found the file malformed: a page that is no page, or a file that is no database.
+bool IsDamage(int rc)
+{
+    return (rc & 0xFF) == SQLITE_CORRUPT || (rc & 0xFF) == SQLITE_NOTADB;
+}
+
+std::string DamagedText(const std::string& path, std::string_view detail)
+{
+    return path + ": the draw store is damaged (" + std::string(detail) +
+           "); nothing was read from it. Restore it from a copy, or move it away and fill a new one "
+           "with zephrin-backtest fetch or import";
+}
+
+// The schema keeps out every row whose issue is not yyyymmdd-NNNN or whose digits are not five
+// digits: a row read that breaks it was not written so, it is damage.
+bool KeepsTheSchema(const StoredDraw& draw)
+{
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const std::string& i = draw.issue;
+    return i.size() == 13 && i[8] == '-' && std::all_of(i.begin(), i.begin() + 8, digit) &&
+           std::all_of(i.begin() + 9, i.end(), digit) && draw.digits.size() == 5 &&
+           std::all_of(draw.digits.begin(), draw.digits.end(), digit);
+}
+
 } // namespace
 
 std::filesystem::path DefaultStorePath(bool windows,
@@ -130,7 +154,7 @@ std::unique_ptr<DrawStore> DrawStore::Open(const std::filesystem::path& path, st
         sqlite3_close(db);
         return nullptr;
     }
-    std::unique_ptr<DrawStore> store(new DrawStore(db));
+    std::unique_ptr<DrawStore> store(new DrawStore(db, path.string()));
     // Another process (a filler still running) may hold the file for a moment.
     sqlite3_busy_timeout(db, 5000);
     // The write-ahead log keeps a store whole when a filler is killed, and makes the commit of
@@ -139,7 +163,9 @@ std::unique_ptr<DrawStore> DrawStore::Open(const std::filesystem::path& path, st
     Exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", ignored);
     const int version = UserVersion(db);
     if (version < 0) {
-        error = path.string() + ": not a draw store (" + sqlite3_errmsg(db) + ")";
+        error = IsDamage(sqlite3_extended_errcode(db))
+                    ? DamagedText(path.string(), sqlite3_errmsg(db))
+                    : path.string() + ": not a draw store (" + sqlite3_errmsg(db) + ")";
         return nullptr;
     }
     if (version > kSchemaVersion) {
@@ -154,7 +180,22 @@ std::unique_ptr<DrawStore> DrawStore::Open(const std::filesystem::path& path, st
     return store;
 }
 
-DrawStore::DrawStore(sqlite3* db) : db_(db) {}
+DrawStore::DrawStore(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+
+void DrawStore::failRead(int rc) const
+{
+    // A statement that could not be prepared steps to SQLITE_ERROR; the connection knows why.
+    if (rc == SQLITE_ERROR)
+        rc = sqlite3_extended_errcode(db_);
+    if (IsDamage(rc))
+        throw StoreError(DamagedText(path_, sqlite3_errmsg(db_)));
+    throw StoreError(path_ + ": the draw store cannot be read (" + sqlite3_errmsg(db_) + ")");
+}
+
+void DrawStore::failRow(const StoredDraw& draw) const
+{
+    throw StoreError(DamagedText(path_, "a row of " + draw.feed + " holds no issue and five digits"));
+}
 
 DrawStore::~DrawStore()
 {
@@ -176,7 +217,7 @@ std::string RowProblem(const StoredDraw& draw)
     const auto lottery = FindLottery(draw.feed);
     if (!lottery || ToUtf8(window::LotteryCatalogue().at(*lottery).feed) != draw.feed)
         return "feed " + draw.feed + " is no lottery's";
-    if (!ParseIssue(draw.issue, window::LotteryCatalogue().at(*lottery)))
+    if (!IsIssueOf(draw.issue, window::LotteryCatalogue().at(*lottery)))
         return "\"" + draw.issue + "\" is no issue of " + draw.feed;
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
     if (draw.digits.size() != 5 || !std::all_of(draw.digits.begin(), draw.digits.end(), digit))
@@ -234,9 +275,15 @@ std::optional<StoredDraw> DrawStore::find(std::string_view feed, std::string_vie
                 "SELECT feed, issue, draw_time, digits, source FROM draws WHERE feed = ?1 AND issue = ?2");
     s.bind(1, feed);
     s.bind(2, issue);
-    if (s.step() != SQLITE_ROW)
+    const int rc = s.step();
+    if (rc == SQLITE_DONE)
         return std::nullopt;
-    return DrawOf(s);
+    if (rc != SQLITE_ROW)
+        failRead(rc);
+    StoredDraw draw = DrawOf(s);
+    if (!KeepsTheSchema(draw))
+        failRow(draw);
+    return draw;
 }
 
 std::vector<StoredDraw> DrawStore::range(std::string_view feed, std::string_view from, std::string_view to,
@@ -252,11 +299,16 @@ std::vector<StoredDraw> DrawStore::range(std::string_view feed, std::string_view
     s.bind(2, from);
     s.bind(3, to);
     std::vector<StoredDraw> draws;
-    while (s.step() == SQLITE_ROW) {
+    int rc = SQLITE_ROW;
+    while ((rc = s.step()) == SQLITE_ROW) {
         draws.push_back(DrawOf(s));
+        if (!KeepsTheSchema(draws.back()))
+            failRow(draws.back());
         if (draws.size() % kRowsBetweenStopChecks == 0 && stop.stop_requested())
-            break;
+            return draws;
     }
+    if (rc != SQLITE_DONE)
+        failRead(rc);
     return draws;
 }
 
@@ -268,8 +320,11 @@ std::set<std::string> DrawStore::issues(std::string_view feed, std::string_view 
     s.bind(2, from);
     s.bind(3, to);
     std::set<std::string> found;
-    while (s.step() == SQLITE_ROW)
+    int rc = SQLITE_ROW;
+    while ((rc = s.step()) == SQLITE_ROW)
         found.insert(s.text(0));
+    if (rc != SQLITE_DONE)
+        failRead(rc);
     return found;
 }
 
@@ -277,7 +332,147 @@ std::size_t DrawStore::count(std::string_view feed) const
 {
     Statement s(db_, "SELECT count(*) FROM draws WHERE feed = ?1");
     s.bind(1, feed);
-    return s.step() == SQLITE_ROW ? static_cast<std::size_t>(s.integer(0)) : 0;
+    if (const int rc = s.step(); rc != SQLITE_ROW)
+        failRead(rc);
+    return static_cast<std::size_t>(s.integer(0));
+}
+
+struct DrawStore::Import::Impl
+{
+    explicit Impl(sqlite3* database)
+        : db(database),
+          insert(db, "INSERT INTO temp.import_rows (feed, issue, line, draw_time, digits, source)"
+                     " VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT DO NOTHING"),
+          firstLine(db, "SELECT line FROM temp.import_rows WHERE feed = ?1 AND issue = ?2")
+    {}
+    sqlite3* db;
+    Statement insert;
+    Statement firstLine;
+    bool open = true; ///< the transaction is still to be committed or rolled back
+};
+
+std::unique_ptr<DrawStore::Import> DrawStore::beginImport(std::string& error)
+{
+    // The scratch table lives in SQLite's temporary file, never in memory, and goes with the
+    // transaction that made it.
+    if (!Exec(db_, "PRAGMA temp_store = FILE", error) || !Exec(db_, "BEGIN IMMEDIATE", error))
+        return nullptr;
+    std::string ignored;
+    if (!Exec(db_,
+              "CREATE TEMP TABLE import_rows (feed TEXT NOT NULL, issue TEXT NOT NULL, line INTEGER NOT NULL,"
+              " draw_time TEXT NOT NULL, digits TEXT NOT NULL, source TEXT NOT NULL,"
+              " PRIMARY KEY (feed, issue)) WITHOUT ROWID",
+              error)) {
+        Exec(db_, "ROLLBACK", ignored);
+        return nullptr;
+    }
+    auto impl = std::make_unique<Import::Impl>(db_);
+    if (!impl->insert.ok() || !impl->firstLine.ok()) {
+        error = sqlite3_errmsg(db_);
+        impl.reset();
+        Exec(db_, "ROLLBACK", ignored);
+        return nullptr;
+    }
+    return std::unique_ptr<Import>(new Import(std::move(impl)));
+}
+
+DrawStore::Import::Import(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+DrawStore::Import::~Import()
+{
+    if (!impl_->open)
+        return;
+    sqlite3* db = impl_->db;
+    impl_.reset(); // the statements go before the rollback
+    std::string ignored;
+    Exec(db, "ROLLBACK", ignored);
+}
+
+DrawStore::Import::Staged DrawStore::Import::stage(const StoredDraw& draw, std::size_t line,
+                                                   std::size_t& firstLine, std::string& error)
+{
+    if (std::string problem = RowProblem(draw); !problem.empty()) {
+        error = std::move(problem);
+        return Staged::Failed;
+    }
+    Statement& insert = impl_->insert;
+    insert.reset();
+    insert.bind(1, draw.feed);
+    insert.bind(2, draw.issue);
+    insert.bind(3, std::to_string(line));
+    insert.bind(4, draw.drawTime);
+    insert.bind(5, draw.digits);
+    insert.bind(6, draw.source);
+    if (insert.step() != SQLITE_DONE) {
+        error = "issue " + draw.issue + ": " + sqlite3_errmsg(impl_->db);
+        return Staged::Failed;
+    }
+    if (sqlite3_changes(impl_->db) == 1)
+        return Staged::Fresh;
+    Statement& first = impl_->firstLine;
+    first.reset();
+    first.bind(1, draw.feed);
+    first.bind(2, draw.issue);
+    if (first.step() != SQLITE_ROW) {
+        error = "issue " + draw.issue + ": " + sqlite3_errmsg(impl_->db);
+        return Staged::Failed;
+    }
+    firstLine = static_cast<std::size_t>(first.integer(0));
+    return Staged::Again;
+}
+
+std::optional<std::size_t> DrawStore::Import::conflicts(std::vector<ImportConflict>& named, std::size_t limit,
+                                                        std::string& error)
+{
+    Statement s(impl_->db, "SELECT i.line, i.issue, d.digits, d.source, i.digits FROM temp.import_rows i"
+                           " JOIN main.draws d ON d.feed = i.feed AND d.issue = i.issue"
+                           " WHERE d.digits <> i.digits ORDER BY i.line");
+    std::size_t count = 0;
+    int rc = SQLITE_ROW;
+    while ((rc = s.step()) == SQLITE_ROW) {
+        if (++count <= limit)
+            named.push_back(ImportConflict{static_cast<std::size_t>(s.integer(0)), s.text(1), s.text(2),
+                                           s.text(3), s.text(4)});
+    }
+    if (rc != SQLITE_DONE) {
+        error = sqlite3_errmsg(impl_->db);
+        return std::nullopt;
+    }
+    return count;
+}
+
+std::optional<std::size_t> DrawStore::Import::unchanged(std::string& error)
+{
+    Statement s(impl_->db,
+                "SELECT count(*) FROM temp.import_rows i"
+                " JOIN main.draws d ON d.feed = i.feed AND d.issue = i.issue WHERE d.digits = i.digits");
+    if (s.step() != SQLITE_ROW) {
+        error = sqlite3_errmsg(impl_->db);
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(s.integer(0));
+}
+
+bool DrawStore::Import::commit(std::string& error)
+{
+    sqlite3* db = impl_->db;
+    // No statement of the scratch table may be under way when it is dropped.
+    impl_->insert.reset();
+    impl_->firstLine.reset();
+    // A stored draw with the same digits keeps its row (and where it came from).
+    const bool written =
+        Exec(db,
+             "INSERT INTO main.draws (feed, issue, draw_time, digits, source)"
+             " SELECT feed, issue, draw_time, digits, source FROM temp.import_rows WHERE true"
+             " ON CONFLICT (feed, issue) DO UPDATE SET draw_time = excluded.draw_time,"
+             " digits = excluded.digits, source = excluded.source WHERE digits <> excluded.digits;"
+             "DROP TABLE temp.import_rows;",
+             error) &&
+        Exec(db, "COMMIT", error);
+    if (!written)
+        return false; // the end of the import rolls back
+    impl_->open = false;
+    return true;
 }
 
 } // namespace tessaly::drawstore

@@ -2,6 +2,8 @@
 // The draw store: the draws of past issues per lottery, in one SQLite file of the user's cache,
 // for replaying the rules over them. Every write is one transaction, so a store is never left
 // half-written, and every statement is prepared with its values bound, never built from them.
+// A read either gives every row asked for or fails: a damaged file is never read as a store
+// with fewer draws.
 
 #include <cstddef>
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -39,6 +42,24 @@ std::filesystem::path DefaultStorePath(bool windows,
 /// The same for this system and its environment.
 std::filesystem::path DefaultStorePath();
 
+/// A read of the store that could not give every row asked for: the file is damaged (SQLite
+/// found a malformed page, or a row breaks the rules every stored row keeps) or cannot be read.
+class StoreError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// A staged draw whose issue the store holds with other digits.
+struct ImportConflict
+{
+    std::size_t line = 0;
+    std::string issue;
+    std::string storedDigits;
+    std::string storedSource;
+    std::string fileDigits;
+};
+
 class DrawStore
 {
 public:
@@ -56,6 +77,7 @@ public:
     /// issue already stored replaces it.
     bool put(const std::vector<StoredDraw>& draws, std::string& error);
 
+    /// The reads throw StoreError rather than give part of what was asked for (unless stopped).
     std::optional<StoredDraw> find(std::string_view feed, std::string_view issue) const;
     /// The feed's draws from issue `from` to issue `to` (both included), oldest first. A stop
     /// request ends the read within a few thousand rows: the draws read until then are only a
@@ -66,9 +88,51 @@ public:
     std::set<std::string> issues(std::string_view feed, std::string_view from, std::string_view to) const;
     std::size_t count(std::string_view feed) const;
 
+    /// One import of many draws, in one transaction held from `beginImport` to `commit` (or to
+    /// its end, which leaves the store as it was). The draws are staged one at a time in a
+    /// scratch table in SQLite's temporary file, so memory stays bounded however many they are.
+    class Import
+    {
+    public:
+        ~Import();
+        Import(const Import&) = delete;
+        Import& operator=(const Import&) = delete;
+
+        enum class Staged
+        {
+            Fresh,
+            Again, ///< the issue was staged before, from `firstLine`
+            Failed ///< the row is no draw of its feed, or the write failed: `error`
+        };
+        /// Stages the draw read from `line` of the file.
+        Staged stage(const StoredDraw& draw, std::size_t line, std::size_t& firstLine, std::string& error);
+        /// The staged draws whose issue the store holds with other digits, by line: the first
+        /// `limit` into `named`; their number, or none on a failure (`error`).
+        std::optional<std::size_t> conflicts(std::vector<ImportConflict>& named, std::size_t limit,
+                                             std::string& error);
+        /// The staged draws whose issue the store holds with the same digits.
+        std::optional<std::size_t> unchanged(std::string& error);
+        /// Writes the staged draws: new issues added, stored ones given the staged digits where
+        /// they differ. False, with nothing written, on a failure.
+        bool commit(std::string& error);
+
+    private:
+        friend class DrawStore;
+        struct Impl;
+        explicit Import(std::unique_ptr<Impl> impl);
+        std::unique_ptr<Impl> impl_;
+    };
+    /// Starts an import; none, with the reason in `error`, when the store cannot be written.
+    std::unique_ptr<Import> beginImport(std::string& error);
+
 private:
-    explicit DrawStore(sqlite3* db);
+    DrawStore(sqlite3* db, std::string path);
+    /// Throws StoreError for a step that ended in `rc` instead of SQLITE_DONE.
+    [[noreturn]] void failRead(int rc) const;
+    /// Throws StoreError for a row that breaks the schema's rules.
+    [[noreturn]] void failRow(const StoredDraw& draw) const;
     sqlite3* db_;
+    std::string path_;
 };
 
 } // namespace tessaly::drawstore

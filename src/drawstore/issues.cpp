@@ -59,7 +59,10 @@ std::optional<Date> ParseDate(std::string_view text)
     return Exists(date) ? std::optional<Date>(date) : std::nullopt;
 }
 
-std::optional<IssueSlot> ParseIssue(std::string_view text, const window::LotteryRow& lottery)
+namespace {
+
+// The date and period of yyyymmdd-NNNN, when the date exists and the lottery draws that period.
+std::optional<std::pair<Date, int>> IssueParts(std::string_view text, const window::LotteryRow& lottery)
 {
     if (text.size() != 13 || text[8] != '-')
         return std::nullopt;
@@ -67,7 +70,20 @@ std::optional<IssueSlot> ParseIssue(std::string_view text, const window::Lottery
     const std::optional<int> period = Number(text.substr(9, 4));
     if (!date || !period || *period < 1 || *period > lottery.periodsPerDay)
         return std::nullopt;
-    return SlotOf(*date, *period, lottery);
+    return std::pair(*date, *period);
+}
+
+} // namespace
+
+std::optional<IssueSlot> ParseIssue(std::string_view text, const window::LotteryRow& lottery)
+{
+    const auto parts = IssueParts(text, lottery);
+    return parts ? std::optional(SlotOf(parts->first, parts->second, lottery)) : std::nullopt;
+}
+
+bool IsIssueOf(std::string_view text, const window::LotteryRow& lottery)
+{
+    return IssueParts(text, lottery).has_value();
 }
 
 std::vector<IssueSlot> IssuesBetween(const Date& from, const Date& to, const window::LotteryRow& lottery)

@@ -24,6 +24,8 @@ std::optional<Date> ParseDate(std::string_view text);
 
 /// yyyymmdd-NNNN with an existing date and a period 1 .. periodsPerDay of the lottery.
 std::optional<IssueSlot> ParseIssue(std::string_view text, const window::LotteryRow& lottery);
+/// The same test without the slot: whether `text` names an issue of the lottery.
+bool IsIssueOf(std::string_view text, const window::LotteryRow& lottery);
 
 /// Every issue of the lottery from the first of `from` to the last of `to`, oldest first.
 std::vector<IssueSlot> IssuesBetween(const Date& from, const Date& to, const window::LotteryRow& lottery);

@@ -44,7 +44,7 @@ TEST(DrawCsv, ReportsEveryBadRowByItsLineAndKeepsTheGoodOnes)
                                       "2026122-0004,12345\n"           // 4 short date
                                       "20261231-0289,12345\n"          // 5 no period 289 in a five-minute day
                                       "20260230-0005,12345\n"          // 6 no such day
-                                      "20261220-0001,54321\n"          // 7 issue again
+                                      "20261220-0010,1 2 3 4\n"        // 7 four digits apart
                                       "20261220-0006\n"                // 8 no digits
                                       "20261220-0007,1,23,4,5\n"       // 9 an item of two digits
                                       "20261220-0008,1,2,3,4,5,6\n"    // 10 six digits
@@ -58,7 +58,6 @@ TEST(DrawCsv, ReportsEveryBadRowByItsLineAndKeepsTheGoodOnes)
     for (const CsvProblem& p : got.problems)
         lines.push_back(p.line);
     EXPECT_EQ(lines, (std::vector<std::size_t>{2, 3, 4, 5, 6, 7, 8, 9, 10}));
-    EXPECT_NE(got.problems[5].reason.find("first on line 1"), std::string::npos);
 }
 
 TEST(DrawCsv, AHeaderIsOnlyTheFirstRowAndABomIsNoPartOfIt)

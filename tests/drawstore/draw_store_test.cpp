@@ -1,6 +1,7 @@
 // The draw store on disk: its schema, its transactions, and the CSV import through the
 // program's own command line.
 
+#include "drawdata/issue_clock.h"
 #include "drawstore/draw_store.h"
 #include "drawstore/issues.h"
 #include "drawstore_support.h"
@@ -127,6 +128,81 @@ TEST(DrawStoreFile, RefusesALaterSchemaAndAFileThatIsNoStore)
     EXPECT_FALSE(error.empty());
 }
 
+// Three days of the one-minute lottery 0, each draw's digits from its issue.
+std::vector<StoredDraw> ThreeDays()
+{
+    std::vector<StoredDraw> draws;
+    for (const IssueSlot& slot :
+         IssuesBetween(Date{2026, 12, 18}, Date{2026, 12, 20}, window::LotteryCatalogue()[0]))
+        draws.push_back(StoredDraw{"/HN60.json", slot.id, FormatStoreTime(slot.drawTime),
+                                   slot.id.substr(9) + "7", "https://127.0.0.1:1/"});
+    return draws;
+}
+
+void Sql(const std::filesystem::path& file, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+        << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+// One page in the middle of the file overwritten, as a disk or a copy gone wrong leaves it.
+void DamageAPage(const std::filesystem::path& file)
+{
+    Sql(file, "PRAGMA wal_checkpoint(TRUNCATE)");
+    const std::string bytes = testing::ReadAll(file);
+    const std::size_t pageSize =
+        (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
+    ASSERT_GT(pageSize, 0u);
+    const std::size_t page = bytes.size() / pageSize / 2;
+    std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp(static_cast<std::streamoff>(page * pageSize));
+    out << std::string(pageSize, '\xA5');
+}
+
+// A store that cannot give every row asked for fails: never a store with fewer draws, which a
+// run would take for gaps in the history and replay without them.
+TEST(DrawStoreFile, ADamagedStoreFailsSayingSoInsteadOfReadingAsFewerDraws)
+{
+    TempFolder home;
+    const auto file = home.path / "draws.sqlite";
+    std::string error;
+    {
+        auto store = DrawStore::Open(file, error);
+        ASSERT_TRUE(store) << error;
+        ASSERT_TRUE(store->put(ThreeDays(), error)) << error;
+    }
+    const auto copy = home.path / "rules.sqlite";
+    std::filesystem::copy_file(file, copy);
+    DamageAPage(file);
+    // A row past the schema's rules can only be damage too.
+    Sql(copy, "PRAGMA ignore_check_constraints = ON;"
+              " UPDATE draws SET digits = '12\x01' || '45' WHERE issue = '20261219-0700'");
+
+    for (const auto& damaged : {file, copy}) {
+        auto store = DrawStore::Open(damaged, error);
+        ASSERT_TRUE(store) << error;
+        try {
+            const auto draws = store->range("/HN60.json", "20261218-0001", "20261220-1440");
+            ADD_FAILURE() << damaged << " read as " << draws.size() << " draws of 4320";
+        } catch (const StoreError& e) {
+            EXPECT_NE(std::string(e.what()).find("damaged"), std::string::npos) << e.what();
+        }
+    }
+
+    BacktestProcess run(home.path,
+                        {"--lottery", "HN60", "--from", "2026-12-18", "--to", "2026-12-20", "--store",
+                         file.string(), "--set", "Tbts=1,2,4", "--seeds", "1"},
+                        {"QT_QPA_PLATFORM=offscreen"});
+    EXPECT_EQ(run.wait(), 1) << run.err();
+    EXPECT_NE(run.err().find(file.string() + ": the draw store is damaged"), std::string::npos) << run.err();
+    EXPECT_EQ(run.err().find("not in the store"), std::string::npos) << run.err();
+}
+
 TEST(DrawStoreFile, TheDefaultFileFollowsTheCacheFolders)
 {
     auto env = [](std::map<std::string, std::string> vars) {
@@ -172,6 +248,108 @@ TEST(CsvImportCommand, ReportsBadLinesByNumberAndStoresTheGoodOnesInTheUsersCach
     EXPECT_EQ(draws[0].digits, "30915");
     EXPECT_EQ(draws[1].digits, "12345");
     EXPECT_EQ(draws[1].source, csv.string());
+}
+
+// A CSV row never silently gives a fetched draw other digits: the import is refused, naming
+// each such row, unless the user asks for the file's digits; a row with the stored digits
+// leaves the fetched row as it was.
+TEST(CsvImportCommand, OtherDigitsThanAStoredDrawRefuseTheImportUnlessReplaced)
+{
+    TempFolder home;
+    const auto file = home.path / "cache" / "zephrin" / "draws.sqlite";
+    std::string error;
+    {
+        auto store = DrawStore::Open(file, error);
+        ASSERT_TRUE(store) << error;
+        ASSERT_TRUE(store->put(
+            {Draw("20261220-0001", "11111"), Draw("20261220-0002", "22222"), Draw("20261220-0003", "33333")},
+            error))
+            << error;
+    }
+    const auto csv = home.path / "draws.csv";
+    testing::WriteAll(csv, "issue,digits\n"
+                           "20261220-0001,11111\n"   // 2 the same digits
+                           "20261220-0002,99999\n"   // 3 other digits
+                           "20261220-0003,88888\n"   // 4 other digits
+                           "20261220-0004,44444\n"   // 5 new
+                           "20261220-0004,45454\n"); // 6 the same issue again
+    auto digitsOf = [&](const std::string& issue) {
+        auto store = DrawStore::Open(file, error);
+        const auto draw = store ? store->find("/HN60.json", issue) : std::nullopt;
+        return draw ? draw->digits + " " + draw->source : std::string("none");
+    };
+
+    BacktestProcess refused(home.path, {"import", "--lottery", "HN60", csv.string()});
+    EXPECT_EQ(refused.wait(), 1) << refused.err();
+    const std::string err = refused.err();
+    EXPECT_NE(err.find(csv.string() + ":3: issue 20261220-0002 is stored with the digits 22222 (from "
+                                      "https://127.0.0.1:1/), the file gives 99999\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find(csv.string() + ":4: issue 20261220-0003 is stored with the digits 33333"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find(csv.string() + ":6: issue 20261220-0004 again (first on line 5)"), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("2 rows give other digits"), std::string::npos) << err;
+    EXPECT_EQ(err.find(":2:"), std::string::npos) << err;
+    EXPECT_EQ(digitsOf("20261220-0002"), "22222 https://127.0.0.1:1/");
+    EXPECT_EQ(digitsOf("20261220-0004"), "none") << "a refused import stores nothing";
+
+    BacktestProcess replaced(home.path, {"import", "--lottery", "HN60", "--replace", csv.string()});
+    EXPECT_EQ(replaced.wait(), 2) << replaced.err(); // line 6 is still a bad row
+    EXPECT_NE(
+        replaced.out().find("imported 4 draws, skipped 1 bad rows, replaced the digits of 2 stored draws"),
+        std::string::npos)
+        << replaced.out();
+    EXPECT_EQ(digitsOf("20261220-0001"), "11111 https://127.0.0.1:1/");
+    EXPECT_EQ(digitsOf("20261220-0002"), "99999 " + csv.string());
+    EXPECT_EQ(digitsOf("20261220-0003"), "88888 " + csv.string());
+    EXPECT_EQ(digitsOf("20261220-0004"), "44444 " + csv.string());
+}
+
+// Years of draws import a line at a time: the importer's memory does not grow with the file,
+// and a refusal found at its very end still leaves the store as it was.
+TEST(CsvImportCommand, ALongFileImportsInBoundedMemoryAndWhole)
+{
+    TempFolder home;
+    const auto file = home.path / "cache" / "zephrin" / "draws.sqlite";
+    const auto csv = home.path / "years.csv";
+    constexpr int kDays = 200; // 288,000 rows, some 6 MB
+    std::string last;
+    {
+        std::ofstream out(csv, std::ios::binary);
+        out << "issue,digits\n";
+        for (int day = 0; day < kDays; ++day) {
+            const std::string date =
+                ToUtf8(drawdata::IssueId(AddDays(Date{2025, 1, 1}, day), 1)).substr(0, 9);
+            for (int period = 1; period <= 1440; ++period) {
+                char row[32];
+                std::snprintf(row, sizeof row, "%s%04d,%05d\n", date.c_str(), period,
+                              (day * 1440 + period) % 100000);
+                out << row;
+                last = std::string(row, 13);
+            }
+        }
+    }
+    std::string error;
+    {
+        auto store = DrawStore::Open(file, error);
+        ASSERT_TRUE(store) << error;
+        ASSERT_TRUE(store->put({Draw(last, "99999")}, error)) << error; // the file's last row differs
+    }
+
+    // Holding the file's rows would take many times the file's 6 MB.
+    constexpr long kBoundKiB = 64 * 1024;
+    BacktestProcess refused(home.path, {"import", "--lottery", "HN60", csv.string()});
+    EXPECT_EQ(refused.wait(), 1) << refused.err();
+    EXPECT_EQ(DrawStore::Open(file, error)->count("/HN60.json"), 1u);
+    EXPECT_LT(refused.peakKiB(), kBoundKiB) << "peak resident set of the import, KiB";
+
+    BacktestProcess import(home.path, {"import", "--lottery", "HN60", "--replace", csv.string()});
+    ASSERT_EQ(import.wait(), 0) << import.err();
+    EXPECT_EQ(DrawStore::Open(file, error)->count("/HN60.json"), std::size_t{kDays} * 1440);
+    EXPECT_LT(import.peakKiB(), kBoundKiB) << "peak resident set of the import, KiB";
 }
 
 } // namespace

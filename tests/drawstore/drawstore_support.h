@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -90,10 +91,14 @@ public:
         if (status_ >= 0 || pid_ <= 0)
             return status_;
         int status = 0;
-        ::waitpid(pid_, &status, 0);
+        rusage usage{};
+        ::wait4(pid_, &status, 0, &usage);
         status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        peakKiB_ = usage.ru_maxrss;
         return status_;
     }
+    /// The process's largest resident set, in KiB, once it has ended.
+    long peakKiB() const { return peakKiB_; }
     void kill(int signal) { ::kill(pid_, signal); }
     std::string out() const { return ReadAll(out_); }
     std::string err() const { return ReadAll(err_); }
@@ -108,6 +113,7 @@ private:
     std::filesystem::path err_;
     pid_t pid_ = -1;
     int status_ = -1;
+    long peakKiB_ = 0;
 };
 
 } // namespace tessaly::testing
