@@ -377,14 +377,9 @@ bool Book(window::App& app, const OpenSettlement& open, const drawdata::DrawDocu
 /// The latest draw as a document, when the window holds the draw of `open`.
 std::optional<drawdata::DrawDocument> LatestDrawOf(const window::Form1& f, const OpenSettlement& open)
 {
-    if (f.latestIssue != open.issue || f.latestFeed != open.feed)
+    if (f.latestDraw.issue != open.issue || f.latestDraw.feed != open.feed)
         return std::nullopt;
-    drawdata::DrawDocument draw;
-    draw.issue = f.latestIssue;
-    draw.drawTime = f.latestDrawTime;
-    for (std::size_t i = 0; i < draw.digits.size(); ++i)
-        draw.digits[i] = f.latestDigits[i].size() == 1 ? std::optional(f.latestDigits[i][0]) : std::nullopt;
-    return draw;
+    return f.latestDraw;
 }
 
 /// The draw of `open`: from the window when it holds it, otherwise asked for once.

@@ -120,14 +120,6 @@ std::optional<DrawDocument> ReadDrawDocument(TextView body, TextView issueId, Te
     return DrawDocument{Text(issueId), Text(feed), DrawTimeOf(member("opendate")), *digits};
 }
 
-Text CodeOf(const DrawDocument& document)
-{
-    Text code;
-    for (const std::optional<char16_t>& digit : document.digits)
-        code.push_back(digit.value_or(kMissingPieceChar));
-    return code;
-}
-
 Text DisplayLine(const DrawDocument& document)
 {
     return document.issue + u" " + document.drawTime + u" " + CodeOf(document);
@@ -176,12 +168,7 @@ Text FetchLatestDraw(window::App& app)
     f.fetchFailed = !document;
     if (!document)
         return Text(kFetchErrorText);
-    for (std::size_t i = 0; i < f.latestDigits.size(); ++i)
-        f.latestDigits[i] = Text(1, *document->digits[i]);
-    f.latestCode = CodeOf(*document);
-    f.latestIssue = document->issue;
-    f.latestFeed = f.feedName;
-    f.latestDrawTime = document->drawTime;
+    f.latestDraw = *document;
     return DisplayLine(*document);
 }
 

@@ -2,8 +2,8 @@
 // The client of the draw-results service: the document of an issue, read as JSON.
 
 #include "base/text.h"
+#include "drawdata/draw_document.h"
 
-#include <array>
 #include <optional>
 
 namespace tessaly::window {
@@ -15,22 +15,6 @@ namespace tessaly::drawdata {
 
 /// Shown instead of a draw line when a download brought no usable document.
 inline constexpr TextView kFetchErrorText = u"数据更新错误或其它问题!请检查key值.";
-
-/// Shown in place of each character of the draw time when the document gives none.
-inline constexpr char16_t kMissingPieceChar = u'-';
-
-/// One draw as the service published it: the draw of one issue on one feed.
-struct DrawDocument
-{
-    /// 13 characters: the issue identifier (yyyymmdd-NNNN).
-    Text issue;
-    /// The feed it was fetched from ("/HN60.json").
-    Text feed;
-    /// 8 characters: the draw time HH:MM:SS, or placeholders where the document gives none.
-    Text drawTime;
-    /// The drawn digit per position (index 0 = 万位); a document read holds all five.
-    std::array<std::optional<char16_t>, 5> digits;
-};
 
 /// The one reader of the service's document: the draw of `issueId` on `feed`, or none. The
 /// body must be one JSON object, in any layout JSON allows (blanks, members in any order, other
@@ -51,9 +35,6 @@ struct DrawDocument
 /// "20240315-0123 02:03:00 30915": the display line of a usable document.
 [[nodiscard]] Text DisplayLine(const DrawDocument& document);
 
-/// The five digits of a usable document joined ("30915").
-[[nodiscard]] Text CodeOf(const DrawDocument& document);
-
 /// The address of an issue's document on a feed: the base, the key (percent-encoded, so that no
 /// character of it changes which document is asked for), "/", the issue and the feed.
 [[nodiscard]] Text DrawDocumentUrl(TextView baseUrl, TextView accessKey, TextView issueId, TextView feed);
@@ -66,10 +47,8 @@ struct DrawDocument
 [[nodiscard]] Text DownloadText(window::App& app, const Text& url);
 
 /// The display line of the latest drawn issue ("20240315-0123 02:03:00 30915"), or the error
-/// text. Updates accessKey and fetchFailed; a usable document also sets latestDigits,
-/// latestCode and the issue they belong to (latestIssue, latestFeed, latestDrawTime). It is the
-/// only writer of that draw state: a failure leaves the digits of the last usable draw, still
-/// labelled with their own issue.
+/// text. Updates accessKey and fetchFailed; a usable document becomes latestDraw, whole. It is
+/// the only writer of that draw: a failure leaves the last usable one, with its own issue.
 Text FetchLatestDraw(window::App& app);
 
 /// Wires the draw-data handlers (Label2's double click, Timer2, Ctj, Combo2).

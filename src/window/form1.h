@@ -5,6 +5,7 @@
 
 #include "base/convert.h"
 #include "base/text.h"
+#include "drawdata/draw_document.h"
 #include "window/controls.h"
 
 #include <array>
@@ -211,13 +212,13 @@ public:
     // --- Window state: draw data -------------------------------------------------------------
     Text accessKey;
     bool fetchFailed = false;
-    std::array<Text, 5> latestDigits; // index 0 is the first digit (万位), 4 the last (个位)
-    Text latestCode;
-    /// The issue and feed whose draw latestDigits hold, and its draw time; empty before the
-    /// first usable document. The settlement books an issue only against its own digits.
-    Text latestIssue;
-    Text latestFeed;
-    Text latestDrawTime;
+    /// The latest usable draw the client fetched (issue, feed, draw time, digits), whole; empty
+    /// before the first. The settlement books an issue only against its own draw.
+    drawdata::DrawDocument latestDraw;
+    /// Its digits by position (index 0 is the first digit, 万位, 4 the last, 个位).
+    const drawdata::DrawDigits latestDigits{latestDraw};
+    /// Its five digits joined ("30915").
+    Text latestCode() const { return drawdata::CodeOf(latestDraw); }
 
     // --- Window state: screen and pointer ----------------------------------------------------
     std::int16_t screenWidthPx = 0;

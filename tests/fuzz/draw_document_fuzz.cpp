@@ -30,8 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     t.selectLottery(0);
     t.setTime(12, 34, 8);
     window::Form1& f = t.form;
-    f.latestDigits = {u"1", u"2", u"3", u"4", u"5"};
-    f.latestCode = u"12345";
+    f.latestDraw.digits = {u'1', u'2', u'3', u'4', u'5'};
     t.sim.http.setResponder([&](const Text&) { return platform::sim::ScriptedHttp::Answer{body, 40}; });
 
     const Text line = drawdata::FetchLatestDraw(t.app);
@@ -42,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // No usable document: the error text, and the draw stays as it was.
     if (line == drawdata::kFetchErrorText) {
         FUZZ_CHECK(f.fetchFailed, shown);
-        FUZZ_CHECK(f.latestCode == u"12345", shown);
+        FUZZ_CHECK(f.latestCode() == u"12345", shown);
         return 0;
     }
     FUZZ_CHECK(!f.fetchFailed, shown);
@@ -50,10 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(line.size() == 28 && line[13] == u' ' && line[22] == u' ', shown);
     for (char16_t c : line)
         FUZZ_CHECK(c >= u' ' && c != 0x7F, "a control character in the line; " + shown);
-    FUZZ_CHECK(line.substr(23) == f.latestCode && f.latestCode.size() == 5, shown);
+    FUZZ_CHECK(line.substr(23) == f.latestCode() && f.latestCode().size() == 5, shown);
     for (std::size_t i = 0; i < 5; ++i) {
         FUZZ_CHECK(f.latestDigits[i].size() == 1 && IsAsciiDigit(f.latestDigits[i][0]), shown);
-        FUZZ_CHECK(f.latestCode[i] == f.latestDigits[i][0], shown);
+        FUZZ_CHECK(f.latestCode()[i] == f.latestDigits[i][0], shown);
     }
 
     // What the body holds: a JSON object whose issue is the one asked for and whose code lists

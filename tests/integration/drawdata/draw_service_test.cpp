@@ -60,8 +60,8 @@ TEST_F(DrawServiceTest, FetchesTheLatestDraw)
 
     ASSERT_EQ(line.size(), 28u) << ToUtf8(line);
     EXPECT_EQ(Left(line, 13), issueId);
-    EXPECT_EQ(live.form.latestCode, ServiceDigits(issueId));
-    EXPECT_EQ(Right(line, 5), live.form.latestCode);
+    EXPECT_EQ(live.form.latestCode(), ServiceDigits(issueId));
+    EXPECT_EQ(Right(line, 5), live.form.latestCode());
     EXPECT_FALSE(live.form.fetchFailed);
 }
 
@@ -69,7 +69,7 @@ TEST_F(DrawServiceTest, AnUnknownKeyGivesTheErrorText)
 {
     LiveServiceApp live(*sandbox_);
     live.form.Txtkey.setText(u"Kdeadbeefdeadbe");
-    live.form.latestDigits = {u"1", u"2", u"3", u"4", u"5"};
+    live.form.latestDraw.digits = {u'1', u'2', u'3', u'4', u'5'};
 
     EXPECT_EQ(FetchLatestDraw(*live.app), kFetchErrorText);
     EXPECT_TRUE(live.form.fetchFailed);
@@ -107,7 +107,7 @@ TEST_F(DrawServiceTest, AServerCertificateFromAnotherCaIsRejected)
 TEST_F(DrawServiceTest, ContentFaultsOfTheServiceKeepTheLineWhole)
 {
     LiveServiceApp live(*sandbox_);
-    live.form.latestDigits = {u"9", u"9", u"9", u"9", u"9"};
+    live.form.latestDraw.digits = {u'9', u'9', u'9', u'9', u'9'};
     const Text issueId = LatestIssueId(*live.app, 0).value();
 
     // A short code list is no draw: the error text, and the digits stay as they were.
@@ -134,11 +134,11 @@ TEST_F(DrawServiceTest, AnyJsonLayoutOfTheDocumentGivesThePublishedDraw)
 
     for (const char* fault : {"blank-colon", "code-inside"}) {
         ASSERT_TRUE(sandbox_->setFault(fault));
-        live.form.latestDigits = {u"-", u"-", u"-", u"-", u"-"};
+        live.form.latestDraw = {};
         const Text line = FetchLatestDraw(*live.app);
         EXPECT_EQ(line.substr(0, 14), issueId + u" ") << fault;
         EXPECT_EQ(Right(line, 5), published) << fault;
-        EXPECT_EQ(live.form.latestCode, published) << fault;
+        EXPECT_EQ(live.form.latestCode(), published) << fault;
         EXPECT_FALSE(live.form.fetchFailed) << fault;
     }
 }

@@ -7,7 +7,7 @@ namespace {
 class DynamicPosition : public AnalysisTest
 {
 protected:
-    DynamicPosition() { f.latestDigits = {u"4", u"0", u"3", u"7", u"2"}; }
+    DynamicPosition() { f.latestDraw.digits = {u'4', u'0', u'3', u'7', u'2'}; }
 };
 
 TEST_F(DynamicPosition, LastDigitLeavesTheSetAtTheFetchAndReturnsLater)
@@ -54,7 +54,7 @@ TEST_F(DynamicPosition, OptionClickChoosesTheDigitFromTheRight)
     f.Option1[1].setValue(true); // 十位
     EXPECT_EQ(f.Label32.caption(), u"7");
     // The fetch takes the first chosen option, the same one.
-    f.latestDigits = {u"1", u"1", u"1", u"9", u"1"};
+    f.latestDraw.digits = {u'1', u'1', u'1', u'9', u'1'};
     UpdateDynamicDigit(t.app);
     EXPECT_EQ(f.dynamicDigit, u"9");
 }

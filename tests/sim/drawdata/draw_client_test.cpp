@@ -19,8 +19,7 @@ struct ClientFixture : ::testing::Test
     {
         t.selectLottery(0);
         t.setTime(2, 3, 30);
-        t.form.latestDigits = {u"4", u"4", u"4", u"4", u"4"};
-        t.form.latestCode = u"44444";
+        t.form.latestDraw.digits = {u'4', u'4', u'4', u'4', u'4'};
     }
 };
 
@@ -52,7 +51,7 @@ TEST_P(DocumentRules, LineDigitsAndFailureFlag)
     Text code;
     for (const Text& d : c.digits)
         code += d;
-    EXPECT_EQ(t.form.latestCode, code);
+    EXPECT_EQ(t.form.latestCode(), code);
     EXPECT_EQ(t.form.fetchFailed, c.failed);
     ASSERT_EQ(t.sim.http.requests().size(), 1u);
     EXPECT_EQ(t.sim.http.requests()[0].url, kIssueUrl);

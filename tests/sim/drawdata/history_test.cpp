@@ -57,14 +57,13 @@ struct HistoryFixture : ::testing::Test
 TEST_F(HistoryFixture, HistoryLineIsBuiltFromItsOwnDocumentAndLeavesTheLatestDraw)
 {
     t.setTime(2, 3, 30); // latest issue 0123
-    t.form.latestDigits = {u"4", u"4", u"4", u"4", u"4"};
-    t.form.latestCode = u"44444";
+    t.form.latestDraw.digits = {u'4', u'4', u'4', u'4', u'4'};
     t.form.fetchFailed = true;
 
     // Period 0121 draws 7,0,3,6,9 in the fake service.
     EXPECT_EQ(FetchHistoryLine(t.app, 2), u"0121 70369 7 0 3 6 9");
     EXPECT_EQ(RequestedIssues(t), (std::vector<Text>{u"0121"}));
-    EXPECT_EQ(t.form.latestCode, u"44444");
+    EXPECT_EQ(t.form.latestCode(), u"44444");
     EXPECT_EQ(t.form.latestDigits[0], u"4");
     EXPECT_TRUE(t.form.fetchFailed) << "fetchFailed belongs to the latest draw's fetch";
 
@@ -76,10 +75,10 @@ TEST_F(HistoryFixture, HistoryLineIsBuiltFromItsOwnDocumentAndLeavesTheLatestDra
 TEST_F(HistoryFixture, HistoryLineWithoutAnIssueToAskForDownloadsNothing)
 {
     t.setTime(0, 0, 40); // no period completed today: only back 0 names an issue
-    t.form.latestCode = u"12345";
+    t.form.latestDraw.digits = {u'1', u'2', u'3', u'4', u'5'};
     EXPECT_EQ(FetchHistoryLine(t.app, 1), kFetchErrorText);
     EXPECT_TRUE(t.sim.http.requests().empty());
-    EXPECT_EQ(t.form.latestCode, u"12345");
+    EXPECT_EQ(t.form.latestCode(), u"12345");
 
     EXPECT_EQ(FetchHistoryLine(t.app, 0), u"1440 03692 0 3 6 9 2");
     EXPECT_EQ(t.sim.http.requests().back().url,

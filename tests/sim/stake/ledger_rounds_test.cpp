@@ -35,7 +35,7 @@ struct Rounds : ::testing::Test
     bool settle(char16_t first)
     {
         const Text digits = Text(1, first) + u"5826";
-        f.latestDigits[0] = Text(1, first);
+        f.latestDraw.digits[0] = first;
         const std::int16_t d = static_cast<std::int16_t>(ReplaceAll(f.Text1.text(), u" ", u"").size());
         const bool hit = CheckHit(f.Text1.text(), f.latestDigits[0]);
         f.Shape1.setFillStyle(window::FillStyle::Solid);

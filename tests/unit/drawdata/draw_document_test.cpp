@@ -199,12 +199,12 @@ TEST(DrawDocumentFuzz, EveryBuiltBodyIsReadOrRefusedAsItWasBuilt)
     for (int round = 0; round < 5000; ++round) {
         const BuiltBody built = RandomDocument(rng);
         body = built.body;
-        t.form.latestDigits = {u"-", u"-", u"-", u"-", u"-"};
+        t.form.latestDraw = {};
         const Text line = FetchLatestDraw(t.app);
         if (!built.code) {
             ASSERT_EQ(line, kFetchErrorText) << ToUtf8(body);
             EXPECT_TRUE(t.form.fetchFailed);
-            EXPECT_EQ(t.form.latestDigits[0], u"-") << "a refused document leaves the digits";
+            EXPECT_TRUE(t.form.latestDraw.issue.empty()) << "a refused document is no draw";
             continue;
         }
         ++read;
@@ -212,7 +212,9 @@ TEST(DrawDocumentFuzz, EveryBuiltBodyIsReadOrRefusedAsItWasBuilt)
         ASSERT_TRUE(line.starts_with(u"20240315-0123 ")) << ToUtf8(body);
         ASSERT_EQ(line.size(), 28u);
         EXPECT_FALSE(t.form.fetchFailed);
-        EXPECT_EQ(t.form.latestCode, *built.code);
+        EXPECT_EQ(t.form.latestCode(), *built.code);
+        EXPECT_EQ(t.form.latestDraw.issue, u"20240315-0123");
+        EXPECT_EQ(t.form.latestDraw.feed, u"/HN60.json");
         for (std::size_t i = 0; i < 5; ++i)
             EXPECT_EQ(t.form.latestDigits[i], Text(1, (*built.code)[i]));
         EXPECT_EQ(FetchHistoryLine(t.app, 0).substr(0, 10), u"0123 " + *built.code);
