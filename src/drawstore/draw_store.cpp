@@ -194,7 +194,9 @@ void DrawStore::failRead(int rc) const
 
 void DrawStore::failRow(const StoredDraw& draw) const
 {
-    throw StoreError(DamagedText(path_, "a row of " + draw.feed + " holds no issue and five digits"));
+    throw StoreError(
+        DamagedText(path_, "a row of " + draw.feed +
+                               " breaks the store's rules: an issue yyyymmdd-NNNN and five digits"));
 }
 
 DrawStore::~DrawStore()
