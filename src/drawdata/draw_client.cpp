@@ -17,7 +17,77 @@ using Json = nlohmann::json;
 
 // The members the draw is read from. Each is looked for at the top level only: a member of the
 // same name inside another value (a nested object, an array) is not the draw's.
-constexpr std::array<std::string_view, 3> kDrawMembers{"issue", "code", "opendate"};
+enum Member : std::size_t
+{
+    kIssue,
+    kCode,
+    kOpenDate,
+    kMembers
+};
+constexpr std::array<std::string_view, kMembers> kMemberNames{"issue", "code", "opendate"};
+
+// What the parser reports of a body, event by event, with no tree built: the parser itself
+// checks the whole body is one JSON text, and this keeps the text values of the draw's
+// members of the top-level object, and how often each was named.
+class DrawMembers final : public nlohmann::json_sax<Json>
+{
+public:
+    bool topIsObject = false;
+    std::array<int, kMembers> named{};
+    /// The member's value when it is a text; a value of any other kind leaves none.
+    std::array<std::optional<std::string>, kMembers> text;
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool string(string_t& s) override
+    {
+        if (depth_ == 1 && member_ < kMembers)
+            text[member_] = std::move(s);
+        return true;
+    }
+    bool start_object(std::size_t) override { return open(true); }
+    bool start_array(std::size_t) override { return open(false); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+    bool key(string_t& name) override
+    {
+        if (depth_ != 1)
+            return true;
+        member_ = kMembers;
+        for (std::size_t i = 0; i < kMembers; ++i) {
+            if (name == kMemberNames[i]) {
+                member_ = i;
+                ++named[i];
+            }
+        }
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override
+    {
+        return false;
+    }
+
+private:
+    bool open(bool object)
+    {
+        if (depth_ == 0)
+            topIsObject = object;
+        ++depth_;
+        return true;
+    }
+    bool close()
+    {
+        --depth_;
+        return true;
+    }
+
+    int depth_ = 0;
+    std::size_t member_ = kMembers; ///< the member whose value comes next at the top level
+};
 
 // "3,0,9,1,5": five single digits, one comma between each. Anything else (a short or long
 // list, a blank, a sign) is no draw.
@@ -38,12 +108,12 @@ std::optional<std::array<std::optional<char16_t>, 5>> DigitsOf(const std::string
 
 // HH:MM:SS of "yyyy-mm-dd HH:MM:SS" (or its ISO form with a T), a time of day; placeholders for
 // any other value, which leave the display line its columns without showing text of no time.
-Text DrawTimeOf(const Json* opendate)
+Text DrawTimeOf(const std::optional<std::string>& opendate)
 {
     const Text none(8, kMissingPieceChar);
-    if (!opendate || !opendate->is_string())
+    if (!opendate)
         return none;
-    const std::string& when = opendate->get_ref<const std::string&>();
+    const std::string& when = *opendate;
     static constexpr std::string_view kForm = "dddd-dd-dd dd:dd:dd";
     if (when.size() != kForm.size())
         return none;
@@ -87,37 +157,27 @@ Text EncodePathSegment(TextView segment)
 
 std::optional<DrawDocument> ReadDrawDocument(TextView body, TextView issueId, TextView feed)
 {
-    // Only the draw's members of the top level are kept while parsing, each counted: a member
-    // named twice leaves it open which one is the draw, so such a document is refused.
-    std::array<int, kDrawMembers.size()> seen{};
-    const auto keep = [&seen](int depth, Json::parse_event_t event, Json& parsed) {
-        if (event != Json::parse_event_t::key || depth != 1)
-            return true;
-        const std::string& name = parsed.get_ref<const std::string&>();
-        for (std::size_t i = 0; i < kDrawMembers.size(); ++i) {
-            if (name == kDrawMembers[i]) {
-                ++seen[i];
-                return true;
-            }
-        }
-        return false;
-    };
-    const Json doc = Json::parse(ToUtf8(body), keep, false);
-    if (!doc.is_object() || std::any_of(seen.begin(), seen.end(), [](int n) { return n > 1; }))
+    // A body in which no member can be named code (the word is not in it, nor an escape that
+    // could spell it) is no draw, and needs no parse: the status line asks twice a second while
+    // the service answers that the issue is not drawn yet.
+    if (body.find(u"code") == TextView::npos && body.find(u"\\u") == TextView::npos)
         return std::nullopt;
-    const auto member = [&doc](std::string_view name) -> const Json* {
-        const auto at = doc.find(name);
-        return at == doc.end() ? nullptr : &*at;
-    };
-    const Json* issue = member("issue");
-    const Json* code = member("code");
-    if (!issue || !code || !issue->is_string() || !code->is_string() || issueId.size() != 13 ||
-        issue->get_ref<const std::string&>() != ToUtf8(issueId))
+    // The parser reads the text as it is (UTF-16, turned into UTF-8 as it goes): a lone
+    // surrogate is no JSON text.
+    DrawMembers members;
+    if (!Json::sax_parse(body.begin(), body.end(), &members) || !members.topIsObject)
         return std::nullopt;
-    const auto digits = DigitsOf(code->get_ref<const std::string&>());
+    // A member named twice leaves it open which one is the draw: such a document is no draw.
+    if (std::any_of(members.named.begin(), members.named.end(), [](int n) { return n > 1; }))
+        return std::nullopt;
+    const std::optional<std::string>& issue = members.text[kIssue];
+    const std::optional<std::string>& code = members.text[kCode];
+    if (!issue || !code || issueId.size() != 13 || *issue != ToUtf8(issueId))
+        return std::nullopt;
+    const auto digits = DigitsOf(*code);
     if (!digits)
         return std::nullopt;
-    return DrawDocument{Text(issueId), Text(feed), DrawTimeOf(member("opendate")), *digits};
+    return DrawDocument{Text(issueId), Text(feed), DrawTimeOf(members.text[kOpenDate]), *digits};
 }
 
 Text DisplayLine(const DrawDocument& document)

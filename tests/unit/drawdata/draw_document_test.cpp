@@ -62,6 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
                  u"{\"issue\":\"20240315\\u002d0123\",\"code\":\"3,0,9,1,5\",\"opendate\":\"2024-03-15 "
                  u"02:03:00\"}",
                  u"30915"},
+        ReadCase{"a_member_name_spelled_with_escapes",
+                 u"{\"issue\":\"20240315-0123\",\"\\u0063\\u006fde\":\"3,0,9,1,5\",\"opendate\":\"2024-03-15 "
+                 u"02:03:00\"}",
+                 u"30915"},
         // The draw time is only a time when it is one; the draw is still the draw.
         ReadCase{"no_opendate", u"{\"issue\":\"20240315-0123\",\"code\":\"3,0,9,1,5\"}", u"30915",
                  u"--------"},
