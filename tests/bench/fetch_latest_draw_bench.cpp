@@ -1,5 +1,6 @@
 // One FetchLatestDraw against the sandbox's draw-results service over HTTPS on loopback: the
-// key choice, the address, a fresh libcurl handle with verified TLS, and the reading by position.
+// key choice, the address, a fresh libcurl handle with verified TLS, and the document read by
+// its members.
 #include "drawdata/draw_client.h"
 #include "platform/curl/curl_http.h"
 #include "support/sandbox_process.h"

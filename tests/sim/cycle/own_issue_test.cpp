@@ -223,9 +223,9 @@ TEST_F(OwnIssue, ADrawWithOurBetUnavailableForLongStopsAutomaticModeAndBooksNoth
     EXPECT_FALSE(f.betPlaced);
 }
 
-// Finding 4 in the loop: "code": "9,0,9,0,6" with a blank after the colon is no draw; the
-// settlement waits for a document it can read.
-TEST_F(OwnIssue, ABlankAfterTheColonIsNoDrawForTheSettlement)
+// "code": "9,0,9,0,6" with a blank after the colon is valid JSON: the settlement books the
+// published digits at its own mark, once.
+TEST_F(OwnIssue, ABlankAfterTheColonIsReadAsThePublishedDraw)
 {
     const std::int64_t to = w.msAt(12, 35, 13);
     w.service.codeMember = [to](const Text& issue, std::int64_t now, const std::string& member) {
