@@ -5,12 +5,15 @@
 #include "support/sandbox_process.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <poll.h>
 #include <spawn.h>
@@ -212,6 +215,91 @@ protected:
         return events;
     }
 
+    /// The colour of one screen pixel, read by ImageMagick's import (not by our own capture).
+    std::array<int, 3> PixelAt(int x, int y)
+    {
+        std::string command = "env";
+        for (const std::string& e : env_) {
+            command += " '" + e + "'";
+        }
+        command += " import -window root -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
+                   " -depth 8 txt:- 2>/dev/null";
+        FILE* pipe = popen(command.c_str(), "r");
+        std::array<int, 3> rgb{-1, -1, -1};
+        if (pipe == nullptr) {
+            return rgb;
+        }
+        char buffer[512] = {};
+        const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, pipe);
+        pclose(pipe);
+        // "# ImageMagick pixel enumeration: ...\n0,0: (204,51,51)  #CC3333  srgb(204,51,51)"
+        const std::string text(buffer, n);
+        const auto at = text.find(": (");
+        if (at != std::string::npos) {
+            std::sscanf(text.c_str() + at + 3, "%d,%d,%d", &rgb[0], &rgb[1], &rgb[2]);
+        }
+        return rgb;
+    }
+
+    /// Whether the button at `point` shows the selected look (its red face) within a second:
+    /// a pixel of its face between the border and the digit.
+    bool LooksSelected(const Json& point, bool expected)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 1500ms;
+        bool selected = !expected;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::array<int, 3> rgb = PixelAt(point["x"].get<int>() - 12, point["y"].get<int>() - 9);
+            selected = rgb == std::array<int, 3>{204, 51, 51};
+            if (selected == expected) {
+                break;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return selected;
+    }
+
+    /// Sets a fault of the betting page and waits until the page shows it (its layout says so).
+    Json SetPageFault(const std::string& kind, int amount = -1)
+    {
+        const std::string query =
+            "/control/page-fault?kind=" + kind + (amount >= 0 ? "&amount=" + std::to_string(amount) : "");
+        if (!sandbox_.post(query).ok()) {
+            return Json();
+        }
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const HttpReply reply = sandbox_.get("/bet/layout");
+            if (reply.ok()) {
+                Json layout = Json::parse(reply.body);
+                if (layout["fault"]["kind"] == kind) {
+                    return layout;
+                }
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return Json();
+    }
+
+    /// The events of one type in the record.
+    static std::vector<Json> OfType(const std::vector<Json>& events, const std::string& type)
+    {
+        std::vector<Json> out;
+        std::copy_if(events.begin(), events.end(), std::back_inserter(out),
+                     [&](const Json& e) { return e["type"] == type; });
+        return out;
+    }
+
+    /// The betting page open, its layout published and the record empty: the layout's points.
+    Json OpenBettingPage()
+    {
+        OpenBrowser("/bet");
+        const Json layout = WaitForLayout("bet");
+        if (!layout.is_object() || !sandbox_.post("/bet/reset").ok()) {
+            return Json();
+        }
+        return layout["points"];
+    }
+
     SandboxProcess sandbox_;
     std::filesystem::path dir_;
     std::string display_;
@@ -293,6 +381,136 @@ TEST_F(SandboxPage, ThePlanPageCopiesItsPlanToTheClipboardWhenDoubleClicked)
     const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, pipe);
     pclose(pipe);
     EXPECT_EQ(std::string(buffer, n), "0,2,4,6,8");
+}
+
+// Like a real betting page: a clicked digit shows selected, a second click takes it off, and the
+// bet button clears the rows when it takes the bet.
+TEST_F(SandboxPage, ADigitShowsSelectedUntilClickedAgainOrTheBetTakesIt)
+{
+    const Json p = OpenBettingPage();
+    ASSERT_TRUE(p.is_object()) << "the page never published its layout";
+    ClickAt(p["r0d1"]["x"], p["r0d1"]["y"]);
+    EXPECT_TRUE(LooksSelected(p["r0d1"], true));
+    EXPECT_FALSE(LooksSelected(p["r0d2"], false));
+    ClickAt(p["r0d1"]["x"], p["r0d1"]["y"]);
+    EXPECT_FALSE(LooksSelected(p["r0d1"], false));
+
+    ClickAt(p["r0d1"]["x"], p["r0d1"]["y"]);
+    ClickAt(p["r3d7"]["x"], p["r3d7"]["y"]);
+    ASSERT_TRUE(LooksSelected(p["r3d7"], true));
+    ClickAt(p["bet"]["x"], p["bet"]["y"]);
+    EXPECT_FALSE(LooksSelected(p["r0d1"], false));
+    EXPECT_FALSE(LooksSelected(p["r3d7"], false));
+    const std::vector<Json> bets = OfType(WaitForEvents(6), "bet");
+    ASSERT_EQ(bets.size(), 1u);
+    EXPECT_EQ(bets[0]["rows"], Json::parse("[[1],[],[],[7],[]]"));
+}
+
+TEST_F(SandboxPage, AnOverlayTakesTheClicksOfTheRows)
+{
+    const Json p = OpenBettingPage();
+    ASSERT_TRUE(p.is_object()) << "the page never published its layout";
+    ASSERT_TRUE(SetPageFault("overlay").is_object());
+    EXPECT_EQ(PixelAt(p["r2d5"]["x"], p["r2d5"]["y"]), (std::array<int, 3>{60, 60, 70}));
+    ClickAt(p["r0d1"]["x"], p["r0d1"]["y"]);
+    ClickAt(p["bet"]["x"], p["bet"]["y"]);
+    const std::vector<Json> events = WaitForEvents(3);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0]["target"], "overlay");
+    EXPECT_EQ(events[2]["rows"], Json::parse("[[],[],[],[],[]]"));
+}
+
+// 30 px up on rows 40 px apart: a click at a calibrated 万位 point lands on the 千位 row.
+TEST_F(SandboxPage, AScrolledPageTakesTheCalibratedClickInTheNextRow)
+{
+    const Json p = OpenBettingPage();
+    ASSERT_TRUE(p.is_object()) << "the page never published its layout";
+    const Json moved = SetPageFault("scroll");
+    ASSERT_TRUE(moved.is_object());
+    EXPECT_EQ(moved["points"]["r0d1"]["y"].get<int>(), p["r0d1"]["y"].get<int>() - 30);
+    ClickAt(p["r0d1"]["x"], p["r0d1"]["y"]);
+    const std::vector<Json> events = WaitForEvents(1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["row"], 1);
+    EXPECT_EQ(events[0]["digit"], 1);
+}
+
+TEST_F(SandboxPage, AZoomedPageTakesTheCalibratedClickOnAnotherButton)
+{
+    const Json p = OpenBettingPage();
+    ASSERT_TRUE(p.is_object()) << "the page never published its layout";
+    const Json zoomed = SetPageFault("zoom");
+    ASSERT_TRUE(zoomed.is_object());
+    // Every point but the corner's moves away by a quarter of its distance from the page's corner.
+    EXPECT_NEAR(zoomed["points"]["r0d5"]["x"].get<int>() - zoomed["window"]["screenX"].get<int>(),
+                1.25 * (p["r0d5"]["x"].get<int>() - zoomed["window"]["screenX"].get<int>()), 2);
+    ClickAt(p["r0d1"]["x"], p["r0d1"]["y"]);
+    const std::vector<Json> events = WaitForEvents(1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["target"], "digit");
+    EXPECT_EQ(events[0]["row"], 0);
+    EXPECT_EQ(events[0]["digit"], 0);
+}
+
+TEST_F(SandboxPage, DisabledButtonsTakeTheClickButNoSelection)
+{
+    const Json p = OpenBettingPage();
+    ASSERT_TRUE(p.is_object()) << "the page never published its layout";
+    ASSERT_TRUE(SetPageFault("disabled").is_object());
+    ClickAt(p["r0d1"]["x"], p["r0d1"]["y"]);
+    EXPECT_FALSE(LooksSelected(p["r0d1"], false));
+    ClickAt(p["bet"]["x"], p["bet"]["y"]);
+    const std::vector<Json> events = WaitForEvents(3);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0]["target"], "digit");
+    EXPECT_EQ(events[2]["type"], "bet");
+    EXPECT_EQ(events[2]["rows"], Json::parse("[[],[],[],[],[]]"));
+}
+
+TEST_F(SandboxPage, ARefusedBetIsNoBetAndKeepsTheSelection)
+{
+    const Json p = OpenBettingPage();
+    ASSERT_TRUE(p.is_object()) << "the page never published its layout";
+    ASSERT_TRUE(SetPageFault("refuse").is_object());
+    ClickAt(p["r2d4"]["x"], p["r2d4"]["y"]);
+    ClickAt(p["bet"]["x"], p["bet"]["y"]);
+    std::vector<Json> events = WaitForEvents(3);
+    EXPECT_TRUE(OfType(events, "bet").empty());
+    ASSERT_EQ(OfType(events, "refused").size(), 1u);
+    EXPECT_EQ(OfType(events, "refused")[0]["rows"], Json::parse("[[],[],[4],[],[]]"));
+    EXPECT_TRUE(LooksSelected(p["r2d4"], true));
+
+    // The kept selection is what the next bet sends once the page takes bets again.
+    ASSERT_TRUE(SetPageFault("none").is_object());
+    ClickAt(p["bet"]["x"], p["bet"]["y"]);
+    events = WaitForEvents(5);
+    ASSERT_EQ(OfType(events, "bet").size(), 1u);
+    EXPECT_EQ(OfType(events, "bet")[0]["rows"], Json::parse("[[],[],[4],[],[]]"));
+}
+
+TEST_F(SandboxPage, ASlowBetIsTakenAndClearedOnlyAfterItsDelay)
+{
+    const Json p = OpenBettingPage();
+    ASSERT_TRUE(p.is_object()) << "the page never published its layout";
+    ASSERT_TRUE(SetPageFault("slow-bet").is_object());
+    ClickAt(p["r0d9"]["x"], p["r0d9"]["y"]);
+    ClickAt(p["bet"]["x"], p["bet"]["y"]);
+    const auto clicked = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(1000ms);
+    EXPECT_TRUE(OfType(WaitForEvents(2), "bet").empty());
+    EXPECT_TRUE(LooksSelected(p["r0d9"], true));
+
+    std::vector<Json> events;
+    while (OfType(events, "bet").empty() && std::chrono::steady_clock::now() - clicked < 5s) {
+        events = WaitForEvents(3);
+    }
+    const std::vector<Json> bets = OfType(events, "bet");
+    ASSERT_EQ(bets.size(), 1u);
+    EXPECT_EQ(bets[0]["rows"], Json::parse("[[9],[],[],[],[]]"));
+    const std::vector<Json> clicks = OfType(events, "click");
+    ASSERT_EQ(clicks.size(), 2u);
+    EXPECT_GE(bets[0]["time"].get<int>() - clicks[1]["time"].get<int>(), 2000);
+    EXPECT_FALSE(LooksSelected(p["r0d9"], false));
 }
 
 } // namespace
