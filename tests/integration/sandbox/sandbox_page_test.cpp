@@ -1,7 +1,10 @@
 // The betting and plan pages in a real Chromium under Xvfb: the layout they publish is where XTest
-// clicks land, and the record holds every click and key in order. Skipped where the machine has
+// clicks land, the record holds every click and key in order, and the screen shows what the page
+// took, as the X11 capture and the page check read it. Skipped where the machine has
 // no Xvfb, Chromium or xdotool.
 
+#include "pagecheck/compare.h"
+#include "platform/x11/x11_screen_capture.h"
 #include "support/sandbox_process.h"
 
 #include <algorithm>
@@ -511,6 +514,89 @@ TEST_F(SandboxPage, ASlowBetIsTakenAndClearedOnlyAfterItsDelay)
     ASSERT_EQ(clicks.size(), 2u);
     EXPECT_GE(bets[0]["time"].get<int>() - clicks[1]["time"].get<int>(), 2000);
     EXPECT_FALSE(LooksSelected(p["r0d9"], false));
+}
+
+// The X11 capture reads the screen's own pixels: the same colours ImageMagick reads, in the
+// right channel order, and nothing for an area that leaves the screen.
+TEST_F(SandboxPage, TheX11CaptureReadsWhatTheScreenShows)
+{
+    const Json p = OpenBettingPage();
+    ASSERT_TRUE(p.is_object()) << "the page never published its layout";
+    ClickAt(p["r1d2"]["x"], p["r1d2"]["y"]);
+    ASSERT_TRUE(LooksSelected(p["r1d2"], true));
+    auto opened = platform::x11::X11ScreenCapture::Open(display_.c_str());
+    ASSERT_TRUE(opened.capture) << opened.error;
+    const int x = p["r1d2"]["x"].get<int>() - 20, y = p["r1d2"]["y"].get<int>() - 16;
+    const std::optional<pagecheck::Image> shot = opened.capture->capture({x, y, 40, 32});
+    ASSERT_TRUE(shot.has_value());
+    for (const auto& [dx, dy] : {std::pair{8, 7}, {0, 0}, {20, 16}, {39, 31}, {30, 25}}) {
+        const pagecheck::Rgb c = shot->at(dx, dy);
+        EXPECT_EQ((std::array<int, 3>{c.r, c.g, c.b}), PixelAt(x + dx, y + dy)) << dx << "," << dy;
+    }
+    EXPECT_EQ(shot->at(8, 7), (pagecheck::Rgb{204, 51, 51}));
+    EXPECT_FALSE(opened.capture->capture({1270, 790, 20, 20}).has_value());
+    EXPECT_FALSE(opened.capture->capture({-1, 0, 20, 20}).has_value());
+    EXPECT_FALSE(opened.capture->capture({0, 0, 0, 20}).has_value());
+}
+
+// The page check on the page as Chromium draws it: references taken at the calibrated points,
+// then each fault of the page read as the check must read it.
+TEST_F(SandboxPage, ThePageCheckReadsEachFaultOfTheRealPage)
+{
+    const Json p = OpenBettingPage();
+    ASSERT_TRUE(p.is_object()) << "the page never published its layout";
+    auto opened = platform::x11::X11ScreenCapture::Open(display_.c_str());
+    ASSERT_TRUE(opened.capture) << opened.error;
+    platform::ScreenCapture& screen = *opened.capture;
+    const auto pointOf = [&](const char* name) { return pagecheck::Point{p[name]["x"], p[name]["y"]}; };
+    const pagecheck::Point point = pointOf("r0d4");
+
+    pagecheck::ButtonReferences references;
+    references.unselected = screen.capture(pagecheck::ReferenceRect(point)).value();
+    ClickAt(point.x, point.y);
+    ASSERT_TRUE(LooksSelected(p["r0d4"], true));
+    references.selected = screen.capture(pagecheck::ReferenceRect(point)).value();
+    ClickAt(point.x, point.y);
+    ASSERT_FALSE(LooksSelected(p["r0d4"], false));
+    const auto read = [&] {
+        return pagecheck::ReadButton(references, screen.capture(pagecheck::SearchRect(point)).value());
+    };
+
+    EXPECT_EQ(read().look, pagecheck::Look::Unselected);
+    ClickAt(point.x, point.y);
+    ASSERT_TRUE(LooksSelected(p["r0d4"], true));
+    EXPECT_EQ(read().look, pagecheck::Look::Selected);
+    ClickAt(p["bet"]["x"], p["bet"]["y"]);
+    ASSERT_FALSE(LooksSelected(p["r0d4"], false));
+    EXPECT_EQ(read().look, pagecheck::Look::Unselected);
+
+    // The multiplier field once another multiple is typed into it.
+    const pagecheck::Rect field = pagecheck::ReferenceRect(pointOf("multiplier"), {40, 10});
+    const pagecheck::Image before = screen.capture(field).value();
+    ClickAt(p["multiplier"]["x"], p["multiplier"]["y"]);
+    Xdotool("key ctrl+a 4 8");
+    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(pagecheck::Changed(before, screen.capture(field).value()));
+
+    struct Case
+    {
+        const char* kind;
+        int amount;
+        pagecheck::Look look;
+        pagecheck::Shift shift;
+    };
+    for (const Case& c :
+         {Case{"scroll", 3, pagecheck::Look::Unselected, {0, -3}},
+          Case{"scroll", 30, pagecheck::Look::Neither, {}}, Case{"zoom", 125, pagecheck::Look::Neither, {}},
+          Case{"overlay", 0, pagecheck::Look::Neither, {}},
+          Case{"disabled", 0, pagecheck::Look::Neither, {}}}) {
+        ASSERT_TRUE(SetPageFault(c.kind, c.amount).is_object()) << c.kind;
+        std::this_thread::sleep_for(100ms); // the layout is posted as the page changes; let it paint
+        const pagecheck::ButtonReading reading = read();
+        EXPECT_EQ(reading.look, c.look) << c.kind << " " << c.amount;
+        EXPECT_EQ(reading.shift, c.shift) << c.kind << " " << c.amount;
+        ASSERT_TRUE(SetPageFault("none").is_object());
+    }
 }
 
 } // namespace
