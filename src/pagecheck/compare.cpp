@@ -1,5 +1,6 @@
 #include "pagecheck/compare.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -104,6 +105,37 @@ ButtonReading ReadButton(const ButtonReferences& references, const Image& captur
         return {Look::Selected, selected->shift};
     }
     return {};
+}
+
+Rect SearchSpan(const std::vector<Point>& points, ReferenceSize size, int search)
+{
+    if (points.empty()) {
+        return {};
+    }
+    Rect span = SearchRect(points.front(), size, search);
+    int right = span.x + span.width, bottom = span.y + span.height;
+    for (const Point& p : points) {
+        const Rect r = SearchRect(p, size, search);
+        span.x = std::min(span.x, r.x);
+        span.y = std::min(span.y, r.y);
+        right = std::max(right, r.x + r.width);
+        bottom = std::max(bottom, r.y + r.height);
+    }
+    return {span.x, span.y, right - span.x, bottom - span.y};
+}
+
+std::vector<ButtonReading> ReadRow(const std::vector<ButtonReferences>& references,
+                                   const std::vector<Point>& points, const Image& shot, Rect area,
+                                   Tolerance tolerance, ReferenceSize size, int search)
+{
+    std::vector<ButtonReading> readings;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Rect r = SearchRect(points[i], size, search);
+        const std::optional<Image> part = shot.crop({r.x - area.x, r.y - area.y, r.width, r.height});
+        readings.push_back(part && i < references.size() ? ReadButton(references[i], *part, tolerance)
+                                                         : ButtonReading{});
+    }
+    return readings;
 }
 
 bool Changed(const Image& before, const Image& after, Tolerance tolerance)

@@ -96,6 +96,19 @@ struct ButtonReading
 [[nodiscard]] ButtonReading ReadButton(const ButtonReferences& references, const Image& capture,
                                        Tolerance tolerance = {});
 
+/// The area that holds the search areas of all `points` (a row's buttons): one capture of it
+/// serves ReadRow, which costs about a quarter of a capture per button.
+[[nodiscard]] Rect SearchSpan(const std::vector<Point>& points, ReferenceSize size = {},
+                              int search = kDefaultSearch);
+
+/// The look of each button of a row (`references[i]` taken at `points[i]`) in `shot`, a capture
+/// of `area` (SearchSpan of the points). A button whose search area `shot` does not hold, or
+/// that has no references, reads Neither.
+[[nodiscard]] std::vector<ButtonReading> ReadRow(const std::vector<ButtonReferences>& references,
+                                                 const std::vector<Point>& points, const Image& shot,
+                                                 Rect area, Tolerance tolerance = {}, ReferenceSize size = {},
+                                                 int search = kDefaultSearch);
+
 /// True when `after` no longer shows what `before` showed at the same place (the multiplier
 /// field once the multiple is typed). Images of different sizes are changed.
 [[nodiscard]] bool Changed(const Image& before, const Image& after, Tolerance tolerance = {});

@@ -107,12 +107,6 @@ PageWindow* Page(benchmark::State& state)
     return &page;
 }
 
-pc::Rect RowRect(const PageWindow& page)
-{
-    const pc::Rect first = pc::SearchRect(page.points.front()), last = pc::SearchRect(page.points.back());
-    return {first.x, first.y, last.x + last.width - first.x, first.height};
-}
-
 /// One row read: every button's look, each from a capture of its own or cropped from one.
 std::vector<pc::ButtonReading> ReadRow(PageWindow& page, bool oneCapture)
 {
@@ -123,14 +117,8 @@ std::vector<pc::ButtonReading> ReadRow(PageWindow& page, bool oneCapture)
                                               page.capture->capture(pc::SearchRect(page.points[d])).value()));
         return readings;
     }
-    const pc::Rect row = RowRect(page);
-    const pc::Image shot = page.capture->capture(row).value();
-    for (int d = 0; d < kButtons; ++d) {
-        const pc::Rect r = pc::SearchRect(page.points[d]);
-        readings.push_back(
-            pc::ReadButton(page.references[d], shot.crop({r.x - row.x, 0, r.width, r.height}).value()));
-    }
-    return readings;
+    const pc::Rect row = pc::SearchSpan(page.points);
+    return pc::ReadRow(page.references, page.points, page.capture->capture(row).value(), row);
 }
 
 void BM_PageCheckCapture(benchmark::State& state)
@@ -138,7 +126,8 @@ void BM_PageCheckCapture(benchmark::State& state)
     PageWindow* page = Page(state);
     if (page == nullptr)
         return;
-    const pc::Rect area = state.range(0) != 0 ? RowRect(*page) : pc::SearchRect(page->points[5]);
+    const pc::Rect area =
+        state.range(0) != 0 ? pc::SearchSpan(page->points) : pc::SearchRect(page->points[5]);
     for (auto _ : state)
         benchmark::DoNotOptimize(page->capture->capture(area));
 }

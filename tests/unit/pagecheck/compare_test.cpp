@@ -272,6 +272,33 @@ TEST(Row, OnlyTheClickedButtonMayChangeAndAMovedRowMovesAsOne)
     EXPECT_EQ(PageMovedText({-3, 2}), u"the page moved by -3,2");
 }
 
+// One capture of the row reads as a capture per button does; a point the capture misses reads
+// Neither.
+TEST(Row, OneCaptureOfTheRowReadsAsACapturePerButton)
+{
+    std::vector<Point> points;
+    std::vector<ButtonReferences> references;
+    for (int d = 0; d <= 10; ++d) {
+        points.push_back(ButtonCentre(d));
+        references.push_back(ReferencesOf(d));
+    }
+    const Image page = Row(Style::Plain, 6, Style::Selected, {1, -2});
+    const Rect span = SearchSpan(points);
+    EXPECT_EQ(span, (Rect{ButtonCentre(0).x - 16, ButtonCentre(0).y - 14, 10 * kPitch + 33, 29}));
+    const std::vector<ButtonReading> row = ReadRow(references, points, page.crop(span).value(), span);
+    ASSERT_EQ(row.size(), 11u);
+    for (int d = 0; d <= 10; ++d) {
+        const ButtonReading one = ReadButton(references[d], Capture(page, points[d]));
+        EXPECT_EQ(row[d].look, one.look) << d;
+        EXPECT_EQ(row[d].shift, one.shift) << d;
+    }
+    EXPECT_EQ(row[6].look, Look::Selected);
+    EXPECT_EQ(CommonShift(row), (Shift{1, -2}));
+
+    points.push_back({ButtonCentre(10).x + kPitch, ButtonCentre(10).y});
+    EXPECT_EQ(ReadRow(references, points, page.crop(span).value(), span).back().look, Look::Neither);
+}
+
 TEST(Image, CropsOnlyWhatLiesInside)
 {
     Image page(4, 3, kPage);
