@@ -244,21 +244,28 @@ protected:
         return rgb;
     }
 
-    /// Whether the button at `point` shows the selected look (its red face) within a second:
-    /// a pixel of its face between the border and the digit.
-    bool LooksSelected(const Json& point, bool expected)
+    /// Whether the pixel `offset` from `point` shows `rgb`, looked at until it does or five
+    /// seconds passed: the screen shows a change a frame or more after the page made it, and a
+    /// loaded machine paints late.
+    bool Shows(const Json& point, std::array<int, 2> offset, std::array<int, 3> rgb, bool expected = true)
     {
-        const auto deadline = std::chrono::steady_clock::now() + 1500ms;
-        bool selected = !expected;
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        bool shows = !expected;
         while (std::chrono::steady_clock::now() < deadline) {
-            const std::array<int, 3> rgb = PixelAt(point["x"].get<int>() - 12, point["y"].get<int>() - 9);
-            selected = rgb == std::array<int, 3>{204, 51, 51};
-            if (selected == expected) {
+            shows = PixelAt(point["x"].get<int>() + offset[0], point["y"].get<int>() + offset[1]) == rgb;
+            if (shows == expected) {
                 break;
             }
             std::this_thread::sleep_for(50ms);
         }
-        return selected;
+        return shows;
+    }
+
+    /// Whether the button at `point` shows the selected look, its red face (a pixel between its
+    /// border and its digit), looked at until it shows `expected` (see Shows).
+    bool LooksSelected(const Json& point, bool expected)
+    {
+        return Shows(point, {-12, -9}, {204, 51, 51}, expected);
     }
 
     /// Sets a fault of the betting page and waits until the page shows it (its layout says so).
@@ -292,15 +299,39 @@ protected:
         return out;
     }
 
-    /// The betting page open, its layout published and the record empty: the layout's points.
+    /// The betting page open, its layout published, the page on the screen and the record
+    /// empty: the layout's points.
     Json OpenBettingPage()
     {
         OpenBrowser("/bet");
         const Json layout = WaitForLayout("bet");
-        if (!layout.is_object() || !sandbox_.post("/bet/reset").ok()) {
+        if (!layout.is_object() || !OnScreen(layout) || !sandbox_.post("/bet/reset").ok()) {
             return Json();
         }
         return layout["points"];
+    }
+
+    /// Whether the betting page of `layout` reached the screen within ten seconds. The layout
+    /// comes before the first frame does, and on a loaded machine a click or a capture made in
+    /// between meets no page.
+    bool OnScreen(const Json& layout)
+    {
+        const Json& face = layout["points"]["r0d0"];
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        for (;;) {
+            // A digit button's face, between its border and its digit: neither the bare screen
+            // (black), a blank page (white) nor the page's background.
+            const std::array<int, 3> rgb = PixelAt(face["x"].get<int>() - 12, face["y"].get<int>() - 9);
+            if (rgb != std::array<int, 3>{0, 0, 0} && rgb != std::array<int, 3>{255, 255, 255} &&
+                rgb != std::array<int, 3>{245, 243, 238} && rgb[0] >= 0) {
+                std::this_thread::sleep_for(300ms);
+                return true;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
     }
 
     SandboxProcess sandbox_;
@@ -316,6 +347,7 @@ TEST_F(SandboxPage, RecordsABetEnteredAtThePublishedPointsWithTheRowDistance)
     OpenBrowser("/desk");
     const Json layout = WaitForLayout("bet");
     ASSERT_TRUE(layout.is_object()) << "the page never published its layout";
+    ASSERT_TRUE(OnScreen(layout)) << "the page never showed itself";
     ASSERT_EQ(layout["rowPitch"], 40);
     const Json& p = layout["points"];
     ASSERT_TRUE(sandbox_.post("/bet/reset").ok());
@@ -391,7 +423,7 @@ TEST_F(SandboxPage, ThePlanPageCopiesItsPlanToTheClipboardWhenDoubleClicked)
 TEST_F(SandboxPage, ADigitShowsSelectedUntilClickedAgainOrTheBetTakesIt)
 {
     const Json p = OpenBettingPage();
-    ASSERT_TRUE(p.is_object()) << "the page never published its layout";
+    ASSERT_TRUE(p.is_object()) << "the page never showed itself";
     ClickAt(p["r0d1"]["x"], p["r0d1"]["y"]);
     EXPECT_TRUE(LooksSelected(p["r0d1"], true));
     EXPECT_FALSE(LooksSelected(p["r0d2"], false));
@@ -412,9 +444,9 @@ TEST_F(SandboxPage, ADigitShowsSelectedUntilClickedAgainOrTheBetTakesIt)
 TEST_F(SandboxPage, AnOverlayTakesTheClicksOfTheRows)
 {
     const Json p = OpenBettingPage();
-    ASSERT_TRUE(p.is_object()) << "the page never published its layout";
+    ASSERT_TRUE(p.is_object()) << "the page never showed itself";
     ASSERT_TRUE(SetPageFault("overlay").is_object());
-    EXPECT_EQ(PixelAt(p["r2d5"]["x"], p["r2d5"]["y"]), (std::array<int, 3>{60, 60, 70}));
+    EXPECT_TRUE(Shows(p["r2d5"], {0, 0}, {60, 60, 70}));
     ClickAt(p["r0d1"]["x"], p["r0d1"]["y"]);
     ClickAt(p["bet"]["x"], p["bet"]["y"]);
     const std::vector<Json> events = WaitForEvents(3);
@@ -427,7 +459,7 @@ TEST_F(SandboxPage, AnOverlayTakesTheClicksOfTheRows)
 TEST_F(SandboxPage, AScrolledPageTakesTheCalibratedClickInTheNextRow)
 {
     const Json p = OpenBettingPage();
-    ASSERT_TRUE(p.is_object()) << "the page never published its layout";
+    ASSERT_TRUE(p.is_object()) << "the page never showed itself";
     const Json moved = SetPageFault("scroll");
     ASSERT_TRUE(moved.is_object());
     EXPECT_EQ(moved["points"]["r0d1"]["y"].get<int>(), p["r0d1"]["y"].get<int>() - 30);
@@ -441,7 +473,7 @@ TEST_F(SandboxPage, AScrolledPageTakesTheCalibratedClickInTheNextRow)
 TEST_F(SandboxPage, AZoomedPageTakesTheCalibratedClickOnAnotherButton)
 {
     const Json p = OpenBettingPage();
-    ASSERT_TRUE(p.is_object()) << "the page never published its layout";
+    ASSERT_TRUE(p.is_object()) << "the page never showed itself";
     const Json zoomed = SetPageFault("zoom");
     ASSERT_TRUE(zoomed.is_object());
     // Every point but the corner's moves away by a quarter of its distance from the page's corner.
@@ -458,7 +490,7 @@ TEST_F(SandboxPage, AZoomedPageTakesTheCalibratedClickOnAnotherButton)
 TEST_F(SandboxPage, DisabledButtonsTakeTheClickButNoSelection)
 {
     const Json p = OpenBettingPage();
-    ASSERT_TRUE(p.is_object()) << "the page never published its layout";
+    ASSERT_TRUE(p.is_object()) << "the page never showed itself";
     ASSERT_TRUE(SetPageFault("disabled").is_object());
     ClickAt(p["r0d1"]["x"], p["r0d1"]["y"]);
     EXPECT_FALSE(LooksSelected(p["r0d1"], false));
@@ -473,7 +505,7 @@ TEST_F(SandboxPage, DisabledButtonsTakeTheClickButNoSelection)
 TEST_F(SandboxPage, ARefusedBetIsNoBetAndKeepsTheSelection)
 {
     const Json p = OpenBettingPage();
-    ASSERT_TRUE(p.is_object()) << "the page never published its layout";
+    ASSERT_TRUE(p.is_object()) << "the page never showed itself";
     ASSERT_TRUE(SetPageFault("refuse").is_object());
     ClickAt(p["r2d4"]["x"], p["r2d4"]["y"]);
     ClickAt(p["bet"]["x"], p["bet"]["y"]);
@@ -494,7 +526,7 @@ TEST_F(SandboxPage, ARefusedBetIsNoBetAndKeepsTheSelection)
 TEST_F(SandboxPage, ASlowBetIsTakenAndClearedOnlyAfterItsDelay)
 {
     const Json p = OpenBettingPage();
-    ASSERT_TRUE(p.is_object()) << "the page never published its layout";
+    ASSERT_TRUE(p.is_object()) << "the page never showed itself";
     ASSERT_TRUE(SetPageFault("slow-bet").is_object());
     ClickAt(p["r0d9"]["x"], p["r0d9"]["y"]);
     ClickAt(p["bet"]["x"], p["bet"]["y"]);
@@ -521,7 +553,7 @@ TEST_F(SandboxPage, ASlowBetIsTakenAndClearedOnlyAfterItsDelay)
 TEST_F(SandboxPage, TheX11CaptureReadsWhatTheScreenShows)
 {
     const Json p = OpenBettingPage();
-    ASSERT_TRUE(p.is_object()) << "the page never published its layout";
+    ASSERT_TRUE(p.is_object()) << "the page never showed itself";
     ClickAt(p["r1d2"]["x"], p["r1d2"]["y"]);
     ASSERT_TRUE(LooksSelected(p["r1d2"], true));
     auto opened = platform::x11::X11ScreenCapture::Open(display_.c_str());
@@ -544,7 +576,7 @@ TEST_F(SandboxPage, TheX11CaptureReadsWhatTheScreenShows)
 TEST_F(SandboxPage, ThePageCheckReadsEachFaultOfTheRealPage)
 {
     const Json p = OpenBettingPage();
-    ASSERT_TRUE(p.is_object()) << "the page never published its layout";
+    ASSERT_TRUE(p.is_object()) << "the page never showed itself";
     auto opened = platform::x11::X11ScreenCapture::Open(display_.c_str());
     ASSERT_TRUE(opened.capture) << opened.error;
     platform::ScreenCapture& screen = *opened.capture;
@@ -558,24 +590,34 @@ TEST_F(SandboxPage, ThePageCheckReadsEachFaultOfTheRealPage)
     references.selected = screen.capture(pagecheck::ReferenceRect(point)).value();
     ClickAt(point.x, point.y);
     ASSERT_FALSE(LooksSelected(p["r0d4"], false));
-    const auto read = [&] {
-        return pagecheck::ReadButton(references, screen.capture(pagecheck::SearchRect(point)).value());
+    // The reading once the page shows `look` at `shift`, or the last one after five seconds: the
+    // screen shows a change a frame or more after the page made it.
+    const auto readAs = [&](pagecheck::Look look, pagecheck::Shift shift = {}) {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        pagecheck::ButtonReading reading;
+        do {
+            reading = pagecheck::ReadButton(references, screen.capture(pagecheck::SearchRect(point)).value());
+        } while ((reading.look != look || reading.shift != shift) &&
+                 std::chrono::steady_clock::now() < deadline && (std::this_thread::sleep_for(50ms), true));
+        return reading;
     };
 
-    EXPECT_EQ(read().look, pagecheck::Look::Unselected);
+    EXPECT_EQ(readAs(pagecheck::Look::Unselected).look, pagecheck::Look::Unselected);
     ClickAt(point.x, point.y);
-    ASSERT_TRUE(LooksSelected(p["r0d4"], true));
-    EXPECT_EQ(read().look, pagecheck::Look::Selected);
+    EXPECT_EQ(readAs(pagecheck::Look::Selected).look, pagecheck::Look::Selected);
     ClickAt(p["bet"]["x"], p["bet"]["y"]);
-    ASSERT_FALSE(LooksSelected(p["r0d4"], false));
-    EXPECT_EQ(read().look, pagecheck::Look::Unselected);
+    EXPECT_EQ(readAs(pagecheck::Look::Unselected).look, pagecheck::Look::Unselected);
 
     // The multiplier field once another multiple is typed into it.
     const pagecheck::Rect field = pagecheck::ReferenceRect(pointOf("multiplier"), {40, 10});
     const pagecheck::Image before = screen.capture(field).value();
     ClickAt(p["multiplier"]["x"], p["multiplier"]["y"]);
     Xdotool("key ctrl+a 4 8");
-    std::this_thread::sleep_for(200ms);
+    const auto typedBy = std::chrono::steady_clock::now() + 5s;
+    while (!pagecheck::Changed(before, screen.capture(field).value()) &&
+           std::chrono::steady_clock::now() < typedBy) {
+        std::this_thread::sleep_for(50ms);
+    }
     EXPECT_TRUE(pagecheck::Changed(before, screen.capture(field).value()));
 
     struct Case
@@ -591,11 +633,11 @@ TEST_F(SandboxPage, ThePageCheckReadsEachFaultOfTheRealPage)
           Case{"overlay", 0, pagecheck::Look::Neither, {}},
           Case{"disabled", 0, pagecheck::Look::Neither, {}}}) {
         ASSERT_TRUE(SetPageFault(c.kind, c.amount).is_object()) << c.kind;
-        std::this_thread::sleep_for(100ms); // the layout is posted as the page changes; let it paint
-        const pagecheck::ButtonReading reading = read();
+        const pagecheck::ButtonReading reading = readAs(c.look, c.shift);
         EXPECT_EQ(reading.look, c.look) << c.kind << " " << c.amount;
         EXPECT_EQ(reading.shift, c.shift) << c.kind << " " << c.amount;
         ASSERT_TRUE(SetPageFault("none").is_object());
+        ASSERT_EQ(readAs(pagecheck::Look::Unselected).look, pagecheck::Look::Unselected) << c.kind;
     }
 }
 
