@@ -29,6 +29,9 @@ Stands in, on 127.0.0.1 only, for everything outside Zephrin:
   - control and record endpoints on both ports:
     POST /control/fault?kind=K[&ms=N][&count=N]   GET /control/fault   GET /control/stats
     POST /control/plan?text=1,3,5,7,9           POST /control/publish-delay?ms=N
+    POST /control/page-fault?kind=K[&amount=N]  GET /control/page-fault   (the betting page's
+      faults: overlay, scroll (px, 30), zoom (percent, 125), disabled, refuse, slow-bet (ms,
+      2000), none)
     GET /bet/record   POST /bet/reset   GET /bet/layout[?format=points]   GET /plan/layout
     GET /test/repeat?text=T&times=N&chunk=B   GET /test/bytes?n=N[&chunked=1]   GET /test/status?code=N
     GET /test/headers (the request headers as JSON)

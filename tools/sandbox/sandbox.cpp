@@ -194,13 +194,14 @@ std::string Sandbox::page(const std::string& parts) const
 void Sandbox::addCommonRoutes(httplib::Server& server)
 {
     server.Get("/", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("Tessaly sandbox\n"
-                        "GET /{key}/{issue}{feed}   draw documents (HTTPS only)\n"
-                        "GET /bet /plan /desk        betting page, plan page, both side by side\n"
-                        "GET /bet/record /bet/layout /plan/layout, POST /bet/reset\n"
-                        "GET|POST /control/fault, POST /control/plan, GET /control/stats\n"
-                        "GET /control/requests (draw requests per second), POST /control/requests (reset)\n",
-                        "text/plain; charset=utf-8");
+        res.set_content(
+            "Tessaly sandbox\n"
+            "GET /{key}/{issue}{feed}   draw documents (HTTPS only)\n"
+            "GET /bet /plan /desk        betting page, plan page, both side by side\n"
+            "GET /bet/record /bet/layout /plan/layout, POST /bet/reset\n"
+            "GET|POST /control/fault, GET|POST /control/page-fault, POST /control/plan, GET /control/stats\n"
+            "GET /control/requests (draw requests per second), POST /control/requests (reset)\n",
+            "text/plain; charset=utf-8");
     });
     for (const auto& [path, parts] : {std::pair{"/bet", "bet"}, {"/plan", "plan"}, {"/desk", "bet,plan"}}) {
         server.Get(path, [this, parts = std::string(parts)](const httplib::Request&, httplib::Response& res) {
@@ -295,6 +296,28 @@ void Sandbox::addCommonRoutes(httplib::Server& server)
         std::lock_guard lock(mutex_);
         config_.fault = Fault{*kind, IntParam(req, "ms", 0), IntParam(req, "count", -1)};
         SendJson(res, FaultJson(config_.fault));
+    });
+    // The betting page's fault: the page asks for it five times a second and shows it.
+    server.Get("/bet/fault", [this](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(mutex_);
+        res.set_header("Cache-Control", "no-store");
+        SendJson(res, PageFaultJson(config_.pageFault));
+    });
+    server.Get("/control/page-fault", [this](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(mutex_);
+        SendJson(res, PageFaultJson(config_.pageFault));
+    });
+    server.Post("/control/page-fault", [this](const httplib::Request& req, httplib::Response& res) {
+        const auto kind = ParsePageFaultKind(req.get_param_value("kind"));
+        const int amount = IntParam(req, "amount", -1);
+        if (!kind || (req.has_param("amount") && amount < 0)) {
+            SendJson(res, {{"error", "kind is one of " + PageFaultNames() + "; amount is a whole number"}},
+                     400);
+            return;
+        }
+        std::lock_guard lock(mutex_);
+        config_.pageFault = MakePageFault(*kind, amount < 0 ? std::nullopt : std::optional<int>(amount));
+        SendJson(res, PageFaultJson(config_.pageFault));
     });
     server.Post("/control/plan", [this](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard lock(mutex_);

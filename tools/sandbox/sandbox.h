@@ -4,6 +4,7 @@
 
 #include "certs.h"
 #include "faults.h"
+#include "page_faults.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -23,6 +24,7 @@ struct Config
     std::vector<std::string> keys{"K0c4f1b7e3a5b9f"};
     int publishDelayMs = 1500;
     Fault fault;
+    PageFault pageFault;
     std::string plan = "1,3,5,7,9";
     std::string pageDir; ///< when set, pages are read from here (for editing them live)
 };

@@ -1,16 +1,22 @@
 // The betting and plan pages in a real Chromium under Xvfb: the layout they publish is where XTest
-// clicks land, and the record holds every click and key in order. Skipped where the machine has
+// clicks land, the record holds every click and key in order, and the screen shows what the page
+// took, as the X11 capture and the page check read it. Skipped where the machine has
 // no Xvfb, Chromium or xdotool.
 
+#include "pagecheck/compare.h"
+#include "platform/x11/x11_screen_capture.h"
 #include "support/sandbox_process.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <poll.h>
 #include <spawn.h>
@@ -212,6 +218,122 @@ protected:
         return events;
     }
 
+    /// The colour of one screen pixel, read by ImageMagick's import (not by our own capture).
+    std::array<int, 3> PixelAt(int x, int y)
+    {
+        std::string command = "env";
+        for (const std::string& e : env_) {
+            command += " '" + e + "'";
+        }
+        command += " import -window root -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
+                   " -depth 8 txt:- 2>/dev/null";
+        FILE* pipe = popen(command.c_str(), "r");
+        std::array<int, 3> rgb{-1, -1, -1};
+        if (pipe == nullptr) {
+            return rgb;
+        }
+        char buffer[512] = {};
+        const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, pipe);
+        pclose(pipe);
+        // "# ImageMagick pixel enumeration: ...\n0,0: (204,51,51)  #CC3333  srgb(204,51,51)"
+        const std::string text(buffer, n);
+        const auto at = text.find(": (");
+        if (at != std::string::npos) {
+            std::sscanf(text.c_str() + at + 3, "%d,%d,%d", &rgb[0], &rgb[1], &rgb[2]);
+        }
+        return rgb;
+    }
+
+    /// Whether the pixel `offset` from `point` shows `rgb`, looked at until it does or five
+    /// seconds passed: the screen shows a change a frame or more after the page made it, and a
+    /// loaded machine paints late.
+    bool Shows(const Json& point, std::array<int, 2> offset, std::array<int, 3> rgb, bool expected = true)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        bool shows = !expected;
+        while (std::chrono::steady_clock::now() < deadline) {
+            shows = PixelAt(point["x"].get<int>() + offset[0], point["y"].get<int>() + offset[1]) == rgb;
+            if (shows == expected) {
+                break;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return shows;
+    }
+
+    /// Whether the button at `point` shows the selected look, its red face (a pixel between its
+    /// border and its digit), looked at until it shows `expected` (see Shows).
+    bool LooksSelected(const Json& point, bool expected)
+    {
+        return Shows(point, {-12, -9}, {204, 51, 51}, expected);
+    }
+
+    /// Sets a fault of the betting page and waits until the page shows it (its layout says so).
+    Json SetPageFault(const std::string& kind, int amount = -1)
+    {
+        const std::string query =
+            "/control/page-fault?kind=" + kind + (amount >= 0 ? "&amount=" + std::to_string(amount) : "");
+        if (!sandbox_.post(query).ok()) {
+            return Json();
+        }
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const HttpReply reply = sandbox_.get("/bet/layout");
+            if (reply.ok()) {
+                Json layout = Json::parse(reply.body);
+                if (layout["fault"]["kind"] == kind) {
+                    return layout;
+                }
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return Json();
+    }
+
+    /// The events of one type in the record.
+    static std::vector<Json> OfType(const std::vector<Json>& events, const std::string& type)
+    {
+        std::vector<Json> out;
+        std::copy_if(events.begin(), events.end(), std::back_inserter(out),
+                     [&](const Json& e) { return e["type"] == type; });
+        return out;
+    }
+
+    /// The betting page open, its layout published, the page on the screen and the record
+    /// empty: the layout's points.
+    Json OpenBettingPage()
+    {
+        OpenBrowser("/bet");
+        const Json layout = WaitForLayout("bet");
+        if (!layout.is_object() || !OnScreen(layout) || !sandbox_.post("/bet/reset").ok()) {
+            return Json();
+        }
+        return layout["points"];
+    }
+
+    /// Whether the betting page of `layout` reached the screen within ten seconds. The layout
+    /// comes before the first frame does, and on a loaded machine a click or a capture made in
+    /// between meets no page.
+    bool OnScreen(const Json& layout)
+    {
+        const Json& face = layout["points"]["r0d0"];
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        for (;;) {
+            // A digit button's face, between its border and its digit: neither the bare screen
+            // (black), a blank page (white) nor the page's background.
+            const std::array<int, 3> rgb = PixelAt(face["x"].get<int>() - 12, face["y"].get<int>() - 9);
+            if (rgb != std::array<int, 3>{0, 0, 0} && rgb != std::array<int, 3>{255, 255, 255} &&
+                rgb != std::array<int, 3>{245, 243, 238} && rgb[0] >= 0) {
+                std::this_thread::sleep_for(300ms);
+                return true;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+
     SandboxProcess sandbox_;
     std::filesystem::path dir_;
     std::string display_;
@@ -225,6 +347,7 @@ TEST_F(SandboxPage, RecordsABetEnteredAtThePublishedPointsWithTheRowDistance)
     OpenBrowser("/desk");
     const Json layout = WaitForLayout("bet");
     ASSERT_TRUE(layout.is_object()) << "the page never published its layout";
+    ASSERT_TRUE(OnScreen(layout)) << "the page never showed itself";
     ASSERT_EQ(layout["rowPitch"], 40);
     const Json& p = layout["points"];
     ASSERT_TRUE(sandbox_.post("/bet/reset").ok());
@@ -293,6 +416,229 @@ TEST_F(SandboxPage, ThePlanPageCopiesItsPlanToTheClipboardWhenDoubleClicked)
     const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, pipe);
     pclose(pipe);
     EXPECT_EQ(std::string(buffer, n), "0,2,4,6,8");
+}
+
+// Like a real betting page: a clicked digit shows selected, a second click takes it off, and the
+// bet button clears the rows when it takes the bet.
+TEST_F(SandboxPage, ADigitShowsSelectedUntilClickedAgainOrTheBetTakesIt)
+{
+    const Json p = OpenBettingPage();
+    ASSERT_TRUE(p.is_object()) << "the page never showed itself";
+    ClickAt(p["r0d1"]["x"], p["r0d1"]["y"]);
+    EXPECT_TRUE(LooksSelected(p["r0d1"], true));
+    EXPECT_FALSE(LooksSelected(p["r0d2"], false));
+    ClickAt(p["r0d1"]["x"], p["r0d1"]["y"]);
+    EXPECT_FALSE(LooksSelected(p["r0d1"], false));
+
+    ClickAt(p["r0d1"]["x"], p["r0d1"]["y"]);
+    ClickAt(p["r3d7"]["x"], p["r3d7"]["y"]);
+    ASSERT_TRUE(LooksSelected(p["r3d7"], true));
+    ClickAt(p["bet"]["x"], p["bet"]["y"]);
+    EXPECT_FALSE(LooksSelected(p["r0d1"], false));
+    EXPECT_FALSE(LooksSelected(p["r3d7"], false));
+    const std::vector<Json> bets = OfType(WaitForEvents(6), "bet");
+    ASSERT_EQ(bets.size(), 1u);
+    EXPECT_EQ(bets[0]["rows"], Json::parse("[[1],[],[],[7],[]]"));
+}
+
+TEST_F(SandboxPage, AnOverlayTakesTheClicksOfTheRows)
+{
+    const Json p = OpenBettingPage();
+    ASSERT_TRUE(p.is_object()) << "the page never showed itself";
+    ASSERT_TRUE(SetPageFault("overlay").is_object());
+    EXPECT_TRUE(Shows(p["r2d5"], {0, 0}, {60, 60, 70}));
+    ClickAt(p["r0d1"]["x"], p["r0d1"]["y"]);
+    ClickAt(p["bet"]["x"], p["bet"]["y"]);
+    const std::vector<Json> events = WaitForEvents(3);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0]["target"], "overlay");
+    EXPECT_EQ(events[2]["rows"], Json::parse("[[],[],[],[],[]]"));
+}
+
+// 30 px up on rows 40 px apart: a click at a calibrated 万位 point lands on the 千位 row.
+TEST_F(SandboxPage, AScrolledPageTakesTheCalibratedClickInTheNextRow)
+{
+    const Json p = OpenBettingPage();
+    ASSERT_TRUE(p.is_object()) << "the page never showed itself";
+    const Json moved = SetPageFault("scroll");
+    ASSERT_TRUE(moved.is_object());
+    EXPECT_EQ(moved["points"]["r0d1"]["y"].get<int>(), p["r0d1"]["y"].get<int>() - 30);
+    ClickAt(p["r0d1"]["x"], p["r0d1"]["y"]);
+    const std::vector<Json> events = WaitForEvents(1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["row"], 1);
+    EXPECT_EQ(events[0]["digit"], 1);
+}
+
+TEST_F(SandboxPage, AZoomedPageTakesTheCalibratedClickOnAnotherButton)
+{
+    const Json p = OpenBettingPage();
+    ASSERT_TRUE(p.is_object()) << "the page never showed itself";
+    const Json zoomed = SetPageFault("zoom");
+    ASSERT_TRUE(zoomed.is_object());
+    // Every point but the corner's moves away by a quarter of its distance from the page's corner.
+    EXPECT_NEAR(zoomed["points"]["r0d5"]["x"].get<int>() - zoomed["window"]["screenX"].get<int>(),
+                1.25 * (p["r0d5"]["x"].get<int>() - zoomed["window"]["screenX"].get<int>()), 2);
+    ClickAt(p["r0d1"]["x"], p["r0d1"]["y"]);
+    const std::vector<Json> events = WaitForEvents(1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["target"], "digit");
+    EXPECT_EQ(events[0]["row"], 0);
+    EXPECT_EQ(events[0]["digit"], 0);
+}
+
+TEST_F(SandboxPage, DisabledButtonsTakeTheClickButNoSelection)
+{
+    const Json p = OpenBettingPage();
+    ASSERT_TRUE(p.is_object()) << "the page never showed itself";
+    ASSERT_TRUE(SetPageFault("disabled").is_object());
+    ClickAt(p["r0d1"]["x"], p["r0d1"]["y"]);
+    EXPECT_FALSE(LooksSelected(p["r0d1"], false));
+    ClickAt(p["bet"]["x"], p["bet"]["y"]);
+    const std::vector<Json> events = WaitForEvents(3);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0]["target"], "digit");
+    EXPECT_EQ(events[2]["type"], "bet");
+    EXPECT_EQ(events[2]["rows"], Json::parse("[[],[],[],[],[]]"));
+}
+
+TEST_F(SandboxPage, ARefusedBetIsNoBetAndKeepsTheSelection)
+{
+    const Json p = OpenBettingPage();
+    ASSERT_TRUE(p.is_object()) << "the page never showed itself";
+    ASSERT_TRUE(SetPageFault("refuse").is_object());
+    ClickAt(p["r2d4"]["x"], p["r2d4"]["y"]);
+    ClickAt(p["bet"]["x"], p["bet"]["y"]);
+    std::vector<Json> events = WaitForEvents(3);
+    EXPECT_TRUE(OfType(events, "bet").empty());
+    ASSERT_EQ(OfType(events, "refused").size(), 1u);
+    EXPECT_EQ(OfType(events, "refused")[0]["rows"], Json::parse("[[],[],[4],[],[]]"));
+    EXPECT_TRUE(LooksSelected(p["r2d4"], true));
+
+    // The kept selection is what the next bet sends once the page takes bets again.
+    ASSERT_TRUE(SetPageFault("none").is_object());
+    ClickAt(p["bet"]["x"], p["bet"]["y"]);
+    events = WaitForEvents(5);
+    ASSERT_EQ(OfType(events, "bet").size(), 1u);
+    EXPECT_EQ(OfType(events, "bet")[0]["rows"], Json::parse("[[],[],[4],[],[]]"));
+}
+
+TEST_F(SandboxPage, ASlowBetIsTakenAndClearedOnlyAfterItsDelay)
+{
+    const Json p = OpenBettingPage();
+    ASSERT_TRUE(p.is_object()) << "the page never showed itself";
+    ASSERT_TRUE(SetPageFault("slow-bet").is_object());
+    ClickAt(p["r0d9"]["x"], p["r0d9"]["y"]);
+    ClickAt(p["bet"]["x"], p["bet"]["y"]);
+    const auto clicked = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(1000ms);
+    EXPECT_TRUE(OfType(WaitForEvents(2), "bet").empty());
+    EXPECT_TRUE(LooksSelected(p["r0d9"], true));
+
+    std::vector<Json> events;
+    while (OfType(events, "bet").empty() && std::chrono::steady_clock::now() - clicked < 5s) {
+        events = WaitForEvents(3);
+    }
+    const std::vector<Json> bets = OfType(events, "bet");
+    ASSERT_EQ(bets.size(), 1u);
+    EXPECT_EQ(bets[0]["rows"], Json::parse("[[9],[],[],[],[]]"));
+    const std::vector<Json> clicks = OfType(events, "click");
+    ASSERT_EQ(clicks.size(), 2u);
+    EXPECT_GE(bets[0]["time"].get<int>() - clicks[1]["time"].get<int>(), 2000);
+    EXPECT_FALSE(LooksSelected(p["r0d9"], false));
+}
+
+// The X11 capture reads the screen's own pixels: the same colours ImageMagick reads, in the
+// right channel order, and nothing for an area that leaves the screen.
+TEST_F(SandboxPage, TheX11CaptureReadsWhatTheScreenShows)
+{
+    const Json p = OpenBettingPage();
+    ASSERT_TRUE(p.is_object()) << "the page never showed itself";
+    ClickAt(p["r1d2"]["x"], p["r1d2"]["y"]);
+    ASSERT_TRUE(LooksSelected(p["r1d2"], true));
+    auto opened = platform::x11::X11ScreenCapture::Open(display_.c_str());
+    ASSERT_TRUE(opened.capture) << opened.error;
+    const int x = p["r1d2"]["x"].get<int>() - 20, y = p["r1d2"]["y"].get<int>() - 16;
+    const std::optional<pagecheck::Image> shot = opened.capture->capture({x, y, 40, 32});
+    ASSERT_TRUE(shot.has_value());
+    for (const auto& [dx, dy] : {std::pair{8, 7}, {0, 0}, {20, 16}, {39, 31}, {30, 25}}) {
+        const pagecheck::Rgb c = shot->at(dx, dy);
+        EXPECT_EQ((std::array<int, 3>{c.r, c.g, c.b}), PixelAt(x + dx, y + dy)) << dx << "," << dy;
+    }
+    EXPECT_EQ(shot->at(8, 7), (pagecheck::Rgb{204, 51, 51}));
+    EXPECT_FALSE(opened.capture->capture({1270, 790, 20, 20}).has_value());
+    EXPECT_FALSE(opened.capture->capture({-1, 0, 20, 20}).has_value());
+    EXPECT_FALSE(opened.capture->capture({0, 0, 0, 20}).has_value());
+}
+
+// The page check on the page as Chromium draws it: references taken at the calibrated points,
+// then each fault of the page read as the check must read it.
+TEST_F(SandboxPage, ThePageCheckReadsEachFaultOfTheRealPage)
+{
+    const Json p = OpenBettingPage();
+    ASSERT_TRUE(p.is_object()) << "the page never showed itself";
+    auto opened = platform::x11::X11ScreenCapture::Open(display_.c_str());
+    ASSERT_TRUE(opened.capture) << opened.error;
+    platform::ScreenCapture& screen = *opened.capture;
+    const auto pointOf = [&](const char* name) { return pagecheck::Point{p[name]["x"], p[name]["y"]}; };
+    const pagecheck::Point point = pointOf("r0d4");
+
+    pagecheck::ButtonReferences references;
+    references.unselected = screen.capture(pagecheck::ReferenceRect(point)).value();
+    ClickAt(point.x, point.y);
+    ASSERT_TRUE(LooksSelected(p["r0d4"], true));
+    references.selected = screen.capture(pagecheck::ReferenceRect(point)).value();
+    ClickAt(point.x, point.y);
+    ASSERT_FALSE(LooksSelected(p["r0d4"], false));
+    // The reading once the page shows `look` at `shift`, or the last one after five seconds: the
+    // screen shows a change a frame or more after the page made it.
+    const auto readAs = [&](pagecheck::Look look, pagecheck::Shift shift = {}) {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        pagecheck::ButtonReading reading;
+        do {
+            reading = pagecheck::ReadButton(references, screen.capture(pagecheck::SearchRect(point)).value());
+        } while ((reading.look != look || reading.shift != shift) &&
+                 std::chrono::steady_clock::now() < deadline && (std::this_thread::sleep_for(50ms), true));
+        return reading;
+    };
+
+    EXPECT_EQ(readAs(pagecheck::Look::Unselected).look, pagecheck::Look::Unselected);
+    ClickAt(point.x, point.y);
+    EXPECT_EQ(readAs(pagecheck::Look::Selected).look, pagecheck::Look::Selected);
+    ClickAt(p["bet"]["x"], p["bet"]["y"]);
+    EXPECT_EQ(readAs(pagecheck::Look::Unselected).look, pagecheck::Look::Unselected);
+
+    // The multiplier field once another multiple is typed into it.
+    const pagecheck::Rect field = pagecheck::ReferenceRect(pointOf("multiplier"), {40, 10});
+    const pagecheck::Image before = screen.capture(field).value();
+    ClickAt(p["multiplier"]["x"], p["multiplier"]["y"]);
+    Xdotool("key ctrl+a 4 8");
+    const auto typedBy = std::chrono::steady_clock::now() + 5s;
+    while (!pagecheck::Changed(before, screen.capture(field).value()) &&
+           std::chrono::steady_clock::now() < typedBy) {
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(pagecheck::Changed(before, screen.capture(field).value()));
+
+    struct Case
+    {
+        const char* kind;
+        int amount;
+        pagecheck::Look look;
+        pagecheck::Shift shift;
+    };
+    for (const Case& c :
+         {Case{"scroll", 3, pagecheck::Look::Unselected, {0, -3}},
+          Case{"scroll", 30, pagecheck::Look::Neither, {}}, Case{"zoom", 125, pagecheck::Look::Neither, {}},
+          Case{"overlay", 0, pagecheck::Look::Neither, {}},
+          Case{"disabled", 0, pagecheck::Look::Neither, {}}}) {
+        ASSERT_TRUE(SetPageFault(c.kind, c.amount).is_object()) << c.kind;
+        const pagecheck::ButtonReading reading = readAs(c.look, c.shift);
+        EXPECT_EQ(reading.look, c.look) << c.kind << " " << c.amount;
+        EXPECT_EQ(reading.shift, c.shift) << c.kind << " " << c.amount;
+        ASSERT_TRUE(SetPageFault("none").is_object());
+        ASSERT_EQ(readAs(pagecheck::Look::Unselected).look, pagecheck::Look::Unselected) << c.kind;
+    }
 }
 
 } // namespace

@@ -328,6 +328,19 @@ TEST_F(SandboxService, AFaultGivenOnTheCommandLineSpoilsEveryAnswer)
     EXPECT_FALSE(faulty.setFault("no-such-fault"));
 }
 
+// The page reads its fault from /bet/fault; the control names it, with each kind's own amount.
+TEST_F(SandboxService, APageFaultIsSetWithItsDefaultAmountAndAnUnknownOneIsRefused)
+{
+    EXPECT_EQ(sandbox_->post("/control/page-fault?kind=zoom").status, 200);
+    EXPECT_EQ(sandbox_->get("/bet/fault").body, R"({"amount":125,"kind":"zoom"})");
+    EXPECT_EQ(sandbox_->post("/control/page-fault?kind=scroll&amount=12").status, 200);
+    EXPECT_EQ(sandbox_->get("/control/page-fault").body, R"({"amount":12,"kind":"scroll"})");
+    EXPECT_EQ(sandbox_->post("/control/page-fault?kind=tilt").status, 400);
+    EXPECT_EQ(sandbox_->post("/control/page-fault?kind=slow-bet&amount=-5").status, 400);
+    EXPECT_EQ(sandbox_->post("/control/page-fault?kind=none").status, 200);
+    EXPECT_EQ(sandbox_->get("/bet/fault").body, R"({"amount":0,"kind":"none"})");
+}
+
 TEST_F(SandboxService, StopsPromptlyEvenWithAnAnswerStalled)
 {
     SandboxProcess stalled(Options({"--fault", "stall", "--publish-delay-ms", "0"}));
