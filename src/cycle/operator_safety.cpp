@@ -47,9 +47,9 @@ namespace {
 
 constexpr std::size_t kBetsByHandKept = 256;
 
-Text ByHandKey(const Text& feed, const Text& issue, bool dry)
+window::Form1::BetByHand ByHand(const Text& feed, const Text& issue, bool dry)
 {
-    return feed + u"|" + issue + (dry ? u"|dry" : u"|bet");
+    return {drawdata::IssueKey{feed, issue}, dry};
 }
 
 } // namespace
@@ -82,8 +82,7 @@ void EnterBetOnce(window::App& app)
     });
     for (const bool lineDry : {false, true}) {
         if (holds(lineDry))
-            held -=
-                std::count(f.betsByHand.begin(), f.betsByHand.end(), ByHandKey(f.feedName, issue, lineDry));
+            held -= std::count(f.betsByHand.begin(), f.betsByHand.end(), ByHand(f.feedName, issue, lineDry));
     }
     if (held > 0) {
         WriteStopLine(app, safety::kJournalHeldNote, false);
@@ -108,7 +107,7 @@ void EnterBetByHand(window::App& app)
         automation::EnterBet(app, [&app] { return drawdata::RunningIssueId(app); });
     if (end.bet) {
         window::Form1& f = app.form;
-        f.betsByHand.push_back(ByHandKey(f.feedName, f.betIssue, end.bet->dry));
+        f.betsByHand.push_back(ByHand(f.feedName, f.betIssue, end.bet->dry));
         // A run of a day keeps far fewer than this; the oldest are of issues long drawn.
         if (f.betsByHand.size() > kBetsByHandKept)
             f.betsByHand.erase(f.betsByHand.begin());

@@ -138,10 +138,11 @@ void MarkSettled(window::App& app, const Text& feed, const Text& issue, const Te
     if (f.unwrittenSettled.empty() && safety::AppendSettled(app, feed, issue, betTime, rowWritten))
         return;
     // In order behind those still to be written.
-    const Text prefix = feed + u"\t" + issue + u"\t";
-    const bool said = std::any_of(f.unwrittenSettled.begin(), f.unwrittenSettled.end(),
-                                  [&](const Text& line) { return line.starts_with(prefix); });
-    f.unwrittenSettled.push_back(prefix + betTime + (rowWritten ? u"\trow" : u"\tnorow"));
+    const drawdata::IssueKey draw{feed, issue};
+    const bool said =
+        std::any_of(f.unwrittenSettled.begin(), f.unwrittenSettled.end(),
+                    [&](const window::Form1::UnwrittenSettled& line) { return line.draw == draw; });
+    f.unwrittenSettled.push_back({draw, betTime, rowWritten});
     if (!said)
         WriteStopLine(app, u" 第" + Right(issue, 4) + Text(kSettledNotWritten), true);
 }
@@ -151,9 +152,8 @@ void RetryUnwrittenSettled(window::App& app)
 {
     window::Form1& f = app.form;
     while (!f.unwrittenSettled.empty()) {
-        const std::vector<Text> fields = Split(f.unwrittenSettled.front(), u"\t");
-        if (fields.size() != 4 ||
-            !safety::AppendSettled(app, fields[0], fields[1], fields[2], fields[3] == u"row"))
+        const window::Form1::UnwrittenSettled& line = f.unwrittenSettled.front();
+        if (!safety::AppendSettled(app, line.draw.feed, line.draw.issue, line.betTime, line.rowWritten))
             return;
         f.unwrittenSettled.erase(f.unwrittenSettled.begin());
     }
@@ -509,7 +509,7 @@ void StopWhenOpenTooLong(window::App& app)
             continue;
         feedsSeen.push_back(open.feed);
         const std::int64_t periodMs = std::int64_t{ClockOf(f, open.feed).length.periodMinutes} * 60'000;
-        const Text key = open.feed + open.issue;
+        const drawdata::IssueKey key{open.feed, open.issue};
         if (nowMs - open.dueAtMs < kOpenDrawStopPeriods * periodMs ||
             std::find(f.pendingStopIssues.begin(), f.pendingStopIssues.end(), key) !=
                 f.pendingStopIssues.end())
@@ -531,24 +531,21 @@ void StopWhenOpenTooLong(window::App& app)
 /// The issue was booked already, or an older one than it: a draw is settled once, in order.
 bool AlreadySettled(const window::Form1& f, const OpenSettlement& open)
 {
-    const Text prefix = open.feed + u"|";
-    return f.lastSettledKey.starts_with(prefix) &&
-           TextView(f.lastSettledKey).substr(prefix.size()) >= open.issue;
+    return f.lastSettled && f.lastSettled->feed == open.feed && f.lastSettled->issue >= open.issue;
 }
 
 } // namespace
 
 void SkipBetOf(window::Form1& f, const Text& issue)
 {
-    f.skippedBetKeys.push_back(f.feedName + u"|" + issue);
-    if (f.skippedBetKeys.size() > kSkippedBetsKept)
-        f.skippedBetKeys.erase(f.skippedBetKeys.begin());
+    f.skippedBets.push_back(drawdata::IssueKey{f.feedName, issue});
+    if (f.skippedBets.size() > kSkippedBetsKept)
+        f.skippedBets.erase(f.skippedBets.begin());
 }
 
 bool TakeSkippedBet(window::Form1& f, const Text& issue)
 {
-    const Text key = f.feedName + u"|" + issue;
-    return std::erase(f.skippedBetKeys, key) > 0;
+    return std::erase(f.skippedBets, drawdata::IssueKey{f.feedName, issue}) > 0;
 }
 
 bool SettleOpenDraws(window::App& app, bool atSettleMark)
@@ -655,7 +652,7 @@ bool SettleOpenDraws(window::App& app, bool atSettleMark)
         }
         f.openSettlements.erase(f.openSettlements.begin() + static_cast<std::ptrdiff_t>(at));
         if (!AlreadySettled(f, open))
-            f.lastSettledKey = open.feed + u"|" + open.issue;
+            f.lastSettled = drawdata::IssueKey{open.feed, open.issue};
         // Late: its draw was asked for and not known, or it books after its mark in the period
         // (a tick held by a slow fetch that books it just before the mark is not late).
         const bool late =

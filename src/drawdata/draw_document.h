@@ -27,6 +27,15 @@ struct DrawDocument
     std::array<std::optional<char16_t>, 5> digits;
 };
 
+/// Which draw: an issue of one feed. Two lotteries number their issues alike, so an issue alone
+/// names no draw.
+struct IssueKey
+{
+    Text feed;
+    Text issue;
+    friend bool operator==(const IssueKey&, const IssueKey&) = default;
+};
+
 /// The five digits of a draw joined ("30915"), a placeholder where it has none.
 inline Text CodeOf(const DrawDocument& draw)
 {

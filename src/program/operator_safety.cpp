@@ -75,7 +75,7 @@ void RestoreSafetyState(window::App& app)
     std::vector<Text> unsettled;
     if (const auto drawn = drawdata::LatestIssueId(app, 0)) {
         if (booked(f.feedName, *drawn))
-            f.lastSettledKey = f.feedName + u"|" + *drawn;
+            f.lastSettled = drawdata::IssueKey{f.feedName, *drawn};
         else
             unsettled.push_back(*drawn);
     }

@@ -293,27 +293,40 @@ public:
         std::vector<ClickedBet> bets;
     };
     std::vector<OpenSettlement> openSettlements;
-    /// The feed and issue ("HN60|20240315-0756") of the newest settlement booked: no issue is
-    /// settled twice, nor one older than it.
-    Text lastSettledKey;
-    /// Each settled line that could not be written to the journal, in their order, as "feed, issue,
-    /// the bet's journal time, row or norow" between tabs: tried again at the next ticks.
-    std::vector<Text> unwrittenSettled;
+    /// The newest draw booked: no issue is settled twice, nor one older than it on its feed.
+    std::optional<drawdata::IssueKey> lastSettled;
+    /// A settled line that could not be written to the journal: the bet's draw, its journal
+    /// time, and whether its ledger row was written.
+    struct UnwrittenSettled
+    {
+        drawdata::IssueKey draw;
+        Text betTime;
+        bool rowWritten = false;
+    };
+    /// Each settled line that could not be written, in their order: tried again at the next ticks.
+    std::vector<UnwrittenSettled> unwrittenSettled;
     /// True while a settlement books: a handler run nested at its pump settles nothing.
     bool settling = false;
     /// True while the settlement that books is one that stayed open past its mark (its failure
     /// line was written, or it books at a later tick): its ledger row says so.
     bool bookingLate = false;
-    /// The feed and issue ("HN60|20240315-0756") of each bet automatic mode skipped (a settlement
-    /// was open, the thread was held across betMark, or a box was open at it); the settlement of
-    /// that issue books no money and takes its key off the list.
-    std::vector<Text> skippedBetKeys;
-    /// The bets entered by hand in this run, one "feed|issue|bet" or "feed|issue|dry" each: the
-    /// journal's lines of an issue that the automatic bet does not take for its own.
-    std::vector<Text> betsByHand;
-    /// The feed and issue of each draw for which automatic mode was stopped because it stayed
-    /// unavailable: a run started again by hand is not stopped for it twice.
-    std::vector<Text> pendingStopIssues;
+    /// The draw of each bet automatic mode skipped (a settlement was open, the thread was held
+    /// across betMark, or a box was open at it); the settlement of that issue books no money and
+    /// takes it off the list.
+    std::vector<drawdata::IssueKey> skippedBets;
+    /// A bet entered by hand in this run: its draw, and whether it was a dry one.
+    struct BetByHand
+    {
+        drawdata::IssueKey draw;
+        bool dry = false;
+        friend bool operator==(const BetByHand&, const BetByHand&) = default;
+    };
+    /// The bets entered by hand in this run: the journal's lines of an issue that the automatic
+    /// bet does not take for its own.
+    std::vector<BetByHand> betsByHand;
+    /// Each draw for which automatic mode was stopped because it stayed unavailable: a run
+    /// started again by hand is not stopped for it twice.
+    std::vector<drawdata::IssueKey> pendingStopIssues;
     /// The clock reading (epoch ms) at the previous tick of Timer3; -1 before the first tick.
     std::int64_t previousBetTickMs = -1;
     /// The clock reading (epoch ms) at the previous tick of Timer1; -1 before the first tick.
