@@ -160,5 +160,93 @@ TEST(SweepFromTheCommandLine, TheCsvHoldsARowPerPointOfTheGrid)
     EXPECT_EQ(n, 4u);
 }
 
+/// The digits of the first bet the window enters in automatic mode after clicking `slots` on
+/// the kill panel, and those of the backtest's first record line with kill=`slots`.
+struct FirstBets
+{
+    std::vector<PageBet> window;
+    std::string backtest;
+    int backtestExit = -1;
+};
+
+FirstBets FirstBetsWithKills(const std::string& slots, bool check2)
+{
+    FirstBets out;
+    CycleWorld w(LocalDateTime{kDay, 6, 0, 20, 0});
+    window::Form1& f = w.t.form;
+    if (!w.start())
+        return out;
+    f.Combo2.setListIndex(kHN300);
+    w.calibrate();
+    f.windowGuardUnsetTold = true;
+    f.Tbts.setText(u"1,2,4");
+    f.Text6.setText(u"3");
+    if (check2)
+        f.Check2.setValue(1);
+    const std::int64_t periodMs = 5 * 60'000;
+    const std::int64_t midnight = ToEpochMs(LocalDateTime{kDay, 0, 0, 0, 0});
+    const int n0 = static_cast<int>((w.t.sim.clock.nowMs() - midnight) / periodMs) + 1;
+    const std::int64_t periodStart = midnight + std::int64_t{n0} * periodMs;
+    const std::vector<backtest::Draw> history = SyntheticDraws(f.feedName, kDay, n0 - 39, 5, 40);
+    w.t.sim.loop.runUntil(periodStart + 12'000);
+    f.statWindow = 30;
+    f.Ttj.setText(HistoryText(history, history.size(), history.size()));
+    for (char c : slots)
+        f.Lb[static_cast<std::size_t>(c - '0')].click();
+    f.Cmdzidong.click();
+    w.t.sim.loop.runUntil(periodStart + periodMs);
+    out.window = PageBets(w.t.sim.input.events());
+
+    TempFolder home;
+    FillStore(home.path);
+    const auto records = home.path / "records.txt";
+    BacktestProcess run(home.path, RunArgs({"Tbts=1,2,4", "Text6=3",
+                                            std::string("Check2=") + (check2 ? "1" : "0"), "kill=" + slots},
+                                           {"--records", records.string()}));
+    out.backtestExit = run.wait();
+    std::ifstream lines(records);
+    std::string first;
+    std::getline(lines, first);
+    std::istringstream fields(first);
+    std::string issue, time, drawn, result;
+    fields >> issue >> time >> drawn >> result >> out.backtest;
+    return out;
+}
+
+// Every slot killed (the panel warns past the room the three digits leave), a slot given
+// twice, and kills with Check2 ticked: the first bet of the backtest has the digits the window's first bet
+// has, or the backtest enters none where the window enters none.
+TEST(KillsFromTheCommandLine, EverySlotOrRepeatedSlotsBetAsTheWindowBets)
+{
+    for (const auto& [slots, check2] :
+         {std::pair{std::string("0123456789"), false}, std::pair{std::string("0011"), false},
+          std::pair{std::string("01234"), true}, std::pair{std::string("0123456789"), true}}) {
+        const FirstBets bets = FirstBetsWithKills(slots, check2);
+        ASSERT_EQ(bets.backtestExit, 0) << slots;
+        if (bets.window.empty()) {
+            EXPECT_TRUE(bets.backtest.empty())
+                << slots << ": the window entered no bet, the backtest bet " << bets.backtest;
+            continue;
+        }
+        EXPECT_EQ(bets.backtest.size(), bets.window[0].digits.size())
+            << slots << ": window " << ToUtf8(bets.window[0].digits) << ", backtest " << bets.backtest;
+    }
+}
+
+// What the window's box cuts off at its length (Tyczq and Text6 hold two characters) is a value
+// the window cannot hold: refused, naming the setting, not replayed as its first two digits. So
+// is a value after which the window's boxes give no rules (an empty multiple or stop-loss, a
+// planned count with a blank): the message names the --set that left it.
+TEST(WindowSettingsFromTheCommandLine, RefuseWhatTheBoxWouldCutOff)
+{
+    TempFolder home;
+    FillStore(home.path);
+    for (const char* set : {"Tyczq=100", "Tyczq=123", "Text6=123", "Text5=", "Textxia=", "Txtcishu=1 2"}) {
+        BacktestProcess run(home.path, RunArgs({"Tbts=1,2,4", set}));
+        EXPECT_EQ(run.wait(), 1) << set << " was replayed: " << run.out();
+        EXPECT_NE(run.err().find(std::string("--set ") + set + ": "), std::string::npos) << run.err();
+    }
+}
+
 } // namespace
 } // namespace tessaly::testing
