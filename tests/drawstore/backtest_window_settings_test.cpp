@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <random>
 
 namespace tessaly::testing {
 namespace {
@@ -245,6 +246,87 @@ TEST(WindowSettingsFromTheCommandLine, RefuseWhatTheBoxWouldCutOff)
         BacktestProcess run(home.path, RunArgs({"Tbts=1,2,4", set}));
         EXPECT_EQ(run.wait(), 1) << set << " was replayed: " << run.out();
         EXPECT_NE(run.err().find(std::string("--set ") + set + ": "), std::string::npos) << run.err();
+    }
+}
+
+/// The same two days with digits of a fixed pseudo-random sequence: runs of misses long enough
+/// that a stop-loss is reached.
+void FillStoreWithRoughDraws(const std::filesystem::path& home)
+{
+    const Text feed(window::LotteryCatalogue()[kHN300].feed);
+    std::mt19937 digits(7);
+    std::string rows = "issue,digits\n";
+    for (const backtest::Draw& d : SyntheticDraws(feed, AddDays(kDay, -1), 1, 5, 2 * 288)) {
+        rows += ToUtf8(d.issue) + ",";
+        for (int i = 0; i < 5; ++i)
+            rows += static_cast<char>('0' + digits() % 10);
+        rows += "\n";
+    }
+    WriteAll(home / "draws.csv", rows);
+    BacktestProcess import(home, {"import", "--lottery", "HN300", (home / "draws.csv").string()});
+    ASSERT_EQ(import.wait(), 0) << import.err();
+}
+
+// A sweep's row replays what the single run of its settings replays: the stop-loss the window
+// derives from the row's sequence (at the 元 unit, 631 for 1..32 against 71 for the base 1,2,4),
+// or the one typed by hand, which every row keeps; so the row's figures are the single run's.
+TEST(SweepFromTheCommandLine, ARowIsTheSingleRunOfItsSettings)
+{
+    TempFolder home;
+    FillStoreWithRoughDraws(home.path);
+    const auto sweepJson = home.path / "sweep.json";
+    const auto singleJson = home.path / "single.json";
+    for (const std::vector<std::string>& given :
+         {std::vector<std::string>{"unit=1"}, std::vector<std::string>{"unit=1", "Textxia=40"}}) {
+        std::vector<std::string> base{"Tbts=1,2,4"};
+        std::vector<std::string> alone{"Tbts=1,2,4,8,16,32"};
+        base.insert(base.end(), given.begin(), given.end());
+        alone.insert(alone.end(), given.begin(), given.end());
+        BacktestProcess sweep(home.path, RunArgs(base, {"--seeds", "40", "--sweep", "seq=1,2,4,8,16,32",
+                                                        "--json", sweepJson.string()}));
+        ASSERT_EQ(sweep.wait(), 0) << sweep.err();
+        BacktestProcess single(home.path, RunArgs(alone, {"--seeds", "40", "--json", singleJson.string()}));
+        ASSERT_EQ(single.wait(), 0) << single.err();
+        const auto row = nlohmann::json::parse(ReadAll(sweepJson), nullptr, false)["sweep"][0];
+        const auto one = nlohmann::json::parse(ReadAll(singleJson), nullptr, false)["summary"];
+        for (const char* figure : {"meanProfit", "bankrollFor95", "stopLossShare"})
+            EXPECT_NEAR(row[figure].get<double>(), one[figure].get<double>(), 5e-5)
+                << figure << " " << given.back();
+        EXPECT_NEAR(row["profit"]["p5"].get<double>(), one["profit"]["p5"].get<double>(), 5e-5)
+            << given.back();
+    }
+}
+
+// A sweep's axis value the single run refuses (a negative stake, a digit count outside 1 .. 10
+// or no whole number) is refused, naming the axis and the value, not replayed as a row.
+TEST(SweepFromTheCommandLine, RefusesPointsTheSingleRunRefuses)
+{
+    TempFolder home;
+    FillStore(home.path);
+    for (const char* axis : {"seq=1,-2,4", "digits=0", "digits=11", "digits=-3", "digits=1.5", "tyczq=100"}) {
+        BacktestProcess run(home.path, RunArgs({"Tbts=1,2,4"}, {"--sweep", axis}));
+        EXPECT_EQ(run.wait(), 1) << axis << " gave the row " << run.out();
+        EXPECT_NE(run.err().find(std::string("--sweep ") + axis + ": "), std::string::npos) << run.err();
+    }
+}
+
+// A run refused before its replay (a sweep's axis the window refuses, another output file that
+// cannot be written: here a folder) writes nothing: the CSV file of an earlier run is left as
+// it was.
+TEST(SweepFromTheCommandLine, ARefusedSweepLeavesTheCsvFileAsItWas)
+{
+    TempFolder home;
+    FillStore(home.path);
+    const auto csv = home.path / "sweep.csv";
+    WriteAll(csv, "an earlier run's table\n");
+    for (const std::vector<std::string>& refused :
+         {std::vector<std::string>{"--sweep", "digits=x"},
+          std::vector<std::string>{"--sweep", "digits=4", "--json", home.path.string()}}) {
+        std::vector<std::string> more{"--csv", csv.string()};
+        more.insert(more.end(), refused.begin(), refused.end());
+        BacktestProcess run(home.path, RunArgs({"Tbts=1,2,4"}, more));
+        EXPECT_EQ(run.wait(), 1) << refused.back() << ": " << run.err();
+        EXPECT_EQ(ReadAll(csv), "an earlier run's table\n") << refused.back();
     }
 }
 
