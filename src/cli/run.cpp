@@ -12,6 +12,7 @@
 #include "drawstore/issues.h"
 #include "platform/charts/from_engine.h"
 #include "platform/charts/png.h"
+#include "platform/fs/disk_files.h"
 #include "settings/settings_file.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -53,9 +55,26 @@ std::optional<backtest::Draw> ToEngineDraw(const drawstore::StoredDraw& stored,
     return draw;
 }
 
-// "seq=1,2,4;1,3,9 digits=4,5 tyczq=5,7": each axis left out keeps the base rules' value.
+/// The problem a replay has with rules the window holds, or none: the single run and every
+/// point of a sweep are refused alike.
+std::optional<std::string> ReplayRefusal(const backtest::Rules& rules)
+{
+    if (rules.digitCount < 1 || rules.digitCount > 10)
+        return "the digit count (Text6) " + std::to_string(rules.digitCount) + " is not 1 .. 10";
+    if (rules.stakeSequence.empty())
+        return std::string("the stake sequence is empty; give it with --settings FILE or --set Tbts=1,2,4");
+    return std::nullopt;
+}
+
+/// The rules of the window with one more --set NAME=VALUE after the run's own, or why the
+/// window or the replay refuses them.
+using RulesWith = std::function<WindowRules(const std::string& setting)>;
+
+// "seq=1,2,4;1,3,9 digits=4,5 tyczq=5,7": each axis left out keeps the base rules' value. Each
+// value goes into the window's box as a single run's --set of it would, and is refused as that
+// run would refuse it, naming the axis and the value.
 std::optional<backtest::SweepGrid> ParseSweep(const std::string& axes, const backtest::Rules& base,
-                                              std::string& error)
+                                              const RulesWith& rulesWith, std::string& error)
 {
     backtest::SweepGrid grid;
     std::istringstream words(axes);
@@ -77,21 +96,30 @@ std::optional<backtest::SweepGrid> ParseSweep(const std::string& axes, const bac
             }
             return parts;
         };
-        if (axis == "seq") {
-            for (const std::string& s : split(values, ';'))
-                grid.stakeSequences.push_back(FromUtf8(s));
-        } else if (axis == "digits" || axis == "tyczq") {
-            for (const std::string& s : split(values, ',')) {
-                const auto v = ToInt16(FromUtf8(s));
-                if (!v) {
-                    error = "--sweep " + axis + ": \"" + s + "\" is no number";
-                    return std::nullopt;
-                }
-                (axis == "digits" ? grid.digitCounts : grid.refreshPeriods).push_back(*v);
-            }
-        } else {
+        static const std::map<std::string, std::pair<std::string, char>> boxes{
+            {"seq", {"Tbts", ';'}}, {"digits", {"Text6", ','}}, {"tyczq", {"Tyczq", ','}}};
+        const auto box = boxes.find(axis);
+        if (box == boxes.end()) {
             error = "--sweep axes are seq=A;B digits=N,M tyczq=N,M";
             return std::nullopt;
+        }
+        for (const std::string& value : split(values, box->second.second)) {
+            const std::string setting = box->second.first + "=" + value;
+            const WindowRules point = rulesWith(setting);
+            std::optional<std::string> problem = point.rules ? ReplayRefusal(*point.rules) : point.error;
+            // The value was the axis's, not a --set of the user's.
+            if (const std::string given = "--set " + setting + ": "; problem && problem->rfind(given, 0) == 0)
+                problem->erase(0, given.size());
+            if (problem) {
+                error = "--sweep " + axis + "=" + value + ": " + *problem;
+                return std::nullopt;
+            }
+            if (axis == "seq")
+                grid.stakeSequences.push_back(FromUtf8(value));
+            else if (axis == "digits")
+                grid.digitCounts.push_back(point.rules->digitCount);
+            else
+                grid.refreshPeriods.push_back(point.rules->refreshPeriod);
         }
     }
     if (grid.stakeSequences.empty())
@@ -101,6 +129,19 @@ std::optional<backtest::SweepGrid> ParseSweep(const std::string& axes, const bac
     if (grid.refreshPeriods.empty())
         grid.refreshPeriods.push_back(base.refreshPeriod);
     return grid;
+}
+
+/// The output files are written whole beside their name and renamed over it, so a run that
+/// fails leaves an earlier file as it was. Where one cannot be written (its folder missing or
+/// not writable, a folder of that name), the problem, found before the replay.
+std::optional<std::string> UnwritableOutput(platform::fs::DiskFiles& files, const std::string& path)
+{
+    const std::filesystem::path file(path);
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec) || !files.isWritableDir(FromUtf8(folder.string())))
+        return path + " cannot be written";
+    return std::nullopt;
 }
 
 // A CSV field: quoted when it holds a comma, a quote or a line break (a stake sequence holds
@@ -262,14 +303,38 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
     const backtest::Rules rules = *fromWindow.rules;
 
     // Values the window holds but a replay cannot judge: refused here.
-    if (rules.digitCount < 1 || rules.digitCount > 10) {
-        err << "zephrin-backtest: the digit count (Text6) " << rules.digitCount << " is not 1 .. 10\n";
+    if (const auto problem = ReplayRefusal(rules)) {
+        err << "zephrin-backtest: " << *problem << "\n";
         return 1;
     }
-    if (rules.stakeSequence.empty()) {
-        err << "zephrin-backtest: the stake sequence is empty; give it with --settings FILE or --set "
-               "Tbts=1,2,4\n";
-        return 1;
+    // The sweep's grid, every point of it held by the window, before any output file is touched.
+    std::optional<backtest::SweepGrid> grid;
+    if (!o.sweep.empty()) {
+        const RulesWith rulesWith = [&](const std::string& setting) {
+            std::vector<std::string> sets = o.window;
+            sets.push_back(setting);
+            return RulesOfFreshWindow(o.lottery, settingsFile, sets,
+                                      std::span<const backtest::Draw>(draws.data(), history), afterStop);
+        };
+        std::string error;
+        grid = ParseSweep(o.sweep, rules, rulesWith, error);
+        if (!grid) {
+            err << "zephrin-backtest: " << error << "\n";
+            return 1;
+        }
+        // A stop-loss typed by hand is kept in every row, as the single run keeps it.
+        grid->keepLowerLimit = std::any_of(o.window.begin(), o.window.end(), [](const std::string& set) {
+            return set.rfind("Textxia=", 0) == 0;
+        });
+    }
+    platform::fs::DiskFiles files(u".");
+    for (const std::string* path : {&o.csv, &o.json, &o.records, &o.png}) {
+        if (path->empty())
+            continue;
+        if (const auto problem = UnwritableOutput(files, *path)) {
+            err << "zephrin-backtest: " << *problem << "\n";
+            return 1;
+        }
     }
 
     const std::vector<std::uint64_t> seeds = backtest::SeedRange(o.firstSeed, o.seeds);
@@ -320,27 +385,14 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
         json["rules"] = r;
     }
 
-    // The CSV file, opened before the replay so that one that cannot be written fails at once: a
-    // row per seed, or with a sweep a row per point of its grid.
-    std::ofstream csv;
-    if (!o.csv.empty()) {
-        csv.open(o.csv, std::ios::binary | std::ios::trunc);
-        if (!csv) {
-            err << "zephrin-backtest: " << o.csv << " cannot be written\n";
-            return 1;
-        }
-    }
+    // The CSV file's text: a row per seed, or with a sweep a row per point of its grid.
+    const bool wantCsv = !o.csv.empty();
+    std::ostringstream csv;
     std::vector<backtest::SeedResult> results;
     std::vector<backtest::SweepRow> rows;
-    if (!o.sweep.empty()) {
-        std::string error;
-        const auto grid = ParseSweep(o.sweep, rules, error);
-        if (!grid) {
-            err << "zephrin-backtest: " << error << "\n";
-            return 1;
-        }
+    if (grid) {
         // The sweep's table as CSV, one row per grid point.
-        if (csv.is_open()) {
+        if (wantCsv) {
             csv << "stake_sequence,digit_count,refresh_period,seeds";
             for (const char* figure : {"profit", "drawdown"})
                 for (const char* p : {"p5", "p25", "p50", "p75", "p95"})
@@ -357,7 +409,7 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
                           row.summary.profit.p50, row.summary.drawdown.p95, row.summary.stopLossShare * 100,
                           row.summary.bankrollFor95);
             out << line;
-            if (csv.is_open()) {
+            if (wantCsv) {
                 const backtest::Summary& m = row.summary;
                 csv << CsvField(ToUtf8(row.stakeSequence)) << "," << row.digitCount << ","
                     << row.refreshPeriod << "," << m.seeds;
@@ -390,7 +442,7 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
         json["summary"] = SummaryJson(summary);
         json["summary"]["settlementFailures"] = failures;
         Json perSeed = Json::array();
-        if (csv.is_open()) {
+        if (wantCsv) {
             csv << "seed,final_profit,lowest_profit,max_drawdown,max_drawdown_issue,longest_miss_streak,"
                    "highest_stage,sequence_run_outs,settlement_failures,bets,hits,misses,ended";
             for (const char* name : kStopNames)
@@ -423,7 +475,7 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
                 j["equity"] = equity;
                 perSeed.push_back(j);
             }
-            if (csv.is_open()) {
+            if (wantCsv) {
                 csv << r.seed << "," << ToUtf8(r.finalProfit.toText()) << ","
                     << ToUtf8(r.lowestProfit.toText()) << "," << ToUtf8(r.maxDrawdown.toText()) << ","
                     << ToUtf8(r.maxDrawdownIssue) << "," << r.longestMissStreak << "," << r.highestStage
@@ -436,34 +488,28 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
         }
         json["seeds"] = perSeed;
     }
-    if (csv.is_open()) {
-        csv.close();
-        if (csv.fail()) {
-            err << "zephrin-backtest: " << o.csv << " cannot be written\n";
-            return 1;
-        }
-    }
+    // Each file is written whole beside its name and renamed over it.
+    auto write = [&](const std::string& path, const std::string& bytes) {
+        if (files.replaceAtomically(FromUtf8(path), bytes))
+            return true;
+        err << "zephrin-backtest: " << path << " cannot be written\n";
+        return false;
+    };
+    if (wantCsv && !write(o.csv, csv.str()))
+        return 1;
     json["seconds"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (!o.json.empty()) {
-        std::ofstream file(o.json, std::ios::binary | std::ios::trunc);
-        file << json.dump() << "\n";
-        if (!file) {
-            err << "zephrin-backtest: " << o.json << " cannot be written\n";
-            return 1;
-        }
-    }
+    if (!o.json.empty() && !write(o.json, json.dump() + "\n"))
+        return 1;
     if (!o.records.empty()) {
         backtest::ReplayOptions replay;
         replay.keepRecordLines = true;
         replay.equityEvery = 0;
         const backtest::SeedResult one = backtest::ReplaySeed(rules, draws, history, o.firstSeed, replay);
-        std::ofstream file(o.records, std::ios::binary | std::ios::trunc);
+        std::string text;
         for (const Text& line : one.recordLines)
-            file << ToUtf8(line) << "\n";
-        if (!file) {
-            err << "zephrin-backtest: " << o.records << " cannot be written\n";
+            text += ToUtf8(line) + "\n";
+        if (!write(o.records, text))
             return 1;
-        }
     }
     if (!o.png.empty())
         return WriteCharts(o.png, results, rows, err);

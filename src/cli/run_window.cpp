@@ -67,6 +67,15 @@ std::optional<std::string> SetInWindow(RunWindow& w, const std::string& name, co
         if (!box->takeEdit(value, static_cast<int>(value.size())))
             return name + " cannot hold \"" + ToUtf8(value) + "\": the window's box takes only \"" +
                    ToUtf8(box->keyFilter()) + "\"";
+        // What the box holds is what a run reads: a value it cut at its length, or its Change
+        // rewrote, would be replayed as another.
+        if (box->text() != value) {
+            if (box->maxLength() > 0 && value.size() > static_cast<std::size_t>(box->maxLength()))
+                return name + " cannot hold \"" + ToUtf8(value) + "\": the window's box keeps " +
+                       std::to_string(box->maxLength()) + " characters, \"" + ToUtf8(box->text()) + "\"";
+            return name + " cannot hold \"" + ToUtf8(value) + "\": the window turns it into \"" +
+                   ToUtf8(box->text()) + "\"";
+        }
         return std::nullopt;
     }
     const std::optional<std::int16_t> number = ToInt16(value);
@@ -160,6 +169,9 @@ WindowRules RulesOfFreshWindow(std::size_t lottery, const std::optional<Settings
     // sequence, digit count, multiple and unit whatever their order. A stop-loss given is typed
     // after that and kept. The kills wait for the history.
     std::optional<std::array<bool, 10>> killed;
+    // A setting after which the window's boxes no longer give rules (an empty Text5, Txtcishu=1 2)
+    // is the one refused, named.
+    bool gaveRules = backtest::RulesFromForm(w->form, afterStop).rules.has_value();
     for (const bool lowerLimits : {false, true}) {
         if (lowerLimits)
             stake::Tbts_Change(w->app);
@@ -185,6 +197,10 @@ WindowRules RulesOfFreshWindow(std::size_t lottery, const std::optional<Settings
             }
             if (problem)
                 return refuse("--set " + setting + ": " + *problem);
+            const backtest::RulesOrError now = backtest::RulesFromForm(w->form, afterStop);
+            if (gaveRules && !now.rules)
+                return refuse("--set " + setting + ": " + ToUtf8(now.error));
+            gaveRules = now.rules.has_value();
         }
     }
     // The history before the range in the history box, counted as deep as Tjiange says, as the

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <random>
 
 namespace tessaly::testing {
 namespace {
@@ -158,6 +159,175 @@ TEST(SweepFromTheCommandLine, TheCsvHoldsARowPerPointOfTheGrid)
         EXPECT_NEAR(std::stod(p50), point["profit"]["p50"].get<double>(), 5e-5) << line;
     }
     EXPECT_EQ(n, 4u);
+}
+
+/// The digits of the first bet the window enters in automatic mode after clicking `slots` on
+/// the kill panel, and those of the backtest's first record line with kill=`slots`.
+struct FirstBets
+{
+    std::vector<PageBet> window;
+    std::string backtest;
+    int backtestExit = -1;
+};
+
+FirstBets FirstBetsWithKills(const std::string& slots, bool check2)
+{
+    FirstBets out;
+    CycleWorld w(LocalDateTime{kDay, 6, 0, 20, 0});
+    window::Form1& f = w.t.form;
+    if (!w.start())
+        return out;
+    f.Combo2.setListIndex(kHN300);
+    w.calibrate();
+    f.windowGuardUnsetTold = true;
+    f.Tbts.setText(u"1,2,4");
+    f.Text6.setText(u"3");
+    if (check2)
+        f.Check2.setValue(1);
+    const std::int64_t periodMs = 5 * 60'000;
+    const std::int64_t midnight = ToEpochMs(LocalDateTime{kDay, 0, 0, 0, 0});
+    const int n0 = static_cast<int>((w.t.sim.clock.nowMs() - midnight) / periodMs) + 1;
+    const std::int64_t periodStart = midnight + std::int64_t{n0} * periodMs;
+    const std::vector<backtest::Draw> history = SyntheticDraws(f.feedName, kDay, n0 - 39, 5, 40);
+    w.t.sim.loop.runUntil(periodStart + 12'000);
+    f.statWindow = 30;
+    f.Ttj.setText(HistoryText(history, history.size(), history.size()));
+    for (char c : slots)
+        f.Lb[static_cast<std::size_t>(c - '0')].click();
+    f.Cmdzidong.click();
+    w.t.sim.loop.runUntil(periodStart + periodMs);
+    out.window = PageBets(w.t.sim.input.events());
+
+    TempFolder home;
+    FillStore(home.path);
+    const auto records = home.path / "records.txt";
+    BacktestProcess run(home.path, RunArgs({"Tbts=1,2,4", "Text6=3",
+                                            std::string("Check2=") + (check2 ? "1" : "0"), "kill=" + slots},
+                                           {"--records", records.string()}));
+    out.backtestExit = run.wait();
+    std::ifstream lines(records);
+    std::string first;
+    std::getline(lines, first);
+    std::istringstream fields(first);
+    std::string issue, time, drawn, result;
+    fields >> issue >> time >> drawn >> result >> out.backtest;
+    return out;
+}
+
+// Every slot killed (the panel warns past the room the three digits leave), a slot given
+// twice, and kills with Check2 ticked: the first bet of the backtest has the digits the window's first bet
+// has, or the backtest enters none where the window enters none.
+TEST(KillsFromTheCommandLine, EverySlotOrRepeatedSlotsBetAsTheWindowBets)
+{
+    for (const auto& [slots, check2] :
+         {std::pair{std::string("0123456789"), false}, std::pair{std::string("0011"), false},
+          std::pair{std::string("01234"), true}, std::pair{std::string("0123456789"), true}}) {
+        const FirstBets bets = FirstBetsWithKills(slots, check2);
+        ASSERT_EQ(bets.backtestExit, 0) << slots;
+        if (bets.window.empty()) {
+            EXPECT_TRUE(bets.backtest.empty())
+                << slots << ": the window entered no bet, the backtest bet " << bets.backtest;
+            continue;
+        }
+        EXPECT_EQ(bets.backtest.size(), bets.window[0].digits.size())
+            << slots << ": window " << ToUtf8(bets.window[0].digits) << ", backtest " << bets.backtest;
+    }
+}
+
+// What the window's box cuts off at its length (Tyczq and Text6 hold two characters) is a value
+// the window cannot hold: refused, naming the setting, not replayed as its first two digits. So
+// is a value after which the window's boxes give no rules (an empty multiple or stop-loss, a
+// planned count with a blank): the message names the --set that left it.
+TEST(WindowSettingsFromTheCommandLine, RefuseWhatTheBoxWouldCutOff)
+{
+    TempFolder home;
+    FillStore(home.path);
+    for (const char* set : {"Tyczq=100", "Tyczq=123", "Text6=123", "Text5=", "Textxia=", "Txtcishu=1 2"}) {
+        BacktestProcess run(home.path, RunArgs({"Tbts=1,2,4", set}));
+        EXPECT_EQ(run.wait(), 1) << set << " was replayed: " << run.out();
+        EXPECT_NE(run.err().find(std::string("--set ") + set + ": "), std::string::npos) << run.err();
+    }
+}
+
+/// The same two days with digits of a fixed pseudo-random sequence: runs of misses long enough
+/// that a stop-loss is reached.
+void FillStoreWithRoughDraws(const std::filesystem::path& home)
+{
+    const Text feed(window::LotteryCatalogue()[kHN300].feed);
+    std::mt19937 digits(7);
+    std::string rows = "issue,digits\n";
+    for (const backtest::Draw& d : SyntheticDraws(feed, AddDays(kDay, -1), 1, 5, 2 * 288)) {
+        rows += ToUtf8(d.issue) + ",";
+        for (int i = 0; i < 5; ++i)
+            rows += static_cast<char>('0' + digits() % 10);
+        rows += "\n";
+    }
+    WriteAll(home / "draws.csv", rows);
+    BacktestProcess import(home, {"import", "--lottery", "HN300", (home / "draws.csv").string()});
+    ASSERT_EQ(import.wait(), 0) << import.err();
+}
+
+// A sweep's row replays what the single run of its settings replays: the stop-loss the window
+// derives from the row's sequence (at the 元 unit, 631 for 1..32 against 71 for the base 1,2,4),
+// or the one typed by hand, which every row keeps; so the row's figures are the single run's.
+TEST(SweepFromTheCommandLine, ARowIsTheSingleRunOfItsSettings)
+{
+    TempFolder home;
+    FillStoreWithRoughDraws(home.path);
+    const auto sweepJson = home.path / "sweep.json";
+    const auto singleJson = home.path / "single.json";
+    for (const std::vector<std::string>& given :
+         {std::vector<std::string>{"unit=1"}, std::vector<std::string>{"unit=1", "Textxia=40"}}) {
+        std::vector<std::string> base{"Tbts=1,2,4"};
+        std::vector<std::string> alone{"Tbts=1,2,4,8,16,32"};
+        base.insert(base.end(), given.begin(), given.end());
+        alone.insert(alone.end(), given.begin(), given.end());
+        BacktestProcess sweep(home.path, RunArgs(base, {"--seeds", "40", "--sweep", "seq=1,2,4,8,16,32",
+                                                        "--json", sweepJson.string()}));
+        ASSERT_EQ(sweep.wait(), 0) << sweep.err();
+        BacktestProcess single(home.path, RunArgs(alone, {"--seeds", "40", "--json", singleJson.string()}));
+        ASSERT_EQ(single.wait(), 0) << single.err();
+        const auto row = nlohmann::json::parse(ReadAll(sweepJson), nullptr, false)["sweep"][0];
+        const auto one = nlohmann::json::parse(ReadAll(singleJson), nullptr, false)["summary"];
+        for (const char* figure : {"meanProfit", "bankrollFor95", "stopLossShare"})
+            EXPECT_NEAR(row[figure].get<double>(), one[figure].get<double>(), 5e-5)
+                << figure << " " << given.back();
+        EXPECT_NEAR(row["profit"]["p5"].get<double>(), one["profit"]["p5"].get<double>(), 5e-5)
+            << given.back();
+    }
+}
+
+// A sweep's axis value the single run refuses (a negative stake, a digit count outside 1 .. 10
+// or no whole number) is refused, naming the axis and the value, not replayed as a row.
+TEST(SweepFromTheCommandLine, RefusesPointsTheSingleRunRefuses)
+{
+    TempFolder home;
+    FillStore(home.path);
+    for (const char* axis : {"seq=1,-2,4", "digits=0", "digits=11", "digits=-3", "digits=1.5", "tyczq=100"}) {
+        BacktestProcess run(home.path, RunArgs({"Tbts=1,2,4"}, {"--sweep", axis}));
+        EXPECT_EQ(run.wait(), 1) << axis << " gave the row " << run.out();
+        EXPECT_NE(run.err().find(std::string("--sweep ") + axis + ": "), std::string::npos) << run.err();
+    }
+}
+
+// A run refused before its replay (a sweep's axis the window refuses, another output file that
+// cannot be written: here a folder) writes nothing: the CSV file of an earlier run is left as
+// it was.
+TEST(SweepFromTheCommandLine, ARefusedSweepLeavesTheCsvFileAsItWas)
+{
+    TempFolder home;
+    FillStore(home.path);
+    const auto csv = home.path / "sweep.csv";
+    WriteAll(csv, "an earlier run's table\n");
+    for (const std::vector<std::string>& refused :
+         {std::vector<std::string>{"--sweep", "digits=x"},
+          std::vector<std::string>{"--sweep", "digits=4", "--json", home.path.string()}}) {
+        std::vector<std::string> more{"--csv", csv.string()};
+        more.insert(more.end(), refused.begin(), refused.end());
+        BacktestProcess run(home.path, RunArgs({"Tbts=1,2,4"}, more));
+        EXPECT_EQ(run.wait(), 1) << refused.back() << ": " << run.err();
+        EXPECT_EQ(ReadAll(csv), "an earlier run's table\n") << refused.back();
+    }
 }
 
 } // namespace

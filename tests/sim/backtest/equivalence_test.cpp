@@ -174,6 +174,22 @@ std::vector<EquivalenceCase> Cases()
     for (std::size_t p = 5; p < 240; p += 11)
         many.missing.insert(p);
     hours("GapsInAStoppedAndAZeroPeriod", std::move(many), {cycle::kStopOpenDraw});
+
+    // A negative and a zero entry on the five-minute lottery, as a settings file can leave them
+    // in the stake box (its key filter does not see a load): the program and the engine book
+    // them alike.
+    for (const auto& [name, entries] : {std::pair{"FiveMinuteNegativeStakeEntry", u"1,-2,4,8"},
+                                        std::pair{"FiveMinuteZeroStakeEntry", u"1,0,2,4"}}) {
+        EquivalenceCase rough{name,
+                              Case(2, 4242, {Kind::Restart, 1},
+                                   [text = Text(entries)](window::Form1& f) {
+                                       f.Tbts.setText(text);
+                                       f.Check3.setValue(0);
+                                   }),
+                              {}};
+        rough.live.periods = 144;
+        cases.push_back(std::move(rough));
+    }
     return cases;
 }
 
