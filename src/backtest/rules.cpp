@@ -154,4 +154,10 @@ std::optional<Decimal> SequenceLowerLimit(const Rules& rules)
     return lower ? std::optional(Decimal::FromInt(*lower)) : std::nullopt;
 }
 
+bool LowerLimitTypedOver(const Rules& rules)
+{
+    const std::optional<Decimal> own = SequenceLowerLimit(rules);
+    return !own || own->compare(rules.lowerLimit) != 0;
+}
+
 } // namespace tessaly::backtest

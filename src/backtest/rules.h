@@ -123,4 +123,8 @@ struct RulesOrError
 /// cost of the whole sequence); none where the window would leave its box as it is.
 [[nodiscard]] std::optional<Decimal> SequenceLowerLimit(const Rules& rules);
 
+/// True when the rules' stop-loss is not the one the window sets by itself for their sequence:
+/// the user typed it over, and a sweep keeps it in every row.
+[[nodiscard]] bool LowerLimitTypedOver(const Rules& rules);
+
 } // namespace tessaly::backtest

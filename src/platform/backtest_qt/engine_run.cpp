@@ -63,6 +63,9 @@ backtest::SweepGrid GridOf(const RunRequest& request, const backtest::Rules& rul
     for (int count : request.sweepDigitCounts)
         grid.digitCounts.push_back(static_cast<std::int16_t>(count));
     grid.refreshPeriods.push_back(rules.refreshPeriod);
+    // The stop-loss box as the window set it follows each row's sequence; one the user typed over
+    // stays in every row.
+    grid.keepLowerLimit = backtest::LowerLimitTypedOver(rules);
     return grid;
 }
 

@@ -389,6 +389,18 @@ TEST(Sweep, OneRowPerGridPointEqualToItsOwnRun)
     }
 }
 
+TEST(Sweep, KeepsAStopLossTypedOverTheOneTheWindowSetForTheSequence)
+{
+    Rules rules = BaseRules();
+    rules.stakeSequence = backtest::SplitStakeSequence(u"1,2,4,8");
+    rules.lowerLimit = backtest::SequenceLowerLimit(rules).value();
+    EXPECT_FALSE(backtest::LowerLimitTypedOver(rules)) << "the window's own figure follows each row";
+    const std::optional<Decimal> typed = rules.lowerLimit.plus(Decimal::FromInt(1));
+    ASSERT_TRUE(typed);
+    rules.lowerLimit = *typed;
+    EXPECT_TRUE(backtest::LowerLimitTypedOver(rules)) << "the user's figure stays in every row";
+}
+
 Text SettingsText(TextView sequence, TextView digits)
 {
     Text text;
