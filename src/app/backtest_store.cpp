@@ -4,6 +4,7 @@
 #include "drawstore/draw_store.h"
 #include "drawstore/fill.h"
 #include "drawstore/issues.h"
+#include "drawstore/replay_draws.h"
 #include "window/catalogue.h"
 
 #include <QDate>
@@ -27,74 +28,26 @@ Date DateOf(QDate date)
 bq::DrawsForRun LoadStoredDraws(const std::filesystem::path& path, std::size_t lottery, const Date& from,
                                 const Date& to, std::size_t history, std::stop_token stop)
 {
-    // A year of a one-minute lottery is half a million draws: every step looks at the stop
-    // between batches of this many.
-    constexpr std::size_t kBetweenStopChecks = 4096;
     bq::DrawsForRun out;
-    const auto stopped = [&out] {
-        out = bq::DrawsForRun{};
-        out.stopped = true;
-        return out;
-    };
     std::string error;
     const auto store = drawstore::DrawStore::Open(path, error);
     if (!store) {
         out.error = QStringLiteral("开奖数据库无法打开: ") + QString::fromStdString(error);
         return out;
     }
-    const window::LotteryRow& row = window::LotteryCatalogue().at(lottery);
-    const std::string feed = ToUtf8(row.feed);
-    // Enough days before the range to hold `history` draws of this lottery.
-    const int daysBack = static_cast<int>(history / static_cast<std::size_t>(row.periodsPerDay)) + 1;
-    const Date firstBefore = AddDays(from, -daysBack), lastBefore = AddDays(from, -1);
-    if (DaysFromCivil(from) > DaysFromCivil(to))
+    drawstore::ReplayDraws read;
+    try {
+        read = drawstore::LoadReplayDraws(*store, window::LotteryCatalogue().at(lottery), from, to, history,
+                                          std::move(stop));
+    } catch (const drawstore::StoreError& damaged) {
+        // A damaged store is said so and replays nothing: never a run over part of its draws.
+        out.error = QString::fromStdString(damaged.what());
         return out;
-    const auto firstIssue = [](const Date& day) { return ToUtf8(drawdata::IssueId(day, 1)); };
-    const auto lastIssue = [&row](const Date& day) {
-        return ToUtf8(drawdata::IssueId(day, row.periodsPerDay));
-    };
-    // A row whose issue is none of this lottery's (or whose digits are not five digits) was
-    // written by something else: it is left out of the run and counted, never replayed.
-    std::size_t oddRows = 0;
-    auto usable = [&](const drawstore::StoredDraw& stored) -> std::optional<backtest::Draw> {
-        // The issue read as the lottery's issue clock names it, which also gives its time.
-        const std::optional<drawstore::IssueSlot> slot = drawstore::ParseIssue(stored.issue, row);
-        if (!slot || stored.digits.size() != 5 ||
-            !std::all_of(stored.digits.begin(), stored.digits.end(),
-                         [](char c) { return c >= '0' && c <= '9'; })) {
-            ++oddRows;
-            return std::nullopt;
-        }
-        backtest::Draw draw;
-        draw.issue = FromUtf8(stored.issue);
-        draw.drawTime = slot->drawTime;
-        for (std::size_t i = 0; i < 5; ++i)
-            draw.digits[i] = static_cast<char16_t>(stored.digits[i]);
-        return draw;
-    };
-    // The stored rows as draws; false when the stop came first.
-    const auto take = [&](const std::vector<drawstore::StoredDraw>& rows, std::vector<backtest::Draw>& into) {
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (i % kBetweenStopChecks == 0 && stop.stop_requested())
-                return false;
-            if (auto draw = usable(rows[i]))
-                into.push_back(std::move(*draw));
-        }
-        return !stop.stop_requested();
-    };
-    if (history > 0) {
-        std::vector<backtest::Draw> earlier;
-        if (!take(store->range(feed, firstIssue(firstBefore), lastIssue(lastBefore), stop), earlier))
-            return stopped();
-        const std::size_t skip = earlier.size() > history ? earlier.size() - history : 0;
-        out.draws.insert(out.draws.end(),
-                         std::make_move_iterator(earlier.begin() + static_cast<std::ptrdiff_t>(skip)),
-                         std::make_move_iterator(earlier.end()));
     }
-    out.historyDraws = out.draws.size();
-    if (!take(store->range(feed, firstIssue(from), lastIssue(to), stop), out.draws))
-        return stopped();
-    out.skippedRows = oddRows;
+    out.draws = std::move(read.draws);
+    out.historyDraws = read.historyDraws;
+    out.skippedRows = read.oddRows;
+    out.stopped = read.stopped;
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include "cli/run_window.h"
 #include "drawdata/issue_clock.h"
 #include "drawstore/issues.h"
+#include "drawstore/replay_draws.h"
 #include "platform/charts/from_engine.h"
 #include "platform/charts/png.h"
 #include "platform/fs/disk_files.h"
@@ -36,24 +37,6 @@ using Json = nlohmann::json;
 
 // The statistics count at most this many draws back; the history before the range holds no more.
 constexpr std::size_t kMostHistory = analysis::kMaxHistoryLines;
-
-/// A stored draw as the replay takes it, timed by its issue as the 回测 window times it: the time
-/// the service stored beside it (a few seconds off the period's end, by its own clock) would move
-/// the pick's reseed and so every seed's ledger.
-std::optional<backtest::Draw> ToEngineDraw(const drawstore::StoredDraw& stored,
-                                           const window::LotteryRow& lottery)
-{
-    const std::optional<drawstore::IssueSlot> slot = drawstore::ParseIssue(stored.issue, lottery);
-    if (!slot || stored.digits.size() != 5 ||
-        !std::all_of(stored.digits.begin(), stored.digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    backtest::Draw draw;
-    draw.issue = FromUtf8(stored.issue);
-    draw.drawTime = slot->drawTime;
-    for (std::size_t i = 0; i < 5; ++i)
-        draw.digits[i] = static_cast<char16_t>(stored.digits[i]);
-    return draw;
-}
 
 /// The problem a replay has with rules the window holds, or none: the single run and every
 /// point of a sweep are refused alike.
@@ -233,24 +216,10 @@ int RunBacktest(const Options& o, const drawstore::DrawStore& store, std::ostrea
     const std::string feed = ToUtf8(lottery.feed);
     const std::string first = ToUtf8(drawdata::IssueId(*o.from, 1));
     const std::string last = ToUtf8(drawdata::IssueId(*o.to, lottery.periodsPerDay));
-    // The history before the range: as many days back as the longest window of draws counted needs.
-    const int daysBack = static_cast<int>((kMostHistory + lottery.periodsPerDay - 1) / lottery.periodsPerDay);
-    const std::string historyFrom = ToUtf8(drawdata::IssueId(AddDays(*o.from, -daysBack), 1));
 
-    std::vector<backtest::Draw> draws;
-    std::size_t history = 0;
-    for (const drawstore::StoredDraw& stored : store.range(feed, historyFrom, last)) {
-        const auto draw = ToEngineDraw(stored, lottery);
-        if (!draw)
-            continue;
-        draws.push_back(*draw);
-        if (stored.issue < first)
-            ++history;
-    }
-    if (history > kMostHistory) {
-        draws.erase(draws.begin(), draws.begin() + static_cast<std::ptrdiff_t>(history - kMostHistory));
-        history = kMostHistory;
-    }
+    drawstore::ReplayDraws read = drawstore::LoadReplayDraws(store, lottery, *o.from, *o.to, kMostHistory);
+    std::vector<backtest::Draw>& draws = read.draws;
+    const std::size_t history = read.historyDraws;
     if (draws.size() == history) {
         err << "zephrin-backtest: the store holds no draws of " << ToUtf8(lottery.displayName) << " from "
             << first << " to " << last << "; fill it with zephrin-backtest fetch or import\n";

@@ -596,7 +596,7 @@ TEST(JobThreads, TheirEndStopsAndWaitsForTheJobsStillRunning)
 
 // A store written before rows were checked may hold a row that is no issue of the lottery, one
 // that sorts inside the range: it is left out and counted, and the run goes on.
-TEST(LoadStoredDraws, LeavesOutAndCountsARowThatIsNoDraw)
+TEST(LoadStoredDraws, LeavesOutAndCountsARowOfAnotherLotteryAndCallsABrokenRowDamage)
 {
     const auto dir =
         std::filesystem::temp_directory_path() / ("tessaly-odd-rows-" + std::to_string(::getpid()));
@@ -611,17 +611,28 @@ TEST(LoadStoredDraws, LeavesOutAndCountsARowThatIsNoDraw)
         " PRIMARY KEY (feed, issue)) WITHOUT ROWID;"
         "PRAGMA user_version = 1;"
         "INSERT INTO draws VALUES ('/HN60.json', '20261220-0001', '2026-12-20 00:01:00', '12345', 't'),"
-        " ('/HN60.json', '20261220-0001x', '2026-12-20 00:01:30', '12345', 't'),"
-        " ('/HN60.json', '20261220-0002', '2026-12-20 00:02:00', '1234a', 't'),"
+        " ('/HN60.json', '20261220-1441', '2026-12-21 00:01:00', '12345', 't'),"
         " ('/HN60.json', '20261220-0003', '2026-12-20 00:03:00', '54321', 't');";
     ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
-    const auto loaded = app::LoadStoredDraws(path, 0, Date{2026, 12, 20}, Date{2026, 12, 20}, 10);
+    // A well-formed issue past the lottery's last period of the day is no draw of it: read with a
+    // range of two days, it is left out and counted.
+    const auto loaded = app::LoadStoredDraws(path, 0, Date{2026, 12, 20}, Date{2026, 12, 21}, 10);
     EXPECT_TRUE(loaded.error.isEmpty()) << loaded.error.toStdString();
     ASSERT_EQ(loaded.draws.size(), 2u);
     EXPECT_EQ(loaded.draws[0].issue, u"20261220-0001");
     EXPECT_EQ(loaded.draws[1].issue, u"20261220-0003");
-    EXPECT_EQ(loaded.skippedRows, 2u);
+    EXPECT_EQ(loaded.skippedRows, 1u);
+    // A row no write of ours could make is damage: said so, and nothing replayed.
+    ASSERT_EQ(sqlite3_exec(db,
+                           "INSERT INTO draws VALUES ('/HN60.json', '20261220-0002', '2026-12-20 00:02:00',"
+                           " '1234a', 't');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    const auto damaged = app::LoadStoredDraws(path, 0, Date{2026, 12, 20}, Date{2026, 12, 20}, 10);
+    EXPECT_TRUE(damaged.error.contains(QStringLiteral("damaged"))) << damaged.error.toStdString();
+    EXPECT_TRUE(damaged.draws.empty());
     std::filesystem::remove_all(dir);
 }
 
