@@ -7,8 +7,8 @@
 //   by its window class and title.
 // The fail-safe corner needs nothing of the platform: it is read from the pointer's position.
 
+#include "platform/stop_key.h"
 #include "platform/window_probe.h"
-#include "safety/stop_key.h"
 
 #include <memory>
 #include <optional>
@@ -27,7 +27,7 @@ struct HotKeyChord
 };
 std::optional<HotKeyChord> ParseHotKeyChord(const std::string& text);
 
-class Win32StopKey final : public safety::StopKey
+class Win32StopKey final : public StopKey
 {
 public:
     struct Opened

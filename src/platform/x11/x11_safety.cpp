@@ -1,7 +1,7 @@
 #include "platform/x11/x11_safety.h"
 
+#include "platform/stop_chord.h"
 #include "platform/x11/x11_error_trap.h"
-#include "safety/stop_chord.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -27,13 +27,12 @@ struct Chord
 
 std::optional<Chord> ParseChord(const std::string& text)
 {
-    const auto read = safety::ParseStopChord(text);
+    const auto read = ParseStopChord(text);
     if (!read)
         return std::nullopt;
     Chord chord;
-    for (const auto& [modifier, mask] :
-         {std::pair{safety::kStopCtrl, ControlMask}, std::pair{safety::kStopAlt, Mod1Mask},
-          std::pair{safety::kStopShift, ShiftMask}, std::pair{safety::kStopSuper, Mod4Mask}}) {
+    for (const auto& [modifier, mask] : {std::pair{kStopCtrl, ControlMask}, std::pair{kStopAlt, Mod1Mask},
+                                         std::pair{kStopShift, ShiftMask}, std::pair{kStopSuper, Mod4Mask}}) {
         if (read->modifiers & modifier)
             chord.modifiers |= mask;
     }
@@ -95,7 +94,7 @@ X11StopKey::Opened X11StopKey::Open(const std::string& chordText, const char* di
 {
     const auto chord = ParseChord(chordText);
     if (!chord)
-        return {nullptr, safety::StopChordUnknown(chordText)};
+        return {nullptr, StopChordUnknown(chordText)};
     Display* d = Connect(displayName);
     if (d == nullptr)
         return {nullptr, "无法连接图形显示，紧急停止键不可用。"};
@@ -112,7 +111,7 @@ X11StopKey::Opened X11StopKey::Open(const std::string& chordText, const char* di
         XGrabKey(d, keycode, chord->modifiers | locks, root, False, GrabModeAsync, GrabModeAsync);
     if (trap.failed()) {
         XCloseDisplay(d);
-        return {nullptr, safety::StopChordTaken(chordText)};
+        return {nullptr, StopChordTaken(chordText)};
     }
     return {std::unique_ptr<X11StopKey>(new X11StopKey(d, keycode)), {}};
 }

@@ -8,8 +8,8 @@
 // - the dry run's marks: a small override-redirect window with the step's number, drawn at once.
 
 #include "platform/marker.h"
+#include "platform/stop_key.h"
 #include "platform/window_probe.h"
-#include "safety/stop_key.h"
 
 #include <memory>
 #include <string>
@@ -18,7 +18,7 @@ struct _XDisplay;
 
 namespace tessaly::platform::x11 {
 
-class X11StopKey final : public safety::StopKey
+class X11StopKey final : public StopKey
 {
 public:
     struct Opened

@@ -8,12 +8,12 @@
 
 #include <functional>
 
-namespace tessaly::safety {
+namespace tessaly::platform {
 
-class StopKey : public platform::StopSignal
+class StopKey : public StopSignal
 {
 public:
-    bool sleepUnlessStopped(platform::EventLoop& loop, int ms) final;
+    bool sleepUnlessStopped(EventLoop& loop, int ms) final;
     bool takeRequest() final;
     void setHandler(std::function<void()> handler) final { handler_ = std::move(handler); }
 
@@ -31,4 +31,4 @@ private:
     std::function<void()> handler_;
 };
 
-} // namespace tessaly::safety
+} // namespace tessaly::platform

@@ -1,10 +1,10 @@
-#include "safety/stop_key.h"
+#include "platform/stop_key.h"
 
 #include <chrono>
 
-namespace tessaly::safety {
+namespace tessaly::platform {
 
-bool StopKey::sleepUnlessStopped(platform::EventLoop&, int ms)
+bool StopKey::sleepUnlessStopped(EventLoop&, int ms)
 {
     // The wait is the key's, not the loop's: no other event runs while it sleeps.
     using Clock = std::chrono::steady_clock;
@@ -38,4 +38,4 @@ void StopKey::pressed()
         handler_();
 }
 
-} // namespace tessaly::safety
+} // namespace tessaly::platform

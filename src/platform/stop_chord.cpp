@@ -1,10 +1,10 @@
-#include "safety/stop_chord.h"
+#include "platform/stop_chord.h"
 
 #include <cctype>
 #include <sstream>
 #include <vector>
 
-namespace tessaly::safety {
+namespace tessaly::platform {
 
 std::optional<StopChord> ParseStopChord(const std::string& text)
 {
@@ -46,4 +46,4 @@ std::string StopChordTaken(const std::string& text)
     return "紧急停止键 " + text + " 已被其它程序占用。";
 }
 
-} // namespace tessaly::safety
+} // namespace tessaly::platform

@@ -1,11 +1,11 @@
 // The stop hot key's chord as zephrin.ini writes it, read the same for every desktop: the
 // modifiers in any letter case and under both their names, the key's name as written (each
 // desktop knows its own key names), and none for a chord with an unknown modifier or no key.
-#include "safety/stop_chord.h"
+#include "platform/stop_chord.h"
 
 #include <gtest/gtest.h>
 
-namespace tessaly::safety {
+namespace tessaly::platform {
 namespace {
 
 TEST(StopChord, ModifiersAndTheKeyAreReadFromTheWrittenChord)
@@ -37,4 +37,4 @@ TEST(StopChord, ModifiersAndTheKeyAreReadFromTheWrittenChord)
 }
 
 } // namespace
-} // namespace tessaly::safety
+} // namespace tessaly::platform

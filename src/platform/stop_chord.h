@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace tessaly::safety {
+namespace tessaly::platform {
 
 /// The modifiers of a chord, one bit each.
 enum StopModifier : unsigned int
@@ -34,4 +34,4 @@ std::string StopChordUnknown(const std::string& text);
 /// The user's words for a chord another program holds already.
 std::string StopChordTaken(const std::string& text);
 
-} // namespace tessaly::safety
+} // namespace tessaly::platform

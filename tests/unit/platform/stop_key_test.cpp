@@ -3,14 +3,14 @@
 // handler; the entry's wait ends at a press already there or one that arrives while it sleeps,
 // and lasts its whole time without one.
 #include "platform/sim/sim_platform.h"
-#include "safety/stop_key.h"
+#include "platform/stop_key.h"
 
 #include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
 
-namespace tessaly::safety {
+namespace tessaly::platform {
 namespace {
 
 /// Its sleeps are short: a desktop's wait may also end early, for something that is no press.
@@ -89,4 +89,4 @@ TEST(StopKey, TheEntrysWaitEndsAtAPressAndLeavesItForTheEntry)
 }
 
 } // namespace
-} // namespace tessaly::safety
+} // namespace tessaly::platform
