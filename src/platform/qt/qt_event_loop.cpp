@@ -3,23 +3,20 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 namespace tessaly::platform::qt {
 
-struct QtEventLoop::Slot
+QtEventLoop::QtEventLoop()
+    : wake_(new QTimer(&context_)),
+      core_([] { return QDateTime::currentMSecsSinceEpoch(); }, [this] { arm(); })
 {
-    Timer* timer = nullptr;
-    QTimer* qtimer = nullptr;
-    bool running = false;
-    bool missed = false;
-    bool catchUp = false; // the next fire is the late tick of a held handler
-    int phaseMs = QtEventLoop::kPhaseMs;
-    std::int64_t dueMs = 0;
-};
-
-QtEventLoop::QtEventLoop() = default;
+    wake_->setTimerType(Qt::PreciseTimer);
+    wake_->setSingleShot(true);
+    QObject::connect(wake_, &QTimer::timeout, &context_, [this] { core_.runDue(); });
+}
 
 QtEventLoop::~QtEventLoop() = default;
 
@@ -30,64 +27,20 @@ std::int64_t QtEventLoop::NextDue(std::int64_t nowMs, int intervalMs, int phaseM
 
 void QtEventLoop::addTimer(Timer& timer)
 {
-    auto slot = std::make_unique<Slot>();
-    slot->timer = &timer;
-    slot->phaseMs = kPhaseMs + kPhaseStepMs * static_cast<int>(slots_.size());
-    slot->qtimer = new QTimer(&context_);
-    slot->qtimer->setTimerType(Qt::PreciseTimer);
-    slot->qtimer->setSingleShot(true);
-    Slot* raw = slot.get();
-    QObject::connect(slot->qtimer, &QTimer::timeout, &context_, [this, raw] { fire(*raw); });
-    // The listener holds the loop only weakly: a timer switched after the loop is gone (either
-    // may be destroyed first) calls into nothing.
-    timer.setRestartListener([loop = std::weak_ptr<QtEventLoop*>(self_), raw] {
-        if (const auto alive = loop.lock())
-            (*alive)->schedule(*raw);
-    });
-    slots_.push_back(std::move(slot));
-    schedule(*raw);
+    core_.add(timer);
 }
 
-void QtEventLoop::schedule(Slot& slot)
+void QtEventLoop::arm()
 {
-    slot.qtimer->stop();
-    if (!slot.timer->enabled() || slot.timer->interval() <= 0)
-        return;
-    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
-    slot.dueMs = NextDue(now, slot.timer->interval(), slot.phaseMs);
-    slot.qtimer->start(static_cast<int>(slot.dueMs - now));
-}
-
-void QtEventLoop::fire(Slot& slot)
-{
-    // A handler that lets events run never sees its own timer again until it has returned; a
-    // tick that fell due meanwhile is delivered once, right after it returns.
-    if (slot.running) {
-        slot.missed = true;
+    const auto next = core_.nextDueMs();
+    if (!next) {
+        wake_->stop();
         return;
     }
-    // Early by the clock (timer slack, or the wall clock stepped back): wait for the due time.
-    if (const std::int64_t now = QDateTime::currentMSecsSinceEpoch(); !slot.catchUp && now < slot.dueMs) {
-        if (slot.dueMs - now > slot.timer->interval())
-            schedule(slot); // the clock went back by more than an interval: plan from now
-        else
-            slot.qtimer->start(static_cast<int>(slot.dueMs - now));
-        return;
-    }
-    slot.catchUp = false;
-    // The next tick is planned before the handler runs, as the phase demands: when the handler
-    // holds the thread past it, that one tick arrives late, once, and the phase goes on from there.
-    schedule(slot);
-    slot.running = true;
-    slot.timer->tick();
-    slot.running = false;
-    if (slot.missed) {
-        slot.missed = false;
-        if (slot.timer->enabled() && slot.timer->interval() > 0) {
-            slot.catchUp = true;
-            slot.qtimer->start(0);
-        }
-    }
+    const std::int64_t inMs = *next - QDateTime::currentMSecsSinceEpoch();
+    // Restarted also from inside a tick, so that a handler that lets events run gets the ticks
+    // of the other timers, and its own missed one is seen.
+    wake_->start(static_cast<int>(std::clamp<std::int64_t>(inMs, 0, 24 * 3600 * 1000)));
 }
 
 void QtEventLoop::sleep(int ms)

@@ -1,14 +1,15 @@
 #pragma once
-// The window's thread on Qt: the model's timers on precise toolkit timers, phase-aligned a
-// little after the wall-clock second; waits that block without running events; the toolkit's
-// own event processing.
+// The window's thread on Qt: the model's timers on one precise toolkit timer, armed for the next
+// due moment of the loop's tick policy (platform/timer_core.h: phase-aligned a little after the
+// wall-clock second, no re-entry, one late tick, the clock set back); waits that block without
+// running events; the toolkit's own event processing.
 
 #include "platform/eventloop.h"
+#include "platform/timer_core.h"
 
 #include <QObject>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 class QTimer;
 
@@ -17,15 +18,10 @@ namespace tessaly::platform::qt {
 class QtEventLoop final : public EventLoop
 {
 public:
-    /// Ticks fall a few milliseconds after the wall-clock second (and after every multiple of
-    /// the interval from there). The first timer handed over (the cycle loop) comes kPhaseMs
-    /// after the second, each further one kPhaseStepMs later, so timers that fall due in the
-    /// same second never tie: the cycle loop's marks and the bet trigger run before the status
-    /// line, whose 50 ms pause (300 ms while a draw is due) would otherwise delay them. A tick
-    /// that Qt delivers early is put back to its due time, so a small phase never lands in the
-    /// previous second.
-    static constexpr int kPhaseMs = 3;
-    static constexpr int kPhaseStepMs = 4;
+    /// The tick policy's phases: the first timer handed over comes kPhaseMs after the second,
+    /// each further one kPhaseStepMs later.
+    static constexpr int kPhaseMs = TimerCore::kPhaseMs;
+    static constexpr int kPhaseStepMs = TimerCore::kPhaseStepMs;
 
     QtEventLoop();
     ~QtEventLoop() override;
@@ -44,13 +40,11 @@ public:
     std::int64_t sleptMs() const { return sleptMs_; }
 
 private:
-    struct Slot;
-    void schedule(Slot& slot);
-    void fire(Slot& slot);
+    void arm();
 
     QObject context_;
-    std::shared_ptr<QtEventLoop*> self_ = std::make_shared<QtEventLoop*>(this);
-    std::vector<std::unique_ptr<Slot>> slots_;
+    QTimer* wake_ = nullptr; // owned by context_
+    TimerCore core_;
     std::int64_t sleptMs_ = 0;
 };
 

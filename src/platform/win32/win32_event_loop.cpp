@@ -8,7 +8,6 @@ namespace tessaly::platform::win32 {
 namespace {
 // Windows 10 1803 and later; the headers of older SDKs do not name it.
 constexpr DWORD kCreateWaitableTimerHighResolution = 0x00000002;
-constexpr std::int64_t kOff = -1;
 // Posted to the loop's window by the thread that waits for the next due tick.
 constexpr UINT kWakeMessage = WM_APP + 1;
 constexpr wchar_t kWindowClass[] = L"TessalyLoopWake";
@@ -24,26 +23,17 @@ LRESULT CALLBACK WakeWindow::Proc(HWND window, UINT message, WPARAM w, LPARAM l)
     auto* loop = reinterpret_cast<Win32EventLoop*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (loop && message == kWakeMessage) {
         // Also inside a modal loop that is not ours (a dialog's, a menu's, a window drag).
-        loop->runDue();
+        loop->core_.runDue();
         return 0;
     }
     if (loop && message == WM_TIMECHANGE) {
-        loop->replanAll();
+        loop->core_.replanAll();
         return 0;
     }
     return DefWindowProcW(window, message, w, l);
 }
 
-struct Win32EventLoop::Slot
-{
-    Timer* timer = nullptr;
-    int phaseMs = kPhaseMs;
-    std::int64_t dueMs = kOff; // kOff: not counting (disabled, or its handler runs)
-    bool running = false;
-    bool missed = false;
-};
-
-Win32EventLoop::Win32EventLoop()
+Win32EventLoop::Win32EventLoop() : core_([] { return EpochMs(); }, [this] { armWakeUp(); })
 {
     waitable_ =
         CreateWaitableTimerExW(nullptr, nullptr, kCreateWaitableTimerHighResolution, TIMER_ALL_ACCESS);
@@ -80,8 +70,6 @@ Win32EventLoop::Win32EventLoop()
 
 Win32EventLoop::~Win32EventLoop()
 {
-    for (auto& slot : slots_)
-        slot->timer->setRestartListener(nullptr);
     SetEvent(stop_);
     if (waiter_.joinable())
         waiter_.join();
@@ -103,84 +91,22 @@ std::int64_t Win32EventLoop::NextDue(std::int64_t nowMs, int intervalMs, int pha
 
 void Win32EventLoop::addTimer(Timer& timer)
 {
-    auto slot = std::make_unique<Slot>();
-    slot->timer = &timer;
-    slot->phaseMs = kPhaseMs + kPhaseStepMs * static_cast<int>(slots_.size());
-    Slot* raw = slot.get();
-    timer.setRestartListener([this, raw] { schedule(*raw); });
-    slots_.push_back(std::move(slot));
-    schedule(*raw);
-}
-
-void Win32EventLoop::schedule(Slot& slot)
-{
-    slot.dueMs = kOff;
-    if (slot.timer->enabled() && slot.timer->interval() > 0)
-        slot.dueMs = NextDue(EpochMs(), slot.timer->interval(), slot.phaseMs);
-    armWakeUp();
+    core_.add(timer);
 }
 
 void Win32EventLoop::armWakeUp()
 {
-    std::int64_t next = kOff;
-    for (const auto& slot : slots_)
-        if (slot->dueMs != kOff && (next == kOff || slot->dueMs < next))
-            next = slot->dueMs;
-    if (next == kOff || holds_ > 0 || !waitable_) { // a held loop wakes again at the release
-        if (waitable_)
-            CancelWaitableTimer(waitable_);
+    if (!waitable_)
+        return;
+    const auto next = core_.nextDueMs();
+    if (!next) { // none counts, or a held loop: it wakes again at the release
+        CancelWaitableTimer(waitable_);
         return;
     }
-    const std::int64_t inMs = next - EpochMs();
+    const std::int64_t inMs = *next - EpochMs();
     LARGE_INTEGER due{};
     due.QuadPart = -(inMs > 0 ? inMs * 10000 : 1); // relative, in 100 ns units
     SetWaitableTimer(waitable_, &due, 0, nullptr, nullptr, FALSE);
-}
-
-void Win32EventLoop::replanAll()
-{
-    for (auto& slot : slots_)
-        if (slot->dueMs != kOff && !slot->running)
-            schedule(*slot);
-    armWakeUp();
-}
-
-void Win32EventLoop::runDue()
-{
-    if (holds_ > 0)
-        return;
-    // A wall clock set back (a resync) would leave every due time far ahead: planned again from
-    // now, as the Qt loop does, when one lies more than its interval ahead.
-    const std::int64_t now = EpochMs();
-    for (auto& slot : slots_)
-        if (slot->dueMs > 0 && slot->dueMs - now > slot->timer->interval() + slot->phaseMs)
-            schedule(*slot);
-    // By index: a handler may hand over further timers.
-    for (std::size_t i = 0; i < slots_.size(); ++i) {
-        Slot& slot = *slots_[i];
-        if (slot.dueMs == kOff || EpochMs() < slot.dueMs)
-            continue;
-        // A handler that lets events run never sees its own timer again until it has returned;
-        // a tick that fell due meanwhile is delivered once, right after it returns.
-        if (slot.running) {
-            slot.missed = true;
-            slot.dueMs = kOff;
-            continue;
-        }
-        // The next tick is planned before the handler runs, as the phase demands.
-        schedule(slot);
-        slot.running = true;
-        slot.timer->tick();
-        slot.running = false;
-        if (slot.missed) {
-            slot.missed = false;
-            if (slot.timer->enabled() && slot.timer->interval() > 0)
-                slot.dueMs = 0; // at once; the phase goes on from there
-        }
-        if (holds_ > 0)
-            break;
-    }
-    armWakeUp();
 }
 
 void Win32EventLoop::runPosted()
@@ -223,7 +149,7 @@ void Win32EventLoop::pumpEvents()
 {
     dispatchMessages();
     runPosted();
-    runDue();
+    core_.runDue();
 }
 
 void Win32EventLoop::post(std::function<void()> event)
@@ -242,7 +168,7 @@ int Win32EventLoop::run()
         if (!dispatchMessages())
             break;
         runPosted();
-        runDue();
+        core_.runDue();
         if (quit_)
             break;
         // The due ticks arrive as a message from the waiting thread (without one, from the
@@ -259,17 +185,6 @@ void Win32EventLoop::quit(int code)
     quitCode_ = code;
     quit_ = true;
     SetEvent(wake_);
-}
-
-void Win32EventLoop::hold()
-{
-    ++holds_;
-}
-
-void Win32EventLoop::release()
-{
-    if (holds_ > 0 && --holds_ == 0)
-        armWakeUp();
 }
 
 } // namespace tessaly::platform::win32
