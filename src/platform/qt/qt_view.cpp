@@ -2,6 +2,7 @@
 
 #include "platform/qt/qt_convert.h"
 #include "platform/qt/qt_layout.h"
+#include "window/paint.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -229,46 +230,24 @@ private:
     window::Shape& shape_;
 };
 
-QString PickFamily()
+/// The window's faces among the toolkit's families.
+window::Faces PickFaces()
 {
     const QStringList families = QFontDatabase::families();
-    for (const char* candidate :
-         {"宋体", "SimSun", "NSimSun", "WenQuanYi Zen Hei", "Noto Sans CJK SC", "Noto Serif CJK SC"}) {
-        const QString name = QString::fromUtf8(candidate);
-        if (families.contains(name))
-            return name;
-    }
-    return QFont().family();
+    return window::PickFaces([&](TextView name) { return families.contains(ToQString(name)); },
+                             FromQString(QFont().family()));
 }
 
-QString PickKaiFamily(const QString& fallback)
+/// The backdrop tile as the toolkit's picture.
+QPixmap BackdropPixmap()
 {
-    const QStringList families = QFontDatabase::families();
-    for (const char* candidate : {"楷体", "KaiTi", "AR PL UKai CN"}) {
-        const QString name = QString::fromUtf8(candidate);
-        if (families.contains(name))
-            return name;
-    }
-    return fallback;
-}
-
-QPixmap MakeBackdropTile()
-{
-    // A light pattern of our own, 100 x 100 pixels: pale paper with a faint lattice.
-    QImage image(100, 100, QImage::Format_RGB888);
-    image.fill(QColor(250, 246, 232));
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(234, 224, 196), 1));
-    for (int i = -100; i < 100; i += 25) {
-        p.drawLine(i, 0, i + 100, 100);
-        p.drawLine(i + 100, 0, i, 100);
-    }
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(226, 232, 214));
-    for (int y = 0; y < 100; y += 50)
-        for (int x = 0; x < 100; x += 50)
-            p.drawEllipse(QPointF(x + 12.5, y + 12.5), 3, 3);
+    const window::Tile& tile = window::StakeBoxBackdrop();
+    QImage image(tile.width, tile.height, QImage::Format_RGB888);
+    for (int y = 0; y < tile.height; ++y)
+        for (int x = 0; x < tile.width; ++x) {
+            const window::Rgb c = tile.at(x, y);
+            image.setPixelColor(x, y, QColor(c.r, c.g, c.b));
+        }
     return QPixmap::fromImage(image);
 }
 
@@ -1053,8 +1032,9 @@ constexpr std::array<MakeBinding, 9> kBindings = {
 
 QtView::QtView(window::Form1& form) : form_(form)
 {
-    family_ = PickFamily();
-    kaiFamily_ = PickKaiFamily(family_);
+    const window::Faces faces = PickFaces();
+    family_ = ToQString(faces.window);
+    kaiFamily_ = ToQString(faces.kai);
     build();
     form_.forEachControl([this](Control& c) { c.setObserver(this); });
     form_.forEachControl([this](Control& c) { sync(c); });
@@ -1146,27 +1126,14 @@ void QtView::adopt(std::unique_ptr<ControlBinding> binding)
 
 void QtView::controlChanged(Control& control)
 {
-    if (dirtySet_.insert(&control).second)
-        dirty_.push_back(&control);
-    scheduleFlush();
-}
-
-void QtView::scheduleFlush()
-{
-    if (flushQueued_)
-        return;
-    flushQueued_ = true;
-    QTimer::singleShot(0, this, [this] { flush(); });
+    refresh_.add(control);
+    if (refresh_.takeFlushRequest())
+        QTimer::singleShot(0, this, [this] { flush(); });
 }
 
 void QtView::flush()
 {
-    flushQueued_ = false;
-    std::vector<Control*> work;
-    work.swap(dirty_);
-    dirtySet_.clear();
-    for (Control* control : work)
-        sync(*control);
+    refresh_.flush([this](Control& control) { sync(control); });
 }
 
 void QtView::sync(Control& control)
@@ -1181,7 +1148,7 @@ bool QtView::attachStakeBoxBackdrop()
     auto* edit = qobject_cast<QPlainTextEdit*>(widgetOf(form_.Tbts));
     if (!edit)
         return false;
-    static const QPixmap tile = MakeBackdropTile();
+    static const QPixmap tile = BackdropPixmap();
     QPalette palette = edit->viewport()->palette();
     palette.setBrush(QPalette::Base, QBrush(tile));
     edit->viewport()->setPalette(palette);

@@ -5,6 +5,7 @@
 // and pointer moves reach the controls' events). It holds no rule of the program.
 
 #include "window/form1.h"
+#include "window/refresh_queue.h"
 
 #include <QObject>
 #include <QWidget>
@@ -50,7 +51,6 @@ private:
     void create(window::Control& control);
     void adopt(std::unique_ptr<ControlBinding> binding);
     void sync(window::Control& control);
-    void scheduleFlush();
 
     window::Form1& form_;
     QWidget* main_ = nullptr;
@@ -59,9 +59,7 @@ private:
     std::unordered_map<const window::Control*, std::unique_ptr<ControlBinding>> bindings_;
     /// The widgets whose events belong to a control (its widget, a scroll area's viewport).
     std::unordered_map<const QObject*, ControlBinding*> watched_;
-    std::vector<window::Control*> dirty_;
-    std::unordered_set<const window::Control*> dirtySet_;
-    bool flushQueued_ = false;
+    window::RefreshQueue refresh_;
 };
 
 } // namespace tessaly::platform::qt

@@ -3,6 +3,7 @@
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_text.h"
 #include "window/layout.h"
+#include "window/paint.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,9 +95,9 @@ int CALLBACK CollectFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPAR
     return 1;
 }
 
-/// 宋体 (SimSun) where the system has it, else the first installed family with the simplified
-/// Chinese character set; the system's dialog face when there is none.
-std::wstring PickFamily(const std::vector<const wchar_t*>& wanted, bool anyCjk)
+/// The window's faces among the installed families; the first family with the simplified Chinese
+/// character set where none of the list is installed, the system's dialog face where none has it.
+window::Faces PickFaces()
 {
     FamilySearch search;
     HDC dc = GetDC(nullptr);
@@ -108,49 +109,32 @@ std::wstring PickFamily(const std::vector<const wchar_t*>& wanted, bool anyCjk)
     FamilySearch chinese;
     EnumFontFamiliesExW(dc, &gb, &CollectFamily, reinterpret_cast<LPARAM>(&chinese), 0);
     ReleaseDC(nullptr, dc);
-    for (const wchar_t* name : wanted) {
-        if (std::find(search.names.begin(), search.names.end(), name) != search.names.end())
-            return name;
-    }
-    if (anyCjk && !chinese.names.empty())
-        return chinese.names.front();
-    return anyCjk ? L"MS Shell Dlg" : L"";
+    const std::wstring fallback = chinese.names.empty() ? L"MS Shell Dlg" : chinese.names.front();
+    return window::PickFaces(
+        [&](TextView name) {
+            return std::find(search.names.begin(), search.names.end(), Wide(name)) != search.names.end();
+        },
+        FromWide(fallback));
 }
 
-/// The stake box's backdrop: a light pattern of our own, 100 x 100 pixels of pale paper with a
-/// faint lattice and dots.
+/// The stake box's backdrop tile as a pattern brush.
 HBRUSH MakeBackdropBrush()
 {
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 100, 100);
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-    RECT all{0, 0, 100, 100};
-    HBRUSH paper = CreateSolidBrush(RGB(250, 246, 232));
-    FillRect(dc, &all, paper);
-    DeleteObject(paper);
-    HPEN line = CreatePen(PS_SOLID, 1, RGB(234, 224, 196));
-    HGDIOBJ oldPen = SelectObject(dc, line);
-    for (int i = -100; i < 100; i += 25) {
-        MoveToEx(dc, i, 0, nullptr);
-        LineTo(dc, i + 100, 100);
-        MoveToEx(dc, i + 100, 0, nullptr);
-        LineTo(dc, i, 100);
-    }
-    SelectObject(dc, oldPen);
-    DeleteObject(line);
-    HBRUSH dot = CreateSolidBrush(RGB(226, 232, 214));
-    HGDIOBJ oldBrush = SelectObject(dc, dot);
-    HGDIOBJ nullPen = SelectObject(dc, GetStockObject(NULL_PEN));
-    for (int y = 0; y < 100; y += 50)
-        for (int x = 0; x < 100; x += 50)
-            Ellipse(dc, x + 10, y + 10, x + 16, y + 16);
-    SelectObject(dc, nullPen);
-    SelectObject(dc, oldBrush);
-    DeleteObject(dot);
-    SelectObject(dc, oldBitmap);
-    DeleteDC(dc);
+    const window::Tile& tile = window::StakeBoxBackdrop();
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = tile.width;
+    info.bmiHeader.biHeight = -tile.height; // top-down, as the tile's rows
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap)
+        return nullptr;
+    auto* pixel = static_cast<DWORD*>(bits);
+    for (const window::Rgb& c : tile.pixels)
+        *pixel++ = (DWORD{c.r} << 16) | (DWORD{c.g} << 8) | DWORD{c.b};
     HBRUSH brush = CreatePatternBrush(bitmap);
     DeleteObject(bitmap); // the brush keeps its own copy
     return brush;
@@ -1113,10 +1097,9 @@ Win32View::Win32View(window::Form1& form) : form_(form)
     wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
     wc.lpszClassName = kMainClass;
     RegisterClassExW(&wc); // fails harmlessly when a view was made before
-    family_ = PickFamily({L"宋体", L"SimSun", L"NSimSun"}, true);
-    kaiFamily_ = PickFamily({L"楷体", L"KaiTi", L"AR PL UKai CN"}, false);
-    if (kaiFamily_.empty())
-        kaiFamily_ = family_;
+    const window::Faces faces = PickFaces();
+    family_ = Wide(faces.window);
+    kaiFamily_ = Wide(faces.kai);
     build();
     form_.forEachControl([this](Control& c) { c.setObserver(this); });
     form_.forEachControl([this](Control& c) { sync(c); });
@@ -1289,22 +1272,14 @@ window::Control* Win32View::controlOf(void* hwnd) const
 
 void Win32View::controlChanged(Control& control)
 {
-    if (dirtySet_.insert(&control).second)
-        dirty_.push_back(&control);
-    if (!flushQueued_ && main_) {
-        flushQueued_ = true;
+    refresh_.add(control);
+    if (main_ && refresh_.takeFlushRequest())
         PostMessageW(static_cast<HWND>(main_), kFlushMessage, 0, 0);
-    }
 }
 
 void Win32View::flush()
 {
-    flushQueued_ = false;
-    std::vector<Control*> work;
-    work.swap(dirty_);
-    dirtySet_.clear();
-    for (Control* control : work)
-        sync(*control);
+    refresh_.flush([this](Control& control) { sync(control); });
 }
 
 Win32View::Size Win32View::modelSize() const

@@ -8,6 +8,7 @@
 // pointer moves reach the controls' events. It holds no rule of the program.
 
 #include "window/form1.h"
+#include "window/refresh_queue.h"
 
 #include <memory>
 #include <string>
@@ -79,9 +80,7 @@ private:
     void* backdrop_ = nullptr;                      // HBRUSH of the stake box's tiles
     std::unordered_map<const window::Control*, std::unique_ptr<Win32Binding>> bindings_;
     std::unordered_map<void*, Win32Binding*> byHandle_;
-    std::vector<window::Control*> dirty_;
-    std::unordered_set<const window::Control*> dirtySet_;
-    bool flushQueued_ = false;
+    window::RefreshQueue refresh_;
     bool windowDoubleClicked_ = false;
 };
 
