@@ -1,24 +1,30 @@
 #include "window/refresh_queue.h"
 
+#include "window/form1.h"
+
 namespace tessaly::window {
 
-void RefreshQueue::add(Control& control)
+void RefreshQueue::observe(Form1& form)
+{
+    form.forEachControl([this](Control& c) { c.setObserver(this); });
+}
+
+void RefreshQueue::forget(Form1& form)
+{
+    form.forEachControl([](Control& c) { c.setObserver(nullptr); });
+}
+
+void RefreshQueue::controlChanged(Control& control)
 {
     if (queuedSet_.insert(&control).second)
         queued_.push_back(&control);
-}
-
-bool RefreshQueue::takeFlushRequest()
-{
-    if (requested_ || queued_.empty())
-        return false;
-    requested_ = true;
-    return true;
+    if (!asked_)
+        asked_ = askFlush_();
 }
 
 void RefreshQueue::flush(const std::function<void(Control&)>& draw)
 {
-    requested_ = false;
+    asked_ = false;
     std::vector<Control*> work;
     work.swap(queued_);
     queuedSet_.clear();

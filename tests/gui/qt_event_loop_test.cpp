@@ -1,5 +1,6 @@
 #include "gui_support.h"
 #include "platform/qt/qt_event_loop.h"
+#include "platform/timer_core.h"
 #include "window/controls.h"
 
 #include <QDateTime>
@@ -8,16 +9,6 @@
 
 namespace tessaly::platform::qt {
 namespace {
-
-TEST(QtEventLoopSchedule, NextDueIsAlignedAfterTheWallClockSecond)
-{
-    EXPECT_EQ(QtEventLoop::NextDue(1'000'000, 1000, 20), 1'000'020);
-    EXPECT_EQ(QtEventLoop::NextDue(1'000'019, 1000, 20), 1'000'020);
-    EXPECT_EQ(QtEventLoop::NextDue(1'000'020, 1000, 20), 1'001'020) << "strictly after now";
-    EXPECT_EQ(QtEventLoop::NextDue(1'000'600, 500, 20), 1'001'020);
-    EXPECT_EQ(QtEventLoop::NextDue(1'000'100, 500, 20), 1'000'520);
-    EXPECT_EQ(QtEventLoop::NextDue(1'000'000, 1000), 1'000'000 + QtEventLoop::kPhaseMs);
-}
 
 TEST(QtEventLoopRun, TicksAlignedNeverReenteredAndMissedTicksArriveOnce)
 {
@@ -62,7 +53,7 @@ TEST(QtEventLoopRun, TicksAlignedNeverReenteredAndMissedTicksArriveOnce)
     EXPECT_EQ(maxDepth, 1);
     // Ticks on schedule fall a little after the half second; the tick after a hold comes late.
     for (std::size_t i : {std::size_t{0}, std::size_t{1}, blockAt + 2})
-        EXPECT_GE(at[i] % 500, QtEventLoop::kPhaseMs - 1) << i;
+        EXPECT_GE(at[i] % 500, TimerCore::kPhaseMs - 1) << i;
     EXPECT_LT(at[blockAt] - blockEnd, 100) << "the missed tick arrives at once";
     EXPECT_LT(at[2] - ownHoldEnd, 100) << "a tick that fell due during the handler comes right after it";
     int afterBlock = 0;

@@ -1,6 +1,7 @@
 // The Win32 loop's timers on the real clock: aligned after the second, never re-entered, missed
 // ticks once, sleeps and holds run nothing.
 #include "platform/timer.h"
+#include "platform/timer_core.h"
 #include "platform/win32/win32_event_loop.h"
 #include "platform/win32/win32_text.h"
 #include "wine/wine_support.h"
@@ -68,7 +69,7 @@ TEST(Win32EventLoopTest, TicksFallJustAfterEachHalfSecondAndNeverTwiceInOne)
     ASSERT_EQ(at.size(), 4u);
     for (std::size_t i = 0; i < at.size(); ++i) {
         // Never early: a tick before its mark would land in the previous half second.
-        EXPECT_GE(at[i] % 500, Win32EventLoop::kPhaseMs) << "tick " << i << " at " << at[i];
+        EXPECT_GE(at[i] % 500, TimerCore::kPhaseMs) << "tick " << i << " at " << at[i];
         if (i > 0) {
             EXPECT_EQ(at[i] / 500, at[i - 1] / 500 + 1) << "one tick per half second, none skipped";
         }
@@ -158,19 +159,6 @@ TEST(Win32EventLoopTest, ADisabledTimerStopsAndARestartedOneCountsAfresh)
     PumpFor(loop, 130);
     EXPECT_GE(timer.ticks, 1);
     EXPECT_LE(timer.ticks, 3);
-}
-
-TEST(Win32EventLoopTest, NextDueIsThePhaseAfterTheNextMultiple)
-{
-    struct Case
-    {
-        long long now;
-        int interval, phase;
-        long long due;
-    };
-    for (const Case& c : {Case{1000, 1000, 3, 1003}, Case{1003, 1000, 3, 2003}, Case{1002, 1000, 3, 1003},
-                          Case{1499, 500, 7, 1507}, Case{-1, 1000, 3, 3}})
-        EXPECT_EQ(Win32EventLoop::NextDue(c.now, c.interval, c.phase), c.due) << c.now;
 }
 
 } // namespace

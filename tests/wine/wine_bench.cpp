@@ -5,6 +5,7 @@
 //                  timer (p50, p99, max).
 // Usage: tessaly_wine_bench [clicks] [timer seconds]
 #include "platform/timer.h"
+#include "platform/timer_core.h"
 #include "platform/win32/win32_event_loop.h"
 #include "platform/win32/win32_input.h"
 #include "platform/win32/win32_text.h"
@@ -90,15 +91,19 @@ int main(int argc, char** argv)
     std::vector<double> lag;
     Loop* running = nullptr;
     const auto lagOf = [](long long now, int interval, int phase) {
-        return static_cast<double>(now - (Loop::NextDue(now, interval, phase) - interval));
+        return static_cast<double>(now - (tessaly::platform::NextPhaseDue(now, interval, phase) - interval));
     };
     int secondTicks = 0;
     BenchTimer second(1000, [&] {
-        lag.push_back(lagOf(EpochMs(), 1000, Loop::kPhaseMs));
+        lag.push_back(lagOf(EpochMs(), 1000, tessaly::platform::TimerCore::kPhaseMs));
         if (++secondTicks >= seconds)
             running->quit();
     });
-    BenchTimer half(500, [&] { lag.push_back(lagOf(EpochMs(), 500, Loop::kPhaseMs + Loop::kPhaseStepMs)); });
+    BenchTimer half(500, [&] {
+        lag.push_back(
+            lagOf(EpochMs(), 500,
+                  tessaly::platform::TimerCore::kPhaseMs + tessaly::platform::TimerCore::kPhaseStepMs));
+    });
     Loop loop;
     running = &loop;
     loop.addTimer(second);

@@ -20,11 +20,6 @@ QtEventLoop::QtEventLoop()
 
 QtEventLoop::~QtEventLoop() = default;
 
-std::int64_t QtEventLoop::NextDue(std::int64_t nowMs, int intervalMs, int phaseMs)
-{
-    return NextPhaseDue(nowMs, intervalMs, phaseMs);
-}
-
 void QtEventLoop::addTimer(Timer& timer)
 {
     core_.add(timer);

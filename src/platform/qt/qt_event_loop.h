@@ -9,7 +9,6 @@
 
 #include <QObject>
 #include <cstdint>
-#include <memory>
 
 class QTimer;
 
@@ -18,11 +17,6 @@ namespace tessaly::platform::qt {
 class QtEventLoop final : public EventLoop
 {
 public:
-    /// The tick policy's phases: the first timer handed over comes kPhaseMs after the second,
-    /// each further one kPhaseStepMs later.
-    static constexpr int kPhaseMs = TimerCore::kPhaseMs;
-    static constexpr int kPhaseStepMs = TimerCore::kPhaseStepMs;
-
     QtEventLoop();
     ~QtEventLoop() override;
 
@@ -31,10 +25,6 @@ public:
     void sleep(int ms) override;
     void pumpEvents() override;
     void post(std::function<void()> event) override;
-
-    /// The next due time, in epoch milliseconds, of a timer with `intervalMs` at `nowMs`:
-    /// the first instant strictly after now that lies kPhaseMs after a multiple of the interval.
-    static std::int64_t NextDue(std::int64_t nowMs, int intervalMs, int phaseMs = kPhaseMs);
 
     /// The milliseconds spent in sleep so far (for the start-up figure).
     std::int64_t sleptMs() const { return sleptMs_; }

@@ -1030,19 +1030,22 @@ constexpr std::array<MakeBinding, 9> kBindings = {
 
 // --- The view ----------------------------------------------------------------------------------
 
-QtView::QtView(window::Form1& form) : form_(form)
+QtView::QtView(window::Form1& form) : QtView(form, PickFaces()) {}
+
+QtView::QtView(window::Form1& form, const window::Faces& faces)
+    : form_(form), family_(ToQString(faces.window)), kaiFamily_(ToQString(faces.kai)), refresh_([this] {
+          QTimer::singleShot(0, this, [this] { flush(); });
+          return true;
+      })
 {
-    const window::Faces faces = PickFaces();
-    family_ = ToQString(faces.window);
-    kaiFamily_ = ToQString(faces.kai);
     build();
-    form_.forEachControl([this](Control& c) { c.setObserver(this); });
+    refresh_.observe(form_);
     form_.forEachControl([this](Control& c) { sync(c); });
 }
 
 QtView::~QtView()
 {
-    form_.forEachControl([](Control& c) { c.setObserver(nullptr); });
+    refresh_.forget(form_);
     delete main_;
 }
 
@@ -1122,13 +1125,6 @@ void QtView::adopt(std::unique_ptr<ControlBinding> binding)
     }
     binding->connectInput();
     bindings_[&binding->control()] = std::move(binding);
-}
-
-void QtView::controlChanged(Control& control)
-{
-    refresh_.add(control);
-    if (refresh_.takeFlushRequest())
-        QTimer::singleShot(0, this, [this] { flush(); });
 }
 
 void QtView::flush()

@@ -5,13 +5,13 @@
 // and pointer moves reach the controls' events). It holds no rule of the program.
 
 #include "window/form1.h"
+#include "window/paint.h"
 #include "window/refresh_queue.h"
 
 #include <QObject>
 #include <QWidget>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace tessaly::platform::qt {
@@ -20,7 +20,7 @@ namespace tessaly::platform::qt {
 /// the model, feed the user's input into the model. One kind per control class (qt_view.cpp).
 class ControlBinding;
 
-class QtView final : public QObject, public window::ControlObserver
+class QtView final : public QObject
 {
 public:
     explicit QtView(window::Form1& form);
@@ -41,12 +41,11 @@ public:
     /// The family used for the window's Chinese texts.
     const QString& fontFamily() const { return family_; }
 
-    void controlChanged(window::Control& control) override;
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QtView(window::Form1& form, const window::Faces& faces);
     void build();
     void create(window::Control& control);
     void adopt(std::unique_ptr<ControlBinding> binding);

@@ -84,11 +84,6 @@ Win32EventLoop::~Win32EventLoop()
         CloseHandle(wake_);
 }
 
-std::int64_t Win32EventLoop::NextDue(std::int64_t nowMs, int intervalMs, int phaseMs)
-{
-    return NextPhaseDue(nowMs, intervalMs, phaseMs);
-}
-
 void Win32EventLoop::addTimer(Timer& timer)
 {
     core_.add(timer);

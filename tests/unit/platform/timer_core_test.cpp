@@ -46,6 +46,22 @@ struct Stamped
 
 using Ticks = std::vector<std::int64_t>;
 
+TEST(TimerCore, TheNextDueMomentIsThePhaseAfterTheNextMultipleStrictlyAfterNow)
+{
+    struct Case
+    {
+        std::int64_t now;
+        int interval, phase;
+        std::int64_t due;
+    };
+    for (const Case& c :
+         {Case{1'000'000, 1000, 20, 1'000'020}, Case{1'000'019, 1000, 20, 1'000'020},
+          Case{1'000'020, 1000, 20, 1'001'020}, Case{1'000'600, 500, 20, 1'001'020},
+          Case{1'000'100, 500, 20, 1'000'520}, Case{1000, 1000, 3, 1003}, Case{1003, 1000, 3, 2003},
+          Case{1002, 1000, 3, 1003}, Case{1499, 500, 7, 1507}, Case{-1, 1000, 3, 3}})
+        EXPECT_EQ(NextPhaseDue(c.now, c.interval, c.phase), c.due) << c.now;
+}
+
 TEST(TimerCore, TicksFallAfterTheSecondEachTimerInItsOwnPhase)
 {
     VirtualLoop loop;

@@ -289,7 +289,7 @@ protected:
     }
     void syncOther(Control& other) const { view_.sync(other); }
     /// The control shows the model again once the message that changed it has run its course.
-    void resyncLater() { view_.controlChanged(control_); }
+    void resyncLater() { view_.refresh_.controlChanged(control_); }
     int scaled(int pixels) const { return view_.scaled(pixels); }
 
     Win32View& view_;
@@ -1083,7 +1083,10 @@ struct ViewProcs
     }
 };
 
-Win32View::Win32View(window::Form1& form) : form_(form)
+Win32View::Win32View(window::Form1& form)
+    : form_(form), refresh_([this] {
+          return main_ && PostMessageW(static_cast<HWND>(main_), kFlushMessage, 0, 0) != FALSE;
+      })
 {
     // The rich-text boxes' class.
     LoadLibraryW(L"msftedit.dll");
@@ -1101,13 +1104,13 @@ Win32View::Win32View(window::Form1& form) : form_(form)
     family_ = Wide(faces.window);
     kaiFamily_ = Wide(faces.kai);
     build();
-    form_.forEachControl([this](Control& c) { c.setObserver(this); });
+    refresh_.observe(form_);
     form_.forEachControl([this](Control& c) { sync(c); });
 }
 
 Win32View::~Win32View()
 {
-    form_.forEachControl([](Control& c) { c.setObserver(nullptr); });
+    refresh_.forget(form_);
     if (main_) {
         SetWindowLongPtrW(static_cast<HWND>(main_), GWLP_USERDATA, 0);
         DestroyWindow(static_cast<HWND>(main_));
@@ -1268,13 +1271,6 @@ window::Control* Win32View::controlOf(void* hwnd) const
 {
     const auto it = byHandle_.find(hwnd);
     return it == byHandle_.end() ? nullptr : &it->second->control();
-}
-
-void Win32View::controlChanged(Control& control)
-{
-    refresh_.add(control);
-    if (main_ && refresh_.takeFlushRequest())
-        PostMessageW(static_cast<HWND>(main_), kFlushMessage, 0, 0);
 }
 
 void Win32View::flush()

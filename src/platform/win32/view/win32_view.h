@@ -13,19 +13,18 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace tessaly::platform::win32 {
 
 class Win32Binding;
 
-class Win32View final : public window::ControlObserver
+class Win32View final
 {
 public:
     /// Builds the main window (not shown yet) and every control in it.
     explicit Win32View(window::Form1& form);
-    ~Win32View() override;
+    ~Win32View();
     Win32View(const Win32View&) = delete;
     Win32View& operator=(const Win32View&) = delete;
 
@@ -50,8 +49,6 @@ public:
     int dpi() const { return dpi_; }
     /// `pixels` at 96 DPI on this window's monitor.
     int scaled(int pixels) const;
-
-    void controlChanged(window::Control& control) override;
 
     /// The monitor's DPI changed to `dpi` (WM_DPICHANGED): every control and font scales anew.
     void dpiChanged(int dpi);
