@@ -1,110 +1,139 @@
 #include "platform/timer_core.h"
 
-#include <limits>
+#include <algorithm>
 
 namespace tessaly::platform {
 
-namespace {
-constexpr std::int64_t kOff = std::numeric_limits<std::int64_t>::min(); // not counting
-} // namespace
-
-struct TimerCore::Slot
-{
-    Timer* timer = nullptr;
-    int phaseMs = kPhaseMs;
-    std::int64_t dueMs = kOff;
-    bool running = false;
-    bool missed = false;  // a tick fell due while its handler ran
-    bool catchUp = false; // dueMs is the late tick of a held handler: due whatever the clock says
-};
-
 TimerCore::TimerCore(std::function<std::int64_t()> nowMs, std::function<void()> arm)
     : nowMs_(std::move(nowMs)), arm_(std::move(arm))
+{}
+
+TimerCore::TimerCore(const std::int64_t& virtualNowMs)
+    : virtualNowMs_(&virtualNowMs), phase_(Phase::FromRestart)
 {}
 
 TimerCore::~TimerCore() = default;
 
 void TimerCore::add(Timer& timer)
 {
-    auto slot = std::make_unique<Slot>();
-    slot->timer = &timer;
-    slot->phaseMs = kPhaseMs + kPhaseStepMs * static_cast<int>(slots_.size());
-    Slot* raw = slot.get();
-    timer.setRestartListener([core = std::weak_ptr<TimerCore*>(self_), raw] {
+    // By index: the slots only grow, and may move while they do.
+    const std::size_t index = slots_.size();
+    Slot& slot = slots_.emplace_back();
+    slot.timer = &timer;
+    slot.phaseMs = kPhaseMs + kPhaseStepMs * static_cast<int>(index);
+    timer.setRestartListener([core = std::weak_ptr<TimerCore*>(self_), index] {
         if (const auto alive = core.lock())
-            (*alive)->restart(*raw);
+            (*alive)->restart((*alive)->slots_[index]);
     });
-    slots_.push_back(std::move(slot));
-    restart(*raw);
+    restart(slots_[index]);
 }
 
-void TimerCore::plan(Slot& slot)
+void TimerCore::plan(Slot& slot, Plan why, std::int64_t now)
 {
+    if (why == Plan::Restart)
+        slot.intervalMs = slot.timer->enabled() ? std::max(0, slot.timer->interval()) : 0;
+    const std::int64_t interval = slot.intervalMs;
+    nextKnown_ = false;
+    const bool onPhase = slot.dueMs != kOff && !slot.catchUp;
+    const std::int64_t lastDue = onPhase ? slot.dueMs - slot.lateMs : 0; // the phase's last mark
     slot.catchUp = false;
     slot.dueMs = kOff;
-    if (slot.timer->enabled() && slot.timer->interval() > 0)
-        slot.dueMs = NextPhaseDue(nowMs_(), slot.timer->interval(), slot.phaseMs);
+    slot.lateMs = 0;
+    if (interval == 0)
+        return;
+    if (why == Plan::Restart && phase_ == Phase::FromRestart) {
+        slot.phaseMs = static_cast<int>((now % interval + interval) % interval);
+        slot.dueMs = now + interval;
+        return;
+    }
+    if (why == Plan::Tick && lateMs_)
+        slot.lateMs = lateMs_();
+    // The tick on time, the common case: the next one is an interval on.
+    if (why == Plan::Tick && onPhase && lastDue <= now && now - lastDue < interval)
+        slot.dueMs = lastDue + interval + slot.lateMs;
+    else
+        slot.dueMs = NextPhaseDue(now, slot.intervalMs, slot.phaseMs) + slot.lateMs;
 }
 
 void TimerCore::restart(Slot& slot)
 {
-    plan(slot);
-    arm_();
+    plan(slot, Plan::Restart, now());
+    arm();
+}
+
+void TimerCore::arm()
+{
+    if (arm_)
+        arm_();
 }
 
 void TimerCore::runDue()
 {
     if (held())
         return;
-    const std::int64_t now = nowMs_();
-    for (auto& slot : slots_)
-        if (slot->dueMs != kOff && !slot->catchUp && slot->dueMs - now > slot->timer->interval())
-            plan(*slot);
+    std::int64_t now = this->now();
     // By index: a handler may hand over further timers.
     for (std::size_t i = 0; i < slots_.size(); ++i) {
-        Slot& slot = *slots_[i];
-        if (slot.dueMs == kOff || (!slot.catchUp && nowMs_() < slot.dueMs))
-            continue;
-        if (slot.running) {
-            slot.missed = true;
-            slot.dueMs = kOff;
+        Slot* slot = &slots_[i];
+        if (now < slot->dueMs && !slot->catchUp) {
+            if (slot->dueMs - slot->lateMs - now > slot->intervalMs)
+                plan(*slot, Plan::Again, now); // more than an interval ahead: the clock was set back
             continue;
         }
-        plan(slot);
-        arm_();
-        slot.running = true;
-        slot.timer->tick();
-        slot.running = false;
-        if (slot.missed) {
-            slot.missed = false;
-            if (slot.timer->enabled() && slot.timer->interval() > 0) {
-                slot.dueMs = nowMs_();
-                slot.catchUp = true;
+        if (slot->dueMs == kOff)
+            continue;
+        if (slot->running) {
+            slot->missed = true;
+            slot->dueMs = kOff;
+            slot->lateMs = 0;
+            nextKnown_ = false;
+            continue;
+        }
+        plan(*slot, Plan::Tick, now);
+        arm();
+        slot->running = true;
+        ++ticksRun_;
+        slot->timer->tick();
+        slot = &slots_[i]; // the handler may have handed over further timers
+        slot->running = false;
+        now = this->now(); // and may have held the thread
+        if (slot->missed) {
+            slot->missed = false;
+            if (slot->intervalMs > 0) {
+                slot->dueMs = now;
+                slot->catchUp = true;
+                nextKnown_ = false;
             }
         }
         if (held())
             break;
     }
-    arm_();
+    arm();
 }
 
 std::optional<std::int64_t> TimerCore::nextDueMs() const
 {
     if (held())
         return std::nullopt;
-    std::optional<std::int64_t> next;
-    for (const auto& slot : slots_)
-        if (slot->dueMs != kOff && (!next || slot->dueMs < *next))
-            next = slot->dueMs;
-    return next;
+    // Asked before every step of virtual time, changed only when a timer is planned.
+    if (!nextKnown_) {
+        next_ = kOff;
+        for (const Slot& slot : slots_)
+            if (slot.dueMs != kOff && (next_ == kOff || slot.dueMs < next_))
+                next_ = slot.dueMs;
+        nextKnown_ = true;
+    }
+    if (next_ == kOff)
+        return std::nullopt;
+    return next_;
 }
 
 void TimerCore::replanAll()
 {
-    for (auto& slot : slots_)
-        if (slot->dueMs != kOff && !slot->running && !slot->catchUp)
-            plan(*slot);
-    arm_();
+    for (Slot& slot : slots_)
+        if (slot.dueMs != kOff && !slot.running && !slot.catchUp)
+            plan(slot, Plan::Again, now());
+    arm();
 }
 
 void TimerCore::hold()
@@ -115,7 +144,7 @@ void TimerCore::hold()
 void TimerCore::release()
 {
     if (holds_ > 0 && --holds_ == 0)
-        arm_();
+        arm();
 }
 
 } // namespace tessaly::platform

@@ -14,6 +14,8 @@
 //   means the wall clock was set back: it is planned again from now.
 // - While the loop is held (a box of ours is open) no tick runs; a tick that fell due meanwhile
 //   runs once after the release.
+// - On virtual time no second is special: there the ticks fall one interval after each restart
+//   and every interval from there, and a test may deliver each one a little late (jitter).
 // - The timers' restart listeners hold the core only weakly: a timer switched after the core is
 //   gone (either may be destroyed first) calls into nothing.
 
@@ -21,6 +23,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -33,10 +36,13 @@ public:
     static constexpr int kPhaseMs = 3;
     static constexpr int kPhaseStepMs = 4;
 
-    /// `nowMs` reads the wall clock (epoch milliseconds). `arm` is told whenever the next due
-    /// moment may have changed, also from inside a handler, so that a loop the handler runs sees
-    /// it: the desktop then sets its OS timer for nextDueMs() (or stops it when there is none).
+    /// `nowMs` reads the clock (epoch milliseconds). `arm` is told whenever the next due moment
+    /// may have changed, also from inside a handler, so that a loop the handler runs sees it:
+    /// the loop then sets its OS timer for nextDueMs() (or stops it when there is none).
     TimerCore(std::function<std::int64_t()> nowMs, std::function<void()> arm);
+    /// On virtual time: the clock is the number `virtualNowMs`, the phases count from each
+    /// restart, and the loop asks nextDueMs() itself before each step.
+    explicit TimerCore(const std::int64_t& virtualNowMs);
     ~TimerCore();
     TimerCore(const TimerCore&) = delete;
     TimerCore& operator=(const TimerCore&) = delete;
@@ -50,21 +56,58 @@ public:
     [[nodiscard]] std::optional<std::int64_t> nextDueMs() const;
     /// Plans every counting timer again from now (the system says its clock was set).
     void replanAll();
+    /// Each tick planned after a delivery comes `lateMs()` milliseconds after its phase (less than
+    /// an interval); the phase itself stays. Unset, none is late.
+    void setLateness(std::function<int()> lateMs) { lateMs_ = std::move(lateMs); }
 
     void hold();
     void release();
     [[nodiscard]] bool held() const { return holds_ > 0; }
 
-private:
-    struct Slot;
-    void plan(Slot& slot);
-    void restart(Slot& slot);
+    /// The ticks run so far, of every timer.
+    [[nodiscard]] std::uint64_t ticksRun() const { return ticksRun_; }
 
+private:
+    /// Where a timer's ticks fall.
+    enum class Phase
+    {
+        AfterTheSecond, ///< kPhaseMs after the wall-clock second, kPhaseStepMs more per timer
+        FromRestart,    ///< one interval after the restart, and every interval from there
+    };
+    static constexpr std::int64_t kOff = std::numeric_limits<std::int64_t>::min(); ///< not counting
+    struct Slot
+    {
+        Timer* timer = nullptr;
+        int phaseMs = kPhaseMs;
+        int intervalMs = 0; ///< as of the last restart, which every change of the timer sends; 0: off
+        std::int64_t dueMs = kOff;
+        int lateMs = 0; ///< dueMs lies this much after the phase
+        bool running = false;
+        bool missed = false;  ///< a tick fell due while its handler ran
+        bool catchUp = false; ///< dueMs is the late tick of a held handler: due whatever the clock says
+    };
+    enum class Plan
+    {
+        Restart, ///< the timer was switched: counted anew from now
+        Tick,    ///< the next tick, before the handler runs
+        Again,   ///< the clock was set: the same phase from now
+    };
+    void plan(Slot& slot, Plan why, std::int64_t now);
+    void restart(Slot& slot);
+    void arm();
+    [[nodiscard]] std::int64_t now() const { return virtualNowMs_ ? *virtualNowMs_ : nowMs_(); }
+
+    const std::int64_t* virtualNowMs_ = nullptr;
     std::function<std::int64_t()> nowMs_;
     std::function<void()> arm_;
-    std::vector<std::unique_ptr<Slot>> slots_;
+    Phase phase_ = Phase::AfterTheSecond;
+    std::function<int()> lateMs_;
+    std::vector<Slot> slots_;
     std::shared_ptr<TimerCore*> self_ = std::make_shared<TimerCore*>(this);
     int holds_ = 0;
+    std::uint64_t ticksRun_ = 0;
+    mutable std::int64_t next_ = kOff; ///< the earliest due moment, while nextKnown_
+    mutable bool nextKnown_ = false;
 };
 
 } // namespace tessaly::platform

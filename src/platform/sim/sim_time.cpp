@@ -5,23 +5,11 @@
 
 namespace tessaly::platform::sim {
 
+SimEventLoop::SimEventLoop(SimClock& clock) : clock_(clock), timers_(clock.nowMs_) {}
+
 void SimEventLoop::addTimer(Timer& timer)
 {
-    timers_.push_back(TimerSlot{&timer});
-    const std::size_t index = timers_.size() - 1;
-    timer.setRestartListener([loop = std::weak_ptr<SimEventLoop*>(self_), index] {
-        if (const auto alive = loop.lock())
-            (*alive)->restart((*alive)->timers_[index]);
-    });
-    restart(timers_[index]);
-}
-
-void SimEventLoop::restart(TimerSlot& slot)
-{
-    slot.enabled = slot.timer->enabled();
-    slot.intervalMs = slot.timer->interval();
-    slot.nominalDueMs = clock_.nowMs() + std::max(1, slot.intervalMs);
-    slot.jitterMs = 0;
+    timers_.add(timer);
 }
 
 void SimEventLoop::sleep(int ms)
@@ -45,43 +33,17 @@ void SimEventLoop::setTickJitter(int maxMs, std::uint32_t seed)
 {
     jitterMaxMs_ = std::max(0, maxMs);
     jitterRng_.seed(seed);
-}
-
-void SimEventLoop::deliver(TimerSlot& slot)
-{
-    const std::int64_t interval = std::max(1, slot.intervalMs);
-    // Keep the phase: the next tick is the first multiple of the interval after now.
-    const std::int64_t now = clock_.nowMs();
-    std::int64_t next = slot.nominalDueMs + interval;
-    if (next <= now)
-        next += ((now - next) / interval + 1) * interval;
-    slot.nominalDueMs = next;
-    slot.jitterMs = jitterMaxMs_ > 0 ? std::uniform_int_distribution<int>(0, jitterMaxMs_)(jitterRng_) : 0;
-    ++ticksDelivered_;
-    Timer* timer = slot.timer;
-    slot.running = true;
-    timer->tick();
-    // timers_ may have grown during the handler; find the slot again by its timer.
-    for (TimerSlot& s : timers_) {
-        if (s.timer == timer)
-            s.running = false;
+    if (jitterMaxMs_ == 0) {
+        timers_.setLateness(nullptr);
+        return;
     }
+    timers_.setLateness([this] { return std::uniform_int_distribution<int>(0, jitterMaxMs_)(jitterRng_); });
 }
 
 bool SimEventLoop::runOne(std::int64_t limitMs)
 {
     constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
-    std::int64_t timerDue = kNever;
-    std::size_t timerIndex = 0;
-    for (std::size_t i = 0; i < timers_.size(); ++i) {
-        const TimerSlot& slot = timers_[i];
-        if (slot.running || !slot.enabled || slot.intervalMs <= 0)
-            continue;
-        if (dueOf(slot) < timerDue) {
-            timerDue = dueOf(slot);
-            timerIndex = i;
-        }
-    }
+    const std::int64_t timerDue = timers_.nextDueMs().value_or(kNever);
     std::int64_t eventDue = kNever;
     std::size_t eventIndex = 0;
     for (std::size_t i = 0; i < scheduled_.size(); ++i) {
@@ -104,7 +66,7 @@ bool SimEventLoop::runOne(std::int64_t limitMs)
         if (event)
             event();
     } else {
-        deliver(timers_[timerIndex]);
+        timers_.runDue();
     }
     return true;
 }

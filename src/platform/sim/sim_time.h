@@ -6,10 +6,10 @@
 #include "base/datetime.h"
 #include "platform/clock.h"
 #include "platform/eventloop.h"
+#include "platform/timer_core.h"
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <random>
 #include <vector>
 
@@ -30,13 +30,14 @@ private:
     std::int64_t nowMs_;
 };
 
-/// The virtual event loop. Timers keep their phase: a tick that fell due while the thread was
-/// held is delivered once, afterwards, and the next one comes at the next multiple of the
-/// interval. A timer's handler is never re-entered.
+/// The virtual event loop, on the real loops' tick policy (platform/timer_core.h) with the phase
+/// counted from each restart: a tick that fell due while the thread was held is delivered once,
+/// afterwards, and the next one comes at the next multiple of the interval. A timer's handler is
+/// never re-entered.
 class SimEventLoop final : public EventLoop
 {
 public:
-    explicit SimEventLoop(SimClock& clock) : clock_(clock) {}
+    explicit SimEventLoop(SimClock& clock);
 
     void addTimer(Timer& timer) override;
     /// Advances virtual time; runs nothing.
@@ -64,21 +65,9 @@ public:
     std::int64_t nowMs() const { return clock_.nowMs(); }
     /// Every sleep the program made, in order (for tests of waits).
     const std::vector<int>& sleeps() const { return sleeps_; }
-    std::uint64_t ticksDelivered() const { return ticksDelivered_; }
+    std::uint64_t ticksDelivered() const { return timers_.ticksRun(); }
 
 private:
-    struct TimerSlot
-    {
-        Timer* timer = nullptr;
-        std::int64_t nominalDueMs = 0; // the phase-kept due time
-        std::int64_t jitterMs = 0;     // this delivery's delay
-        bool running = false;
-        // The timer's state as of its last restart notification, which every change of the
-        // interval or the enabled state sends: the scan for the next tick reads these instead
-        // of asking the timer.
-        bool enabled = false;
-        int intervalMs = 0;
-    };
     struct Scheduled
     {
         std::int64_t dueMs = 0;
@@ -86,23 +75,17 @@ private:
         std::function<void()> event;
     };
 
-    void restart(TimerSlot& slot);
-    std::int64_t dueOf(const TimerSlot& slot) const { return slot.nominalDueMs + slot.jitterMs; }
-    /// Runs the earliest item due at or before `limitMs`; false when there is none.
+    /// Runs the earliest item due at or before `limitMs` (the ticks due at one moment together);
+    /// false when there is none.
     bool runOne(std::int64_t limitMs);
-    void deliver(TimerSlot& slot);
 
     SimClock& clock_;
-    // The timers' restart listeners hold this loop only weakly, so a timer switched after the
-    // loop is gone (either may be destroyed first) calls into nothing.
-    std::shared_ptr<SimEventLoop*> self_ = std::make_shared<SimEventLoop*>(this);
-    std::vector<TimerSlot> timers_;
+    TimerCore timers_;
     std::vector<Scheduled> scheduled_;
     std::uint64_t sequence_ = 0;
     int jitterMaxMs_ = 0;
     std::mt19937 jitterRng_{1};
     std::vector<int> sleeps_;
-    std::uint64_t ticksDelivered_ = 0;
 };
 
 } // namespace tessaly::platform::sim
