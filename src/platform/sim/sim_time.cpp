@@ -42,6 +42,10 @@ void SimEventLoop::setTickJitter(int maxMs, std::uint32_t seed)
 
 bool SimEventLoop::runOne(std::int64_t limitMs)
 {
+    // A clock set back (a resync) is told to the timers, as the system tells a desktop's loop.
+    if (clock_.nowMs() < seenMs_)
+        timers_.replanAll();
+    seenMs_ = clock_.nowMs();
     constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
     const std::int64_t timerDue = timers_.nextDueMs().value_or(kNever);
     std::int64_t eventDue = kNever;

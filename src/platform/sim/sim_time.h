@@ -81,6 +81,7 @@ private:
 
     SimClock& clock_;
     TimerCore timers_;
+    std::int64_t seenMs_ = 0; // the clock as the last step saw it
     std::vector<Scheduled> scheduled_;
     std::uint64_t sequence_ = 0;
     int jitterMaxMs_ = 0;

@@ -111,6 +111,18 @@ TEST_F(LoopFixture, DisablingAndChangingTheIntervalRestartsTheCount)
     EXPECT_EQ(ticks, (std::vector<std::int64_t>{1000, 2000, 2500}));
 }
 
+TEST_F(LoopFixture, TicksGoOnWhenTheClockIsSetBack)
+{
+    loop.runFor(2500);
+    // The clock set back by an hour (a resync): the timer counts on from there, as the desktops'
+    // loops do, instead of waiting an hour for its old due time.
+    clock.advance(-3'600'000);
+    loop.runFor(3000);
+    ASSERT_GE(ticks.size(), 4u);
+    EXPECT_EQ(ticks[2], 3000 - 3'600'000);
+    EXPECT_EQ(ticks.back(), 5000 - 3'600'000);
+}
+
 TEST_F(LoopFixture, JitterDelaysTicksButNeverSkipsOrDoublesASecond)
 {
     loop.setTickJitter(300, 7);
