@@ -28,12 +28,13 @@ void TimerCore::add(Timer& timer)
     restart(slots_[index]);
 }
 
-void TimerCore::plan(Slot& slot, Plan why, std::int64_t now)
+inline void TimerCore::plan(Slot& slot, Plan why, std::int64_t now)
 {
     if (why == Plan::Restart)
         slot.intervalMs = slot.timer->enabled() ? std::max(0, slot.timer->interval()) : 0;
     const std::int64_t interval = slot.intervalMs;
     nextKnown_ = false;
+    latestMs_ = std::max(latestMs_, now);
     const bool onPhase = slot.dueMs != kOff && !slot.catchUp;
     const std::int64_t lastDue = onPhase ? slot.dueMs - slot.lateMs : 0; // the phase's last mark
     slot.catchUp = false;
@@ -72,15 +73,18 @@ void TimerCore::runDue()
     if (held())
         return;
     std::int64_t now = this->now();
+    // Every due time was planned at or before latestMs_, at most an interval ahead: one more than
+    // an interval ahead of now means the clock was set back.
+    if (now < latestMs_) {
+        for (Slot& slot : slots_)
+            if (slot.dueMs != kOff && !slot.catchUp && slot.dueMs - slot.lateMs - now > slot.intervalMs)
+                plan(slot, Plan::Again, now);
+        latestMs_ = now;
+    }
     // By index: a handler may hand over further timers.
     for (std::size_t i = 0; i < slots_.size(); ++i) {
         Slot* slot = &slots_[i];
-        if (now < slot->dueMs && !slot->catchUp) {
-            if (slot->dueMs - slot->lateMs - now > slot->intervalMs)
-                plan(*slot, Plan::Again, now); // more than an interval ahead: the clock was set back
-            continue;
-        }
-        if (slot->dueMs == kOff)
+        if (now < slot->dueMs && !slot->catchUp) // not due, or not counting
             continue;
         if (slot->running) {
             slot->missed = true;
@@ -119,8 +123,7 @@ std::optional<std::int64_t> TimerCore::nextDueMs() const
     if (!nextKnown_) {
         next_ = kOff;
         for (const Slot& slot : slots_)
-            if (slot.dueMs != kOff && (next_ == kOff || slot.dueMs < next_))
-                next_ = slot.dueMs;
+            next_ = std::min(next_, slot.dueMs);
         nextKnown_ = true;
     }
     if (next_ == kOff)

@@ -74,7 +74,8 @@ private:
         AfterTheSecond, ///< kPhaseMs after the wall-clock second, kPhaseStepMs more per timer
         FromRestart,    ///< one interval after the restart, and every interval from there
     };
-    static constexpr std::int64_t kOff = std::numeric_limits<std::int64_t>::min(); ///< not counting
+    static constexpr std::int64_t kOff =
+        std::numeric_limits<std::int64_t>::max(); ///< not counting: never due
     struct Slot
     {
         Timer* timer = nullptr;
@@ -106,6 +107,7 @@ private:
     std::shared_ptr<TimerCore*> self_ = std::make_shared<TimerCore*>(this);
     int holds_ = 0;
     std::uint64_t ticksRun_ = 0;
+    std::int64_t latestMs_ = std::numeric_limits<std::int64_t>::min(); ///< the latest clock a plan read
     mutable std::int64_t next_ = kOff; ///< the earliest due moment, while nextKnown_
     mutable bool nextKnown_ = false;
 };
