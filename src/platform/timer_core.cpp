@@ -30,8 +30,11 @@ void TimerCore::add(Timer& timer)
 
 inline void TimerCore::plan(Slot& slot, Plan why, std::int64_t now)
 {
-    if (why == Plan::Restart)
+    if (why == Plan::Restart) {
         slot.intervalMs = slot.timer->enabled() ? std::max(0, slot.timer->interval()) : 0;
+        // Counted anew: a tick the old count missed while its handler ran is not delivered.
+        slot.missed = false;
+    }
     const std::int64_t interval = slot.intervalMs;
     nextKnown_ = false;
     latestMs_ = std::max(latestMs_, now);
@@ -54,6 +57,15 @@ inline void TimerCore::plan(Slot& slot, Plan why, std::int64_t now)
         slot.dueMs = lastDue + interval + slot.lateMs;
     else
         slot.dueMs = NextPhaseDue(now, slot.intervalMs, slot.phaseMs) + slot.lateMs;
+    // On the desktops a tick serves the interval of the wall clock it runs in (for a timer of a
+    // second, its second): the next one comes in a later interval, so a tick that runs late, just
+    // after the second, is not followed by another in that same second.
+    if (why == Plan::Tick && phase_ == Phase::AfterTheSecond && slot.phaseMs < interval) {
+        std::int64_t window = now / interval;
+        if (now < 0 && now % interval != 0)
+            --window;
+        slot.dueMs = std::max(slot.dueMs, (window + 1) * interval + slot.phaseMs + slot.lateMs);
+    }
 }
 
 void TimerCore::restart(Slot& slot)

@@ -7,7 +7,11 @@
 //   kPhaseStepMs later, so timers due in the same second never tie: the cycle loop's marks and
 //   the bet trigger run before the status line, whose pause would otherwise delay them.
 // - A timer's next tick is planned before its handler runs. A handler that holds the thread
-//   past it (a sleep) gets that one tick late, once, and the phase goes on from there.
+//   past it (a sleep) gets that one tick late, once, and the phase goes on from there. A tick
+//   serves the interval of the wall clock it runs in: the next one falls in a later interval,
+//   never twice in one second.
+// - A timer switched inside its handler counts anew: a tick of the old count missed meanwhile
+//   is not delivered.
 // - A handler that lets events run never sees its own timer again until it has returned; a tick
 //   that fell due meanwhile is delivered once, right after it returns.
 // - A call before the due time (timer slack) runs nothing. A due time more than an interval ahead

@@ -409,6 +409,14 @@ void Shape::setFillColor(Rgb color)
     changed();
 }
 
+Timer::~Timer()
+{
+    // A timer that goes is never due again: its loop hears that it counts no interval. Nothing
+    // else is told, since the control is going.
+    interval_ = 0;
+    Fire(restartListener_);
+}
+
 void Timer::setInterval(int ms)
 {
     interval_ = std::max(0, ms);

@@ -374,6 +374,9 @@ class Timer final : public Control, public platform::Timer
 {
 public:
     using Control::Control;
+    ~Timer() override;
+    Timer(const Timer&) = delete;
+    Timer& operator=(const Timer&) = delete;
     int interval() const override { return interval_; }
     void setInterval(int ms);
     void setEnabled(bool enabled) override;

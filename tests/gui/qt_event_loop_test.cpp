@@ -74,5 +74,31 @@ TEST(QtEventLoopRun, SleepRunsNoEvents)
     EXPECT_TRUE(ran);
 }
 
+TEST(QtEventLoopRun, ASlowHandlerEndingAsTheSecondBeginsIsNotTickedTwiceInThatSecond)
+{
+    TESSALY_REQUIRE_DISPLAY();
+    // A slow handler (a fetch of about two seconds) that returns just before a wall-clock second
+    // begins: its late tick lands in that second, and so does the tick on phase after it; both
+    // would read the same clock mark.
+    window::Timer timer{u"Timer1"};
+    QtEventLoop loop;
+    std::vector<std::int64_t> at;
+    timer.onTimer = [&] {
+        at.push_back(QDateTime::currentMSecsSinceEpoch());
+        if (at.size() != 1)
+            return;
+        const std::int64_t second = at.back() / 1000 * 1000 + 1990;
+        while (QDateTime::currentMSecsSinceEpoch() < second) {
+        } // busy, as a blocking fetch is: no events run
+    };
+    timer.setInterval(1000);
+    timer.setEnabled(true);
+    loop.addTimer(timer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return at.size() >= 3; }, 5000));
+    timer.setEnabled(false);
+    for (std::size_t i = 1; i < at.size(); ++i)
+        EXPECT_NE(at[i] / 1000, at[i - 1] / 1000) << "ticks at " << at[i - 1] << " and " << at[i];
+}
+
 } // namespace
 } // namespace tessaly::platform::qt

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace tessaly::platform {
@@ -185,6 +186,74 @@ TEST(TimerCore, ATimerSwitchedAfterTheCoreIsGoneCallsIntoNothing)
     timer.timer.setInterval(500);
     timer.timer.setEnabled(false);
     EXPECT_EQ(loop.arms, arms);
+}
+
+TEST(TimerCore, ALateTickThatArrivesJustAfterTheSecondIsNotFollowedByASecondTickInTheSameSecond)
+{
+    // Each way a tick comes late, ending 1 ms after the wall-clock second, before the 3 ms phase.
+    // The cycle loop reads its mark from the clock, so two ticks in one second run its action twice.
+    enum class Late { Sleep, NestedLoop, Hold, Suspend };
+    for (const Late how : {Late::Sleep, Late::NestedLoop, Late::Hold, Late::Suspend}) {
+        VirtualLoop loop;
+        bool once = false;
+        Stamped timer(loop, 1000, [&] {
+            if (std::exchange(once, true))
+                return;
+            if (how == Late::Sleep)
+                loop.now = 1'004'001; // a slow fetch of three seconds
+            if (how == Late::NestedLoop)
+                loop.runUntil(1'004'001); // a message box, closed three seconds on
+        });
+        loop.core->add(timer.timer);
+        loop.runUntil(1'001'500);
+        if (how == Late::Hold) {
+            once = true;
+            loop.core->hold();
+            loop.now = 1'004'001;
+            loop.core->release();
+        }
+        if (how == Late::Suspend) {
+            once = true;
+            loop.now = 1'601'001; // the machine slept ten minutes
+        }
+        loop.runUntil(loop.now + 1500);
+        for (std::size_t i = 1; i < timer.at.size(); ++i)
+            EXPECT_NE(timer.at[i] / 1000, timer.at[i - 1] / 1000)
+                << "case " << static_cast<int>(how) << ": ticks at " << timer.at[i - 1] << " and "
+                << timer.at[i];
+    }
+}
+
+TEST(TimerCore, ATimerSwitchedInsideItsOwnNestedLoopCountsAfreshWithoutTheMissedTick)
+{
+    // The handler opens a box (a nested loop) across two of its marks, then, still inside, sets
+    // its interval anew: the count restarts there, so no tick of the old count follows.
+    VirtualLoop loop;
+    Stamped* self = nullptr;
+    Stamped timer(loop, 1000, [&] {
+        if (self->at.size() != 1)
+            return;
+        loop.runUntil(1'003'500);
+        self->timer.setInterval(1000);
+    });
+    self = &timer;
+    loop.core->add(timer.timer);
+    loop.runUntil(1'004'500);
+    EXPECT_EQ(timer.at, (Ticks{1'001'003, 1'004'003}));
+}
+
+TEST(TimerCore, ATimerDestroyedInItsHandlerIsNeverDueAgain)
+{
+    // Its slot would otherwise call the handler of a freed timer at the next due moment.
+    VirtualLoop loop;
+    auto timer = std::make_unique<window::Timer>(u"Timer4");
+    timer->onTimer = [&] { timer.reset(); };
+    timer->setInterval(500);
+    timer->setEnabled(true);
+    loop.core->add(*timer);
+    loop.runUntil(1'000'600);
+    ASSERT_EQ(timer, nullptr);
+    EXPECT_EQ(loop.core->nextDueMs(), std::nullopt);
 }
 
 } // namespace
