@@ -421,6 +421,31 @@ std::int64_t DueAtOfRunning(window::App& app, const FeedClock& clock)
     return drawnAtMs + clock.settleSeconds * 1000LL;
 }
 
+/// When the draw of `issue` (yyyymmdd-NNNN) falls due by its lottery's clock: period NNNN of the
+/// day is drawn NNNN periods after its midnight, and its mark follows. None for an issue that
+/// is no such identifier.
+std::optional<std::int64_t> DueAtOfIssue(TextView issue, const FeedClock& clock)
+{
+    if (issue.size() != 13 || issue[8] != u'-')
+        return std::nullopt;
+    int parts[4] = {0, 0, 0, 0};
+    constexpr int kFrom[4] = {0, 4, 6, 9};
+    constexpr int kLength[4] = {4, 2, 2, 4};
+    for (int k = 0; k < 4; ++k) {
+        for (int c = 0; c < kLength[k]; ++c) {
+            const char16_t ch = issue[static_cast<std::size_t>(kFrom[k] + c)];
+            if (!IsAsciiDigit(ch))
+                return std::nullopt;
+            parts[k] = parts[k] * 10 + (ch - u'0');
+        }
+    }
+    if (parts[1] < 1 || parts[1] > 12 || parts[2] < 1 || parts[2] > 31)
+        return std::nullopt;
+    const std::int64_t midnightMs = ToEpochMs(LocalDateTime{Date{parts[0], parts[1], parts[2]}, 0, 0, 0, 0});
+    const std::int64_t periodMs = std::int64_t{clock.length.periodMinutes} * 60'000;
+    return midnightMs + parts[3] * periodMs + clock.settleSeconds * 1000LL;
+}
+
 /// In issue order, the way the draws come.
 void Insert(window::Form1& f, OpenSettlement open)
 {
@@ -717,7 +742,9 @@ void ReopenSettlements(window::App& app, const std::vector<JournalBet>& bets)
         const Text drawn = drawdata::LatestIssueId(clock.length, now, 0).value_or(Text());
         if (reopened.issue > running)
             continue;
-        std::int64_t dueAtMs = 0; // an older draw: at once
+        // An older draw falls due at its own mark, already past: it is asked for at once, and
+        // its wait for a draw that does not come counts from that mark, not from the restart.
+        std::int64_t dueAtMs = DueAtOfIssue(reopened.issue, clock).value_or(0);
         if (reopened.issue == running) {
             dueAtMs = DueAtOfRunning(app, clock);
         } else if (reopened.issue == drawn) {
