@@ -765,4 +765,17 @@ bool SettlementDue(const window::Form1& f, std::int64_t nowMs)
     });
 }
 
+Text HeldByIssue(const window::Form1& f, std::int64_t nowMs)
+{
+    const auto holding = [&](bool withOurBet) {
+        return std::find_if(f.openSettlements.begin(), f.openSettlements.end(), [&](const OpenSettlement& o) {
+            return o.feed == f.feedName && o.dueAtMs <= nowMs && (!withOurBet || HoldsOurBet(f, o));
+        });
+    };
+    auto held = holding(true);
+    if (held == f.openSettlements.end())
+        held = holding(false);
+    return held == f.openSettlements.end() ? Text() : held->issue;
+}
+
 } // namespace tessaly::cycle
