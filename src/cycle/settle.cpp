@@ -520,9 +520,9 @@ std::vector<OpenSettlement>::const_iterator FirstDue(const window::Form1& f)
 void StopWhenOpenTooLong(window::App& app)
 {
     window::Form1& f = app.form;
-    if (!f.automaticMode())
-        return;
-    // The oldest open draw of each lottery, by that lottery's clock: another lottery's bet whose
+    // Whatever the mode: a bet by hand, or one left open by a stop clicked during the wait,
+    // holds the window's later draws no longer than an automatic one. The oldest open draw of
+    // each lottery, by that lottery's clock: another lottery's bet whose
     // money stays unknown stops the run as the window's own draw does, and neither hides the other.
     const std::int64_t nowMs = ToEpochMs(app.os.clock.now());
     std::vector<Text> feedsSeen;
@@ -542,9 +542,11 @@ void StopWhenOpenTooLong(window::App& app)
         f.pendingStopIssues.push_back(key);
         if (f.pendingStopIssues.size() > 64)
             f.pendingStopIssues.erase(f.pendingStopIssues.begin());
-        Cmdstop_Click(app);
-        WriteStopLine(app, u" 第" + Right(open.issue, 4) + Text(kStopOpenDraw), true);
-        NotifyRunEnded(app, Right(open.issue, 4) + Text(kStopOpenDraw));
+        if (f.automaticMode()) {
+            Cmdstop_Click(app);
+            WriteStopLine(app, u" 第" + Right(open.issue, 4) + Text(kStopOpenDraw), true);
+            NotifyRunEnded(app, Right(open.issue, 4) + Text(kStopOpenDraw));
+        }
         // Given up: it books nothing, and no restart opens it again.
         f.openSettlements.erase(f.openSettlements.begin() + static_cast<std::ptrdiff_t>(at));
         for (const window::Form1::ClickedBet& bet : open.bets)
