@@ -41,11 +41,13 @@
 // - A draw that does not come. A draw the page got no bet on holds nothing: the draws after it
 //   book at their marks and the bets go in, and once a later draw is booked it is given up (it
 //   books nothing, and its streak and stage never count). A draw with a bet of ours holds the
-//   bets and the draws after it; once it has waited kOpenDrawStopPeriods periods, automatic mode
-//   stops with a line that names the issue (the place the stop rules write theirs) and a
-//   notice, and its settlement is given up: it books nothing, its journal line is marked settled
-//   without a row, and the draws held behind it book at once. The backtest replays a stored
-//   history with gaps the same way.
+//   bets and the draws after it for kOpenDrawStopPeriods periods at most, whatever the mode;
+//   then automatic mode stops with a line that names the issue (the place the stop rules write
+//   theirs) and a notice, and the draws held behind it book at once. The page got the bet, so
+//   it is given up as a hold only: it stays asked for, as another lottery's bet is, books its
+//   money, record line and ledger row and runs the profit limits when its document comes, and
+//   its journal line is marked settled only then. The backtest replays a stored history with
+//   gaps the same way (there the draw never comes).
 // - A lottery switch: a bet the page got on the old lottery books against that lottery's own
 //   document for its issue (its ledger row in that lottery's file), by that lottery's clock,
 //   and holds up none of the window's draws; the old lottery's draws without a bet are
@@ -273,7 +275,8 @@ bool CloseDraw(window::App& app, const DrawCount& counted, bool runOut, bool bet
 bool Book(window::App& app, const OpenSettlement& open, const drawdata::DrawDocument& draw)
 {
     window::Form1& f = app.form;
-    const bool windowsDraw = open.feed == f.feedName;
+    // A given-up bet books as another lottery's does: its money, never the window's streak.
+    const bool windowsDraw = open.feed == f.feedName && !open.givenUp;
     // A bet put back from the journal is judged where the page holds it; no newer entry since.
     const bool restored = f.restoredBet && f.betPlaced && f.betIssue == f.restoredBet->issue;
     const bool restoredHere = restored && f.restoredBet->issue == open.issue;
@@ -528,8 +531,8 @@ void StopWhenOpenTooLong(window::App& app)
     std::vector<Text> feedsSeen;
     for (std::size_t at = 0; at < f.openSettlements.size(); ++at) {
         const OpenSettlement open = f.openSettlements[at];
-        // A draw without a bet of ours waits for nobody.
-        if (!HoldsOurBet(f, open) ||
+        // A draw without a bet of ours waits for nobody, nor one given up already.
+        if (!HoldsOurBet(f, open) || open.givenUp ||
             std::find(feedsSeen.begin(), feedsSeen.end(), open.feed) != feedsSeen.end())
             continue;
         feedsSeen.push_back(open.feed);
@@ -547,11 +550,10 @@ void StopWhenOpenTooLong(window::App& app)
             WriteStopLine(app, u" 第" + Right(open.issue, 4) + Text(kStopOpenDraw), true);
             NotifyRunEnded(app, Right(open.issue, 4) + Text(kStopOpenDraw));
         }
-        // Given up: it books nothing, and no restart opens it again.
-        f.openSettlements.erase(f.openSettlements.begin() + static_cast<std::ptrdiff_t>(at));
-        for (const window::Form1::ClickedBet& bet : open.bets)
-            MarkSettled(app, open.feed, open.issue, bet.journalTime, false);
-        return;
+        // Given up: it holds nothing now, but the page got the bet, so its money is the user's.
+        // It stays asked for, as another lottery's bet is, and books when its document comes;
+        // its journal line stays unsettled until then, so a restart still books it.
+        f.openSettlements[at].givenUp = true;
     }
 }
 
@@ -603,9 +605,10 @@ bool SettleOpenDraws(window::App& app, bool atSettleMark)
     std::size_t at = 0;
     while (at < f.openSettlements.size()) {
         const OpenSettlement open = f.openSettlements[at];
-        if (open.feed != f.feedName) {
-            // A lottery switch: the old lottery's draw without a bet on it is nobody's now; a
-            // bet the page got on it books against that lottery's own document, in its files.
+        if (open.feed != f.feedName || open.givenUp) {
+            // A lottery switch, or a bet whose draw stayed unavailable through the wait: the old lottery's
+            // draw without a bet on it is nobody's now; a bet the page got on it books against that lottery's
+            // own document, in its files.
             if (open.bets.empty()) {
                 f.openSettlements.erase(f.openSettlements.begin() + static_cast<std::ptrdiff_t>(at));
                 continue;
@@ -763,7 +766,8 @@ bool SettlementDue(const window::Form1& f, std::int64_t nowMs)
     // moves its money, not this stage. A draw without a bet that did not come waits for nobody:
     // the bets go on without it.
     return std::any_of(f.openSettlements.begin(), f.openSettlements.end(), [&](const OpenSettlement& o) {
-        return o.feed == f.feedName && o.dueAtMs <= nowMs && (!o.failureShown || HoldsOurBet(f, o));
+        return o.feed == f.feedName && !o.givenUp && o.dueAtMs <= nowMs &&
+               (!o.failureShown || HoldsOurBet(f, o));
     });
 }
 
@@ -771,7 +775,8 @@ Text HeldByIssue(const window::Form1& f, std::int64_t nowMs)
 {
     const auto holding = [&](bool withOurBet) {
         return std::find_if(f.openSettlements.begin(), f.openSettlements.end(), [&](const OpenSettlement& o) {
-            return o.feed == f.feedName && o.dueAtMs <= nowMs && (!withOurBet || HoldsOurBet(f, o));
+            return o.feed == f.feedName && !o.givenUp && o.dueAtMs <= nowMs &&
+                   (!withOurBet || HoldsOurBet(f, o));
         });
     };
     auto held = holding(true);

@@ -199,7 +199,7 @@ TEST_F(OwnIssue, ALateSettlementAfterTheFifteenthSecondPreparesTheBetAgain)
 // What happens when the draw stays unavailable: automatic mode stops after a set number of
 // periods with a line that names the issue, and the settlement books when the draw comes, with
 // the money of the bet the page got before the stop (it was booked as no bet).
-TEST_F(OwnIssue, ADrawWithOurBetUnavailableForLongStopsAutomaticModeAndBooksNothing)
+TEST_F(OwnIssue, ADrawWithOurBetUnavailableForLongStopsAutomaticModeAndBooksItWhenItComes)
 {
     const std::int64_t until = w.msAt(12, 42, 30);
     w.service.fails = [until](const Text& issue, std::int64_t now) {
@@ -212,15 +212,19 @@ TEST_F(OwnIssue, ADrawWithOurBetUnavailableForLongStopsAutomaticModeAndBooksNoth
     for (const auto& line : records->lines)
         stops += Contains(line.text, u"0755" + Text(cycle::kStopOpenDraw)) ? 1 : 0;
     EXPECT_EQ(stops, 1);
-    // The page got the 0755 bet before the stop; its draw never came in time, so it is given
-    // up: no line, no money, and the draws held behind it book at once, each once.
+    // The page got the 0755 bet before the stop; its draw did not come in time, so it holds the
+    // draws behind it no longer: they book at once, each once, and 0755 books nothing yet.
     ASSERT_EQ(w.betClicks().size(), 1u);
     EXPECT_EQ(settled(), 5) << "0756 … 0760";
+    EXPECT_TRUE(linesOf(u"0755 ").empty());
+    EXPECT_TRUE(f.profit.isZero());
+    // Its document comes at 12:42:30: the bet books once, at the published digits (9 at 万位
+    // against the bet "9", a hit at multiple 1), and the draws go on, each once.
     runUntil(43, 40);
-    EXPECT_TRUE(linesOf(u"0755 ").empty()) << "its document came later and booked nonetheless";
-    EXPECT_EQ(settled(), 8) << "0756 … 0763, each once";
-    EXPECT_TRUE(f.profit.isZero()) << "no money but on bets the page got and whose draw came";
-    EXPECT_FALSE(f.betPlaced);
+    EXPECT_EQ(linesOf(u"0755 ").size(), 1u);
+    EXPECT_EQ(settled(), 8) << "0756 … 0763, each once: the given-up draw moves no streak";
+    const double netWin = (ToDouble(f.Tjiangjin.text()).value_or(0) - 2.0) / f.unitDivisor;
+    EXPECT_NEAR(f.profit.toDouble(), netWin, 1e-9);
 }
 
 // A bet entered by hand while automatic mode is off, on an issue whose draw the service never
