@@ -41,6 +41,9 @@ struct JournalBet
 void ReopenSettlements(window::App& app, const std::vector<JournalBet>& bets);
 /// True when an open settlement has fallen due and is not booked: the next stage is not known.
 [[nodiscard]] bool SettlementDue(const window::Form1& f, std::int64_t nowMs);
+/// The issue that holds the window's bets: its oldest due draw with a bet of ours, else its
+/// oldest due draw; empty when none is due.
+[[nodiscard]] Text HeldByIssue(const window::Form1& f, std::int64_t nowMs);
 
 /// The stop procedure (the Click of Cmdstop), also run by the stop rules.
 void Cmdstop_Click(window::App& app);

@@ -105,10 +105,10 @@ void Timer3_Timer(window::App& app)
     // its pump after a hit) waits too: the settlement may still prepare the bet again.
     if (SettlementDue(f, ToEpochMs(app.os.clock.now())) || f.settling) {
         SkipBetOf(f, drawdata::RunningIssueId(app));
-        const auto own = std::find_if(f.openSettlements.begin(), f.openSettlements.end(),
-                                      [&f](const auto& o) { return o.feed == f.feedName; });
-        const Text waitingFor =
-            own == f.openSettlements.end() ? drawdata::LatestIssueId(app, 0).value_or(Text()) : own->issue;
+        // The line names the draw with our bet that holds the stage, not an older draw without one.
+        Text waitingFor = HeldByIssue(f, ToEpochMs(app.os.clock.now()));
+        if (waitingFor.empty())
+            waitingFor = drawdata::LatestIssueId(app, 0).value_or(Text());
         WriteStopLine(app, u" 第" + Right(waitingFor, 4) + Text(kBetHeldForOpenDraw), false);
         return;
     }

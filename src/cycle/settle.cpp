@@ -41,11 +41,13 @@
 // - A draw that does not come. A draw the page got no bet on holds nothing: the draws after it
 //   book at their marks and the bets go in, and once a later draw is booked it is given up (it
 //   books nothing, and its streak and stage never count). A draw with a bet of ours holds the
-//   bets and the draws after it; once it has waited kOpenDrawStopPeriods periods, automatic mode
-//   stops with a line that names the issue (the place the stop rules write theirs) and a
-//   notice, and its settlement is given up: it books nothing, its journal line is marked settled
-//   without a row, and the draws held behind it book at once. The backtest replays a stored
-//   history with gaps the same way.
+//   bets and the draws after it for kOpenDrawStopPeriods periods at most, whatever the mode;
+//   then automatic mode stops with a line that names the issue (the place the stop rules write
+//   theirs) and a notice, and the draws held behind it book at once. The page got the bet, so
+//   it is given up as a hold only: it stays asked for, as another lottery's bet is, books its
+//   money, record line and ledger row and runs the profit limits when its document comes, and
+//   its journal line is marked settled only then. The backtest replays a stored history with
+//   gaps the same way (there the draw never comes).
 // - A lottery switch: a bet the page got on the old lottery books against that lottery's own
 //   document for its issue (its ledger row in that lottery's file), by that lottery's clock,
 //   and holds up none of the window's draws; the old lottery's draws without a bet are
@@ -273,7 +275,8 @@ bool CloseDraw(window::App& app, const DrawCount& counted, bool runOut, bool bet
 bool Book(window::App& app, const OpenSettlement& open, const drawdata::DrawDocument& draw)
 {
     window::Form1& f = app.form;
-    const bool windowsDraw = open.feed == f.feedName;
+    // A given-up bet books as another lottery's does: its money, never the window's streak.
+    const bool windowsDraw = open.feed == f.feedName && !open.givenUp;
     // A bet put back from the journal is judged where the page holds it; no newer entry since.
     const bool restored = f.restoredBet && f.betPlaced && f.betIssue == f.restoredBet->issue;
     const bool restoredHere = restored && f.restoredBet->issue == open.issue;
@@ -421,6 +424,31 @@ std::int64_t DueAtOfRunning(window::App& app, const FeedClock& clock)
     return drawnAtMs + clock.settleSeconds * 1000LL;
 }
 
+/// When the draw of `issue` (yyyymmdd-NNNN) falls due by its lottery's clock: period NNNN of the
+/// day is drawn NNNN periods after its midnight, and its mark follows. None for an issue that
+/// is no such identifier.
+std::optional<std::int64_t> DueAtOfIssue(TextView issue, const FeedClock& clock)
+{
+    if (issue.size() != 13 || issue[8] != u'-')
+        return std::nullopt;
+    int parts[4] = {0, 0, 0, 0};
+    constexpr int kFrom[4] = {0, 4, 6, 9};
+    constexpr int kLength[4] = {4, 2, 2, 4};
+    for (int k = 0; k < 4; ++k) {
+        for (int c = 0; c < kLength[k]; ++c) {
+            const char16_t ch = issue[static_cast<std::size_t>(kFrom[k] + c)];
+            if (!IsAsciiDigit(ch))
+                return std::nullopt;
+            parts[k] = parts[k] * 10 + (ch - u'0');
+        }
+    }
+    if (parts[1] < 1 || parts[1] > 12 || parts[2] < 1 || parts[2] > 31)
+        return std::nullopt;
+    const std::int64_t midnightMs = ToEpochMs(LocalDateTime{Date{parts[0], parts[1], parts[2]}, 0, 0, 0, 0});
+    const std::int64_t periodMs = std::int64_t{clock.length.periodMinutes} * 60'000;
+    return midnightMs + parts[3] * periodMs + clock.settleSeconds * 1000LL;
+}
+
 /// In issue order, the way the draws come.
 void Insert(window::Form1& f, OpenSettlement open)
 {
@@ -495,16 +523,16 @@ std::vector<OpenSettlement>::const_iterator FirstDue(const window::Form1& f)
 void StopWhenOpenTooLong(window::App& app)
 {
     window::Form1& f = app.form;
-    if (!f.automaticMode())
-        return;
-    // The oldest open draw of each lottery, by that lottery's clock: another lottery's bet whose
+    // Whatever the mode: a bet by hand, or one left open by a stop clicked during the wait,
+    // holds the window's later draws no longer than an automatic one. The oldest open draw of
+    // each lottery, by that lottery's clock: another lottery's bet whose
     // money stays unknown stops the run as the window's own draw does, and neither hides the other.
     const std::int64_t nowMs = ToEpochMs(app.os.clock.now());
     std::vector<Text> feedsSeen;
     for (std::size_t at = 0; at < f.openSettlements.size(); ++at) {
         const OpenSettlement open = f.openSettlements[at];
-        // A draw without a bet of ours waits for nobody.
-        if (!HoldsOurBet(f, open) ||
+        // A draw without a bet of ours waits for nobody, nor one given up already.
+        if (!HoldsOurBet(f, open) || open.givenUp ||
             std::find(feedsSeen.begin(), feedsSeen.end(), open.feed) != feedsSeen.end())
             continue;
         feedsSeen.push_back(open.feed);
@@ -517,14 +545,15 @@ void StopWhenOpenTooLong(window::App& app)
         f.pendingStopIssues.push_back(key);
         if (f.pendingStopIssues.size() > 64)
             f.pendingStopIssues.erase(f.pendingStopIssues.begin());
-        Cmdstop_Click(app);
-        WriteStopLine(app, u" 第" + Right(open.issue, 4) + Text(kStopOpenDraw), true);
-        NotifyRunEnded(app, Right(open.issue, 4) + Text(kStopOpenDraw));
-        // Given up: it books nothing, and no restart opens it again.
-        f.openSettlements.erase(f.openSettlements.begin() + static_cast<std::ptrdiff_t>(at));
-        for (const window::Form1::ClickedBet& bet : open.bets)
-            MarkSettled(app, open.feed, open.issue, bet.journalTime, false);
-        return;
+        if (f.automaticMode()) {
+            Cmdstop_Click(app);
+            WriteStopLine(app, u" 第" + Right(open.issue, 4) + Text(kStopOpenDraw), true);
+            NotifyRunEnded(app, Right(open.issue, 4) + Text(kStopOpenDraw));
+        }
+        // Given up: it holds nothing now, but the page got the bet, so its money is the user's.
+        // It stays asked for, as another lottery's bet is, and books when its document comes;
+        // its journal line stays unsettled until then, so a restart still books it.
+        f.openSettlements[at].givenUp = true;
     }
 }
 
@@ -576,9 +605,10 @@ bool SettleOpenDraws(window::App& app, bool atSettleMark)
     std::size_t at = 0;
     while (at < f.openSettlements.size()) {
         const OpenSettlement open = f.openSettlements[at];
-        if (open.feed != f.feedName) {
-            // A lottery switch: the old lottery's draw without a bet on it is nobody's now; a
-            // bet the page got on it books against that lottery's own document, in its files.
+        if (open.feed != f.feedName || open.givenUp) {
+            // A lottery switch, or a bet whose draw stayed unavailable through the wait: the old lottery's
+            // draw without a bet on it is nobody's now; a bet the page got on it books against that lottery's
+            // own document, in its files.
             if (open.bets.empty()) {
                 f.openSettlements.erase(f.openSettlements.begin() + static_cast<std::ptrdiff_t>(at));
                 continue;
@@ -717,7 +747,9 @@ void ReopenSettlements(window::App& app, const std::vector<JournalBet>& bets)
         const Text drawn = drawdata::LatestIssueId(clock.length, now, 0).value_or(Text());
         if (reopened.issue > running)
             continue;
-        std::int64_t dueAtMs = 0; // an older draw: at once
+        // An older draw falls due at its own mark, already past: it is asked for at once, and
+        // its wait for a draw that does not come counts from that mark, not from the restart.
+        std::int64_t dueAtMs = DueAtOfIssue(reopened.issue, clock).value_or(0);
         if (reopened.issue == running) {
             dueAtMs = DueAtOfRunning(app, clock);
         } else if (reopened.issue == drawn) {
@@ -734,8 +766,23 @@ bool SettlementDue(const window::Form1& f, std::int64_t nowMs)
     // moves its money, not this stage. A draw without a bet that did not come waits for nobody:
     // the bets go on without it.
     return std::any_of(f.openSettlements.begin(), f.openSettlements.end(), [&](const OpenSettlement& o) {
-        return o.feed == f.feedName && o.dueAtMs <= nowMs && (!o.failureShown || HoldsOurBet(f, o));
+        return o.feed == f.feedName && !o.givenUp && o.dueAtMs <= nowMs &&
+               (!o.failureShown || HoldsOurBet(f, o));
     });
+}
+
+Text HeldByIssue(const window::Form1& f, std::int64_t nowMs)
+{
+    const auto holding = [&](bool withOurBet) {
+        return std::find_if(f.openSettlements.begin(), f.openSettlements.end(), [&](const OpenSettlement& o) {
+            return o.feed == f.feedName && !o.givenUp && o.dueAtMs <= nowMs &&
+                   (!withOurBet || HoldsOurBet(f, o));
+        });
+    };
+    auto held = holding(true);
+    if (held == f.openSettlements.end())
+        held = holding(false);
+    return held == f.openSettlements.end() ? Text() : held->issue;
 }
 
 } // namespace tessaly::cycle

@@ -12,14 +12,12 @@ std::optional<Decimal> TypableMultiple(const std::optional<Decimal>& stake,
     const std::optional<Decimal> product = stake->times(*unit);
     if (!product || product->isNegative())
         return std::nullopt;
-    // Only a whole number can be typed as digit keys (asked of the text only past the 32-bit
-    // range: the settlement of every period asks this).
-    if (const std::optional<std::int32_t> whole = product->roundToInt32())
-        return Decimal::FromInt(*whole).compare(*product) == 0 ? product : std::nullopt;
-    for (char16_t c : product->toText()) {
-        if (!IsAsciiDigit(c))
-            return std::nullopt;
-    }
+    // Only a whole number can be typed as digit keys, and only one the booking can hold: a bet
+    // the page got at a multiple past the 32-bit range could never be booked. Its money fits
+    // then too (ten numbers at 2 yuan times the largest multiple).
+    const std::optional<std::int32_t> whole = product->roundToInt32();
+    if (!whole || Decimal::FromInt(*whole).compare(*product) != 0)
+        return std::nullopt;
     return product;
 }
 

@@ -31,8 +31,8 @@ enum class Admission
 };
 
 /// The multiple typed into the page's field, Text4 × Text5, when it is a whole number of zero or
-/// more. Typing the digits of "1.5" or "-6" would enter 15 or 6, another stake than the boxes
-/// say: such a product, like an unreadable box, has none.
+/// more that the booking holds (32 bits). Typing the digits of "1.5" or "-6" would enter 15 or 6, another
+/// stake than the boxes say: such a product, like an unreadable box, has none.
 [[nodiscard]] std::optional<Decimal> TypableMultiple(const std::optional<Decimal>& stake,
                                                      const std::optional<Decimal>& unit);
 /// Whether a bet at this stake (Text4) and unit multiplier (Text5), with `clickableDigits` digits

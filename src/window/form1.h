@@ -288,6 +288,9 @@ public:
         /// Another lottery's document that did not come is asked for again from this moment:
         /// every tick would hold the thread as long as each slow answer takes.
         std::int64_t nextAskMs = 0;
+        /// Its draw stayed unavailable through the wait: it holds neither the window's draws nor
+        /// the stage, and its bets book money, record line and ledger row when the draw comes.
+        bool givenUp = false;
         /// The bets entered on the issue, in their order: none for a draw without a bet, two
         /// when the user entered one by hand beside the automatic one. The draw counts once.
         std::vector<ClickedBet> bets;

@@ -190,6 +190,18 @@ std::vector<EquivalenceCase> Cases()
         rough.live.periods = 144;
         cases.push_back(std::move(rough));
     }
+    // A unit multiplier with a fraction (stage 0 gives a whole multiple, stage 1 none); a gap
+    // longer than the wait for a draw, with the draws after the stop missing as well: the bet
+    // trigger names the draw that holds it (the bet's), not an older one without a bet.
+    hours("FractionalUnit", Case(0, 15, {Kind::Restart, 1}, [](window::Form1& f) {
+              f.Tbts.setText(u"2,1,4,8");
+              f.Text5.setText(u"1.5");
+          }),
+          {settlement::kNoMultipleReason});
+    LiveCase longGap = Case(0, 17, {Kind::Restart, 1}, tyczq(u"2"));
+    for (std::size_t p = 30; p < 38; ++p)
+        longGap.missing.insert(p);
+    hours("GapLongerThanTheWait", std::move(longGap), {cycle::kStopOpenDraw});
     return cases;
 }
 

@@ -340,6 +340,34 @@ TEST(EveryBetOfAnIssue, ABetPutBackFromTheJournalAndOneByHandAfterTheRestartBook
     EXPECT_EQ(again.f.profit, page) << again.all();
 }
 
+// Automatic "0 2 ... 9" on 0756 at 12:35:35, killed at 12:35:40; the program comes back at
+// 12:37:30 during a short outage of the service (0756 unknown until 12:38:30) and the user starts
+// automatic mode again. The draw is two periods late, not lost: the bet the page got books once,
+// when the document comes, at what the page got.
+TEST(EveryBetOfAnIssue, ABetPutBackFromTheJournalWaitsItsPeriodsFromItsOwnDraw)
+{
+    World killed;
+    killed.start();
+    killed.at(12, 34, 40, [&killed] { killed.f.Cmdzidong.click(); });
+    killed.at(12, 35, 20, [&killed] { killed.f.Text1.setText(u"0 2 3 4 5 6 7 8 9 "); });
+    killed.runUntil(12, 35, 40);
+    ASSERT_EQ(PageBets(killed.w.t.sim.input.events()).size(), 1u) << killed.all();
+
+    World again{LocalDateTime{Date{2024, 3, 15}, 12, 37, 30, 0}};
+    again.w.takeDiskOf(killed.w);
+    const std::int64_t until = again.w.msAt(12, 38, 30);
+    again.w.service.fails = [until](const Text& issue, std::int64_t now) {
+        return issue == u"20240315-0756" && now < until;
+    };
+    again.start();
+    again.at(12, 37, 40, [&again] { again.f.Cmdzidong.click(); });
+    again.runUntil(12, 39, 30);
+    EXPECT_EQ(again.ledgerRowsOf("20240315-0756"), 1) << "the bet the page got was given up\n" << again.all();
+    const Decimal page =
+        *killed.pageProfit(killed.w.msAt(12, 36, 0)).plus(again.pageProfit(again.w.msAt(12, 39, 30)));
+    EXPECT_EQ(again.f.profit, page) << again.all();
+}
+
 // A dry "1" (演练: nothing clicked) and then a real "2 3" by hand on 0756. The page got the real
 // one only: the money booked is the page's.
 TEST(EveryBetOfAnIssue, ADryAndARealBetOnOneIssueBookTheRealMoneyOnly)

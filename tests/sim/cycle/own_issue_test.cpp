@@ -199,7 +199,7 @@ TEST_F(OwnIssue, ALateSettlementAfterTheFifteenthSecondPreparesTheBetAgain)
 // What happens when the draw stays unavailable: automatic mode stops after a set number of
 // periods with a line that names the issue, and the settlement books when the draw comes, with
 // the money of the bet the page got before the stop (it was booked as no bet).
-TEST_F(OwnIssue, ADrawWithOurBetUnavailableForLongStopsAutomaticModeAndBooksNothing)
+TEST_F(OwnIssue, ADrawWithOurBetUnavailableForLongStopsAutomaticModeAndBooksItWhenItComes)
 {
     const std::int64_t until = w.msAt(12, 42, 30);
     w.service.fails = [until](const Text& issue, std::int64_t now) {
@@ -212,15 +212,89 @@ TEST_F(OwnIssue, ADrawWithOurBetUnavailableForLongStopsAutomaticModeAndBooksNoth
     for (const auto& line : records->lines)
         stops += Contains(line.text, u"0755" + Text(cycle::kStopOpenDraw)) ? 1 : 0;
     EXPECT_EQ(stops, 1);
-    // The page got the 0755 bet before the stop; its draw never came in time, so it is given
-    // up: no line, no money, and the draws held behind it book at once, each once.
+    // The page got the 0755 bet before the stop; its draw did not come in time, so it holds the
+    // draws behind it no longer: they book at once, each once, and 0755 books nothing yet.
     ASSERT_EQ(w.betClicks().size(), 1u);
     EXPECT_EQ(settled(), 5) << "0756 … 0760";
+    EXPECT_TRUE(linesOf(u"0755 ").empty());
+    EXPECT_TRUE(f.profit.isZero());
+    // Its document comes at 12:42:30: the bet books once, at the published digits (9 at 万位
+    // against the bet "9", a hit at multiple 1), and the draws go on, each once.
     runUntil(43, 40);
-    EXPECT_TRUE(linesOf(u"0755 ").empty()) << "its document came later and booked nonetheless";
-    EXPECT_EQ(settled(), 8) << "0756 … 0763, each once";
-    EXPECT_TRUE(f.profit.isZero()) << "no money but on bets the page got and whose draw came";
-    EXPECT_FALSE(f.betPlaced);
+    EXPECT_EQ(linesOf(u"0755 ").size(), 1u);
+    EXPECT_EQ(settled(), 8) << "0756 … 0763, each once: the given-up draw moves no streak";
+    const double netWin = (ToDouble(f.Tjiangjin.text()).value_or(0) - 2.0) / f.unitDivisor;
+    EXPECT_NEAR(f.profit.toDouble(), netWin, 1e-9);
+}
+
+// A bet entered by hand while automatic mode is off, on an issue whose draw the service never
+// publishes: there is no automatic mode to stop, and the draws after it must still be booked,
+// each against its own document, as the loop books every draw whether or not automatic mode is on.
+TEST_F(OwnIssue, AManualBetWhoseDrawNeverComesHoldsNoLaterDraw)
+{
+    w.service.fails = [](const Text& issue, std::int64_t) { return Right(issue, 4) == u"0755"; };
+    w.t.sim.loop.at(w.msAt(12, 34, 30), [this] { f.cmdtest.click(); });
+    runUntil(35, 0);
+    ASSERT_EQ(w.betClicks().size(), 1u) << "the bet on 0755 by hand";
+    ASSERT_FALSE(f.automaticMode());
+    // A second bet by hand on 0759 (drawn and published 11111, a miss of "9").
+    w.t.sim.loop.at(w.msAt(12, 38, 30), [this] { f.cmdtest.click(); });
+    runUntil(46, 30);
+    ASSERT_EQ(w.betClicks().size(), 2u);
+    EXPECT_EQ(linesOf(u"0759 ").size(), 1u) << "a bet the page got on a published draw is never booked";
+    // 0756 ... 0766 were drawn and published (11111): each is booked once.
+    std::string shown;
+    for (const auto& line : records->lines)
+        shown += ToUtf8(line.text) + "\n";
+    EXPECT_EQ(linesOf(u"0766 ").size(), 1u) << "the draws after the lost one are never booked:\n" << shown;
+    EXPECT_GE(settled(), 10);
+}
+
+// The draw of a bet the page got comes after the stop it caused: the page paid the bet and got
+// its prize, so the ledger must book it once, with its money, when the document finally comes.
+TEST_F(OwnIssue, ADrawThatComesAfterTheStopStillBooksTheBetThePageGot)
+{
+    const std::int64_t until = w.msAt(12, 41, 30); // published six periods late
+    w.service.fails = [until](const Text& issue, std::int64_t now) {
+        return Right(issue, 4) == u"0755" && now < until;
+    };
+    f.Cmdzidong.click();
+    runUntil(43, 40);
+    ASSERT_EQ(w.betClicks().size(), 1u);
+    EXPECT_FALSE(f.automaticMode());
+    // 0755 drew 9 at 万位 against the bet "9": a hit of one number at multiple 1.
+    EXPECT_EQ(linesOf(u"0755 ").size(), 1u) << "the bet the page got is never booked";
+    const double netWin = (ToDouble(f.Tjiangjin.text()).value_or(0) - 2.0) / f.unitDivisor;
+    EXPECT_NEAR(f.profit.toDouble(), netWin, 1e-9);
+}
+
+// A draw without a bet of ours whose document fails at its mark and again at the next draw's
+// mark, and comes a second later: the service published it, so it is booked (its hit or miss
+// moves the streak and the stake stage of the next bets), once.
+TEST_F(OwnIssue, ADrawWithoutABetThatComesASecondLateIsStillBooked)
+{
+    const std::int64_t until = w.msAt(12, 36, 11) + 600;
+    w.service.fails = [until](const Text& issue, std::int64_t now) {
+        return Right(issue, 4) == u"0755" && now < until;
+    };
+    runUntil(37, 30);
+    EXPECT_EQ(linesOf(u"0756 ").size(), 1u);
+    EXPECT_EQ(linesOf(u"0755 ").size(), 1u) << "the published 0755 was given up";
+    EXPECT_EQ(settled(), 3) << "0755, 0756, 0757";
+}
+
+// A multiple the booking cannot hold (50000 x 50000, past the 32-bit range), typed into the
+// digit-only boxes and bet by hand: the entry types it and the page gets the bet, so the
+// settlement must book it, or the entry must refuse it.
+TEST_F(OwnIssue, ABetThePageGotAtAHugeMultipleIsBookedOrNeverEntered)
+{
+    f.Text4.setText(u"50000");
+    f.Text5.setText(u"50000");
+    w.t.sim.loop.at(w.msAt(12, 34, 30), [this] { f.cmdtest.click(); });
+    runUntil(35, 30);
+    if (w.betClicks().empty())
+        return; // refused at the entry: nothing to book
+    EXPECT_EQ(linesOf(u"0755 ").size(), 1u) << "the page got the bet on 0755, the ledger has no line of it";
 }
 
 // "code": "9,0,9,0,6" with a blank after the colon is valid JSON: the settlement books the

@@ -57,14 +57,20 @@ TEST(MultiplierDigits, ExactProductAsPlainDigits)
     EXPECT_EQ(MultiplierDigits(u"12", u"10"), u"120");
     EXPECT_EQ(MultiplierDigits(u"007", u"1"), u"7");
     EXPECT_EQ(MultiplierDigits(u"1", u"0"), u"0");
-    EXPECT_EQ(MultiplierDigits(u"99999", u"99999"), u"9999800001"); // no 16-bit limit, no exponent
+    EXPECT_EQ(MultiplierDigits(u"46340", u"46341"), u"2147441940"); // no 16-bit limit, no exponent
     EXPECT_EQ(MultiplierDigits(u"0.5", u"4"), u"2");
 }
 
 TEST(MultiplierDigits, NothingToTypeWithoutAWholeProduct)
 {
     for (const auto& [a, b] :
-         {std::pair{u"", u"3"}, {u"2", u""}, {u"x", u"3"}, {u"1.5", u"1"}, {u"-2", u"3"}})
+         {std::pair{u"", u"3"},
+          {u"2", u""},
+          {u"x", u"3"},
+          {u"1.5", u"1"},
+          {u"-2", u"3"},
+          // past the 32-bit range the booking holds: the page would get a bet never booked
+          {u"99999", u"99999"}})
         EXPECT_EQ(MultiplierDigits(a, b), u"") << ToUtf8(a) << " × " << ToUtf8(b);
 }
 
