@@ -203,6 +203,31 @@ TEST(DrawStoreFile, ADamagedStoreFailsSayingSoInsteadOfReadingAsFewerDraws)
     EXPECT_EQ(run.err().find("not in the store"), std::string::npos) << run.err();
 }
 
+// An import set against a damaged store fails as a run does: naming the store and saying it is
+// damaged, not with SQLite's bare words.
+TEST(DrawStoreFile, AnImportIntoADamagedStoreSaysTheStoreIsDamaged)
+{
+    TempFolder home;
+    const auto file = home.path / "draws.sqlite";
+    std::string error;
+    {
+        auto store = DrawStore::Open(file, error);
+        ASSERT_TRUE(store) << error;
+        ASSERT_TRUE(store->put(ThreeDays(), error)) << error;
+    }
+    DamageAPage(file);
+    std::string rows;
+    for (const StoredDraw& draw : ThreeDays())
+        rows += draw.issue + "," + draw.digits + "\n";
+    const auto csv = home.path / "draws.csv";
+    testing::WriteAll(csv, rows);
+
+    BacktestProcess import(home.path, {"import", "--lottery", "HN60", "--store", file.string(), csv.string()});
+    EXPECT_EQ(import.wait(), 1) << import.err();
+    EXPECT_NE(import.err().find(file.string() + ": the draw store is damaged"), std::string::npos)
+        << import.err();
+}
+
 TEST(DrawStoreFile, TheDefaultFileFollowsTheCacheFolders)
 {
     auto env = [](std::map<std::string, std::string> vars) {
