@@ -228,6 +228,30 @@ TEST(DrawStoreFile, AnImportIntoADamagedStoreSaysTheStoreIsDamaged)
         << import.err();
 }
 
+// A fill stores each draw as it comes; an import of years of draws reads its file for minutes.
+// The fill's write beside an import still staging its file is stored, not refused as locked.
+TEST(DrawStoreFile, AFillWritesBesideAnImportStillReadingItsFile)
+{
+    TempFolder home;
+    const auto file = home.path / "draws.sqlite";
+    std::string error;
+    auto importer = DrawStore::Open(file, error);
+    ASSERT_TRUE(importer) << error;
+    auto filler = DrawStore::Open(file, error);
+    ASSERT_TRUE(filler) << error;
+
+    auto import = importer->beginImport(error);
+    ASSERT_TRUE(import) << error;
+    std::size_t firstLine = 0;
+    ASSERT_EQ(import->stage(Draw("20261220-0001", "11111"), 1, firstLine, error),
+              DrawStore::Import::Staged::Fresh)
+        << error;
+
+    EXPECT_TRUE(filler->put({Draw("20261220-0002", "22222")}, error)) << error;
+    ASSERT_TRUE(import->commit(error)) << error;
+    EXPECT_EQ(filler->count("/HN60.json"), 2u);
+}
+
 TEST(DrawStoreFile, TheDefaultFileFollowsTheCacheFolders)
 {
     auto env = [](std::map<std::string, std::string> vars) {
