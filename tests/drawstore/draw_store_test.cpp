@@ -222,7 +222,8 @@ TEST(DrawStoreFile, AnImportIntoADamagedStoreSaysTheStoreIsDamaged)
     const auto csv = home.path / "draws.csv";
     testing::WriteAll(csv, rows);
 
-    BacktestProcess import(home.path, {"import", "--lottery", "HN60", "--store", file.string(), csv.string()});
+    BacktestProcess import(home.path,
+                           {"import", "--lottery", "HN60", "--store", file.string(), csv.string()});
     EXPECT_EQ(import.wait(), 1) << import.err();
     EXPECT_NE(import.err().find(file.string() + ": the draw store is damaged"), std::string::npos)
         << import.err();
@@ -250,6 +251,35 @@ TEST(DrawStoreFile, AFillWritesBesideAnImportStillReadingItsFile)
     EXPECT_TRUE(filler->put({Draw("20261220-0002", "22222")}, error)) << error;
     ASSERT_TRUE(import->commit(error)) << error;
     EXPECT_EQ(filler->count("/HN60.json"), 2u);
+}
+
+// Two imports into one store at once: the second is refused at once, saying another import
+// holds the store, and once the first has ended an import may start again.
+TEST(DrawStoreFile, ASecondImportSaysAnotherHoldsTheStore)
+{
+    TempFolder home;
+    const auto file = home.path / "draws.sqlite";
+    std::string error;
+    auto first = DrawStore::Open(file, error);
+    ASSERT_TRUE(first) << error;
+    auto second = DrawStore::Open(file, error);
+    ASSERT_TRUE(second) << error;
+
+    auto running = first->beginImport(error);
+    ASSERT_TRUE(running) << error;
+    EXPECT_FALSE(second->beginImport(error));
+    EXPECT_NE(error.find(file.string() + ": another import holds the draw store"), std::string::npos)
+        << error;
+
+    running.reset();
+    auto again = second->beginImport(error);
+    ASSERT_TRUE(again) << error;
+    std::size_t firstLine = 0;
+    ASSERT_EQ(again->stage(Draw("20261220-0001", "11111"), 1, firstLine, error),
+              DrawStore::Import::Staged::Fresh)
+        << error;
+    ASSERT_TRUE(again->commit(error)) << error;
+    EXPECT_EQ(first->count("/HN60.json"), 1u);
 }
 
 TEST(DrawStoreFile, TheDefaultFileFollowsTheCacheFolders)
