@@ -162,10 +162,14 @@ std::optional<DrawDocument> ReadDrawDocument(TextView body, TextView issueId, Te
     // the service answers that the issue is not drawn yet.
     if (body.find(u"code") == TextView::npos && body.find(u"\\u") == TextView::npos)
         return std::nullopt;
-    // The parser reads the text as it is (UTF-16, turned into UTF-8 as it goes): a lone
-    // surrogate is no JSON text.
+    // A NUL ends the parser's input, so a body holding one is refused rather than read up to
+    // it. The parser reads the body as UTF-8, a lone surrogate turned into U+FFFD as the
+    // network path turns bad bytes: its own UTF-16 reading takes the next character with it.
+    if (body.find(u'\0') != TextView::npos)
+        return std::nullopt;
+    const std::string text = ToUtf8(body);
     DrawMembers members;
-    if (!Json::sax_parse(body.begin(), body.end(), &members) || !members.topIsObject)
+    if (!Json::sax_parse(text, &members) || !members.topIsObject)
         return std::nullopt;
     // A member named twice leaves it open which one is the draw: such a document is no draw.
     if (std::any_of(members.named.begin(), members.named.end(), [](int n) { return n > 1; }))

@@ -182,14 +182,24 @@ std::unique_ptr<DrawStore> DrawStore::Open(const std::filesystem::path& path, st
 
 DrawStore::DrawStore(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
 
-void DrawStore::failRead(int rc) const
+namespace {
+
+// Why a step on the store ended in `rc`: damage named as damage, with what to do about it.
+std::string ReadFailureText(sqlite3* db, const std::string& path, int rc)
 {
     // A statement that could not be prepared steps to SQLITE_ERROR; the connection knows why.
     if (rc == SQLITE_ERROR)
-        rc = sqlite3_extended_errcode(db_);
+        rc = sqlite3_extended_errcode(db);
     if (IsDamage(rc))
-        throw StoreError(DamagedText(path_, sqlite3_errmsg(db_)));
-    throw StoreError(path_ + ": the draw store cannot be read (" + sqlite3_errmsg(db_) + ")");
+        return DamagedText(path, sqlite3_errmsg(db));
+    return path + ": the draw store cannot be read (" + sqlite3_errmsg(db) + ")";
+}
+
+} // namespace
+
+void DrawStore::failRead(int rc) const
+{
+    throw StoreError(ReadFailureText(db_, path_, rc));
 }
 
 void DrawStore::failRow(const StoredDraw& draw) const
@@ -341,38 +351,95 @@ std::size_t DrawStore::count(std::string_view feed) const
 
 struct DrawStore::Import::Impl
 {
-    explicit Impl(sqlite3* database)
-        : db(database),
+    Impl(sqlite3* database, std::string storePath, sqlite3* importLock)
+        : db(database), path(std::move(storePath)), lock(importLock),
           insert(db, "INSERT INTO temp.import_rows (feed, issue, line, draw_time, digits, source)"
                      " VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT DO NOTHING"),
           firstLine(db, "SELECT line FROM temp.import_rows WHERE feed = ?1 AND issue = ?2")
     {}
+    ~Impl() { sqlite3_close(lock); }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    /// Ends the staging and takes the store's write lock: from here the check against the
+    /// stored draws and the write are one transaction.
+    bool hold(std::string& error)
+    {
+        if (held)
+            return true;
+        insert.reset();
+        firstLine.reset();
+        // The staging wrote the temporary database only; its commit leaves the scratch table.
+        if (!Exec(db, "COMMIT", error))
+            return false;
+        if (!Exec(db, "BEGIN IMMEDIATE", error)) {
+            error = path + ": the draw store cannot be written (" + error + ")";
+            return false;
+        }
+        held = true;
+        return true;
+    }
+
     sqlite3* db;
+    std::string path;
+    sqlite3* lock; ///< holds the import lock file while the import lasts
     Statement insert;
     Statement firstLine;
-    bool open = true; ///< the transaction is still to be committed or rolled back
+    bool held = false; ///< the store's write lock is taken
 };
+
+namespace {
+
+// One import at a time: an import holds a write transaction on a small file beside the store
+// from its start to its end. The store itself stays open to fills while the file is staged.
+sqlite3* TakeImportLock(const std::string& storePath, std::string& error)
+{
+    const std::string lockPath = storePath + "-import";
+    sqlite3* lock = nullptr;
+    if (sqlite3_open_v2(lockPath.c_str(), &lock, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+        error = lockPath + ": " + (lock ? sqlite3_errmsg(lock) : "cannot be opened");
+        sqlite3_close(lock);
+        return nullptr;
+    }
+    if (Exec(lock, "BEGIN EXCLUSIVE", error))
+        return lock;
+    error = (sqlite3_errcode(lock) & 0xFF) == SQLITE_BUSY
+                ? storePath + ": another import holds the draw store; run this one when it has ended"
+                : lockPath + ": " + error;
+    sqlite3_close(lock);
+    return nullptr;
+}
+
+} // namespace
 
 std::unique_ptr<DrawStore::Import> DrawStore::beginImport(std::string& error)
 {
-    // The scratch table lives in SQLite's temporary file, never in memory, and goes with the
-    // transaction that made it.
-    if (!Exec(db_, "PRAGMA temp_store = FILE", error) || !Exec(db_, "BEGIN IMMEDIATE", error))
+    sqlite3* lock = TakeImportLock(path_, error);
+    if (!lock)
         return nullptr;
+    // The scratch table lives in SQLite's temporary file, never in memory. The rows are staged
+    // in one transaction that writes that file only, so the store's write lock is not taken
+    // until the staged rows are set against it.
     std::string ignored;
-    if (!Exec(db_,
+    if (!Exec(db_, "PRAGMA temp_store = FILE", error) ||
+        !Exec(db_, "DROP TABLE IF EXISTS temp.import_rows", error) ||
+        !Exec(db_,
               "CREATE TEMP TABLE import_rows (feed TEXT NOT NULL, issue TEXT NOT NULL, line INTEGER NOT NULL,"
               " draw_time TEXT NOT NULL, digits TEXT NOT NULL, source TEXT NOT NULL,"
               " PRIMARY KEY (feed, issue)) WITHOUT ROWID",
-              error)) {
-        Exec(db_, "ROLLBACK", ignored);
+              error) ||
+        !Exec(db_, "BEGIN", error)) {
+        sqlite3_close(lock);
+        Exec(db_, "DROP TABLE IF EXISTS temp.import_rows", ignored);
         return nullptr;
     }
-    auto impl = std::make_unique<Import::Impl>(db_);
+    auto impl = std::make_unique<Import::Impl>(db_, path_, lock);
     if (!impl->insert.ok() || !impl->firstLine.ok()) {
         error = sqlite3_errmsg(db_);
         impl.reset();
         Exec(db_, "ROLLBACK", ignored);
+        Exec(db_, "DROP TABLE IF EXISTS temp.import_rows", ignored);
         return nullptr;
     }
     return std::unique_ptr<Import>(new Import(std::move(impl)));
@@ -382,12 +449,14 @@ DrawStore::Import::Import(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
 
 DrawStore::Import::~Import()
 {
-    if (!impl_->open)
-        return;
+    if (!impl_)
+        return; // committed
     sqlite3* db = impl_->db;
-    impl_.reset(); // the statements go before the rollback
+    impl_.reset(); // the statements go before the rollback, the import lock with them
     std::string ignored;
-    Exec(db, "ROLLBACK", ignored);
+    if (!sqlite3_get_autocommit(db))
+        Exec(db, "ROLLBACK", ignored);
+    Exec(db, "DROP TABLE IF EXISTS temp.import_rows", ignored);
 }
 
 DrawStore::Import::Staged DrawStore::Import::stage(const StoredDraw& draw, std::size_t line,
@@ -395,6 +464,10 @@ DrawStore::Import::Staged DrawStore::Import::stage(const StoredDraw& draw, std::
 {
     if (std::string problem = RowProblem(draw); !problem.empty()) {
         error = std::move(problem);
+        return Staged::Failed;
+    }
+    if (impl_->held) {
+        error = "issue " + draw.issue + ": staged after the import was set against the store";
         return Staged::Failed;
     }
     Statement& insert = impl_->insert;
@@ -426,6 +499,8 @@ DrawStore::Import::Staged DrawStore::Import::stage(const StoredDraw& draw, std::
 std::optional<std::size_t> DrawStore::Import::conflicts(std::vector<ImportConflict>& named, std::size_t limit,
                                                         std::string& error)
 {
+    if (!impl_->hold(error))
+        return std::nullopt;
     Statement s(impl_->db, "SELECT i.line, i.issue, d.digits, d.source, i.digits FROM temp.import_rows i"
                            " JOIN main.draws d ON d.feed = i.feed AND d.issue = i.issue"
                            " WHERE d.digits <> i.digits ORDER BY i.line");
@@ -437,7 +512,7 @@ std::optional<std::size_t> DrawStore::Import::conflicts(std::vector<ImportConfli
                                            s.text(3), s.text(4)});
     }
     if (rc != SQLITE_DONE) {
-        error = sqlite3_errmsg(impl_->db);
+        error = ReadFailureText(impl_->db, impl_->path, rc);
         return std::nullopt;
     }
     return count;
@@ -445,11 +520,13 @@ std::optional<std::size_t> DrawStore::Import::conflicts(std::vector<ImportConfli
 
 std::optional<std::size_t> DrawStore::Import::unchanged(std::string& error)
 {
+    if (!impl_->hold(error))
+        return std::nullopt;
     Statement s(impl_->db,
                 "SELECT count(*) FROM temp.import_rows i"
                 " JOIN main.draws d ON d.feed = i.feed AND d.issue = i.issue WHERE d.digits = i.digits");
-    if (s.step() != SQLITE_ROW) {
-        error = sqlite3_errmsg(impl_->db);
+    if (const int rc = s.step(); rc != SQLITE_ROW) {
+        error = ReadFailureText(impl_->db, impl_->path, rc);
         return std::nullopt;
     }
     return static_cast<std::size_t>(s.integer(0));
@@ -457,23 +534,26 @@ std::optional<std::size_t> DrawStore::Import::unchanged(std::string& error)
 
 bool DrawStore::Import::commit(std::string& error)
 {
+    if (!impl_->hold(error))
+        return false;
     sqlite3* db = impl_->db;
-    // No statement of the scratch table may be under way when it is dropped.
-    impl_->insert.reset();
-    impl_->firstLine.reset();
     // A stored draw with the same digits keeps its row (and where it came from).
     const bool written =
         Exec(db,
              "INSERT INTO main.draws (feed, issue, draw_time, digits, source)"
              " SELECT feed, issue, draw_time, digits, source FROM temp.import_rows WHERE true"
              " ON CONFLICT (feed, issue) DO UPDATE SET draw_time = excluded.draw_time,"
-             " digits = excluded.digits, source = excluded.source WHERE digits <> excluded.digits;"
-             "DROP TABLE temp.import_rows;",
+             " digits = excluded.digits, source = excluded.source WHERE digits <> excluded.digits",
              error) &&
         Exec(db, "COMMIT", error);
-    if (!written)
+    if (!written) {
+        if (IsDamage(sqlite3_extended_errcode(db)))
+            error = DamagedText(impl_->path, error);
         return false; // the end of the import rolls back
-    impl_->open = false;
+    }
+    impl_.reset(); // no statement of the scratch table may be left when it is dropped
+    std::string ignored;
+    Exec(db, "DROP TABLE IF EXISTS temp.import_rows", ignored);
     return true;
 }
 

@@ -88,9 +88,12 @@ public:
     std::set<std::string> issues(std::string_view feed, std::string_view from, std::string_view to) const;
     std::size_t count(std::string_view feed) const;
 
-    /// One import of many draws, in one transaction held from `beginImport` to `commit` (or to
-    /// its end, which leaves the store as it was). The draws are staged one at a time in a
-    /// scratch table in SQLite's temporary file, so memory stays bounded however many they are.
+    /// One import of many draws: all of them or, at its end without `commit`, none. The draws
+    /// are staged one at a time in a scratch table in SQLite's temporary file, so memory stays
+    /// bounded however many they are, and the store stays open to other writers meanwhile. The
+    /// first of `conflicts`, `unchanged` or `commit` takes the store's write lock: the check
+    /// against the stored draws and the write are one transaction, short beside the staging.
+    /// One import at a time holds a store; another one's `beginImport` says so.
     class Import
     {
     public:
@@ -122,7 +125,8 @@ public:
         explicit Import(std::unique_ptr<Impl> impl);
         std::unique_ptr<Impl> impl_;
     };
-    /// Starts an import; none, with the reason in `error`, when the store cannot be written.
+    /// Starts an import; none, with the reason in `error`, when the store cannot be written or
+    /// another import holds it.
     std::unique_ptr<Import> beginImport(std::string& error);
 
 private:

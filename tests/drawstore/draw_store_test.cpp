@@ -203,6 +203,85 @@ TEST(DrawStoreFile, ADamagedStoreFailsSayingSoInsteadOfReadingAsFewerDraws)
     EXPECT_EQ(run.err().find("not in the store"), std::string::npos) << run.err();
 }
 
+// An import set against a damaged store fails as a run does: naming the store and saying it is
+// damaged, not with SQLite's bare words.
+TEST(DrawStoreFile, AnImportIntoADamagedStoreSaysTheStoreIsDamaged)
+{
+    TempFolder home;
+    const auto file = home.path / "draws.sqlite";
+    std::string error;
+    {
+        auto store = DrawStore::Open(file, error);
+        ASSERT_TRUE(store) << error;
+        ASSERT_TRUE(store->put(ThreeDays(), error)) << error;
+    }
+    DamageAPage(file);
+    std::string rows;
+    for (const StoredDraw& draw : ThreeDays())
+        rows += draw.issue + "," + draw.digits + "\n";
+    const auto csv = home.path / "draws.csv";
+    testing::WriteAll(csv, rows);
+
+    BacktestProcess import(home.path,
+                           {"import", "--lottery", "HN60", "--store", file.string(), csv.string()});
+    EXPECT_EQ(import.wait(), 1) << import.err();
+    EXPECT_NE(import.err().find(file.string() + ": the draw store is damaged"), std::string::npos)
+        << import.err();
+}
+
+// A fill stores each draw as it comes; an import of years of draws reads its file for minutes.
+// The fill's write beside an import still staging its file is stored, not refused as locked.
+TEST(DrawStoreFile, AFillWritesBesideAnImportStillReadingItsFile)
+{
+    TempFolder home;
+    const auto file = home.path / "draws.sqlite";
+    std::string error;
+    auto importer = DrawStore::Open(file, error);
+    ASSERT_TRUE(importer) << error;
+    auto filler = DrawStore::Open(file, error);
+    ASSERT_TRUE(filler) << error;
+
+    auto import = importer->beginImport(error);
+    ASSERT_TRUE(import) << error;
+    std::size_t firstLine = 0;
+    ASSERT_EQ(import->stage(Draw("20261220-0001", "11111"), 1, firstLine, error),
+              DrawStore::Import::Staged::Fresh)
+        << error;
+
+    EXPECT_TRUE(filler->put({Draw("20261220-0002", "22222")}, error)) << error;
+    ASSERT_TRUE(import->commit(error)) << error;
+    EXPECT_EQ(filler->count("/HN60.json"), 2u);
+}
+
+// Two imports into one store at once: the second is refused at once, saying another import
+// holds the store, and once the first has ended an import may start again.
+TEST(DrawStoreFile, ASecondImportSaysAnotherHoldsTheStore)
+{
+    TempFolder home;
+    const auto file = home.path / "draws.sqlite";
+    std::string error;
+    auto first = DrawStore::Open(file, error);
+    ASSERT_TRUE(first) << error;
+    auto second = DrawStore::Open(file, error);
+    ASSERT_TRUE(second) << error;
+
+    auto running = first->beginImport(error);
+    ASSERT_TRUE(running) << error;
+    EXPECT_FALSE(second->beginImport(error));
+    EXPECT_NE(error.find(file.string() + ": another import holds the draw store"), std::string::npos)
+        << error;
+
+    running.reset();
+    auto again = second->beginImport(error);
+    ASSERT_TRUE(again) << error;
+    std::size_t firstLine = 0;
+    ASSERT_EQ(again->stage(Draw("20261220-0001", "11111"), 1, firstLine, error),
+              DrawStore::Import::Staged::Fresh)
+        << error;
+    ASSERT_TRUE(again->commit(error)) << error;
+    EXPECT_EQ(first->count("/HN60.json"), 1u);
+}
+
 TEST(DrawStoreFile, TheDefaultFileFollowsTheCacheFolders)
 {
     auto env = [](std::map<std::string, std::string> vars) {

@@ -119,6 +119,24 @@ INSTANTIATE_TEST_SUITE_P(
                  std::nullopt}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// Bodies as a rough service or a broken link gives them: a body that is not one JSON text is
+// refused wherever its fault is.
+Text WithLoneSurrogate()
+{
+    Text body = u"{\"issue\":\"20240315-0123\",\"note\":\"";
+    body.push_back(static_cast<char16_t>(0xD800));
+    return body + u"\"\",\"code\":\"3,0,9,1,5\"}";
+}
+
+INSTANTIATE_TEST_SUITE_P(RoughBodies, DocumentReader,
+                         ::testing::Values(ReadCase{"text_after_a_nul_after_the_object",
+                                                    u"{\"issue\":\"20240315-0123\",\"code\":\"3,0,9,1,5\"}" +
+                                                        Text(1, u'\0') + u"<html>502 Bad Gateway</html>",
+                                                    std::nullopt},
+                                           ReadCase{"a_lone_surrogate_before_a_quote", WithLoneSurrogate(),
+                                                    std::nullopt}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 // Documents built member by member, in random order, with random blanks and other members,
 // some of them cut short: each body's fate is known from how it was built, and the client
 // must give exactly that: the draw's line and digits, or the error text with the old digits.
