@@ -9,14 +9,14 @@
 #     once in a 64-bit Wine prefix (components go to syswow64) and once in a 32-bit one (system32).
 #
 # The runs go side by side, each in a lane of its own whose output is printed whole at the end:
-#   unit        the core's unit tests, in parallel, in the 64-bit prefix;
-#   apart       the adapters' tests that touch no part of the desktop (files, registry, folders,
-#               fonts), in parallel, in the 64-bit prefix;
+#   win64       in the 64-bit prefix, one after another, each in parallel: the core's unit tests,
+#               the adapters' tests that touch no part of the desktop (files, registry, folders,
+#               fonts), Orvane in 64-bit Windows;
 #   desktop-N   the adapters' tests that own the pointer, the keyboard focus, the clipboard, a hot
 #               key, the screen or the sandbox's faults, one after another, each of the
 #               TESSALY_WINE_SHARDS lanes (default 3) with a display, a prefix, a sandbox and
 #               rough servers of its own; a suite stays in one lane;
-#   orvane-64, orvane-32, e2e.
+#   orvane-32   Orvane in its 32-bit prefix;  e2e  Zephrin.exe end to end.
 # Each prefix has one server for the whole run (its services started once, never by a test under
 # ctest). The prefixes are private, live under build/ and are reused when present. The sandbox's CA
 # (and the good CA of the rough servers) is trusted in each prefix's user roots, never by this
@@ -259,12 +259,19 @@ fi
 
 if [[ ${#servers[@]} -gt 0 && ${servers[0]} == "$prefix64" ]]; then
     run "fonts and windows of the 64-bit prefix" wine_prefix_settings "$prefix64" || true
-    lane unit env WINEPREFIX="$prefix64" ctest --preset windows-unit --timeout 300 -j"$jobs"
-    # These suites reach no server: no sandbox, no CA.
-    lane apart env WINEPREFIX="$prefix64" ctest --preset windows --timeout 300 -j"$jobs" -R "$apart_regex"
-    if [[ $have_wine32 == 1 ]]; then
-        lane orvane-64 env WINEPREFIX="$prefix64" ctest --preset installer --timeout 300
-    fi
+    # The 64-bit prefix's own lane, one ctest after another (each in parallel inside): the unit
+    # tests, the suites apart (they reach no server: no sandbox, no CA), Orvane in 64-bit Windows.
+    prefix64_lane() {
+        local rc=0
+        WINEPREFIX="$prefix64" run "ctest windows (unit)" ctest --preset windows-unit --timeout 300 -j"$jobs" || rc=1
+        WINEPREFIX="$prefix64" run "ctest windows (wine), the suites apart" \
+            ctest --preset windows --timeout 300 -j"$jobs" -R "$apart_regex" || rc=1
+        if [[ $have_wine32 == 1 ]]; then
+            WINEPREFIX="$prefix64" run "ctest installer, 64-bit Windows" ctest --preset installer --timeout 300 || rc=1
+        fi
+        return $rc
+    }
+    lane win64 prefix64_lane
     deal_desktop_suites
     for ((i = 1; i <= shards; i++)); do
         [[ -s "$state/desktop-$i.suites" ]] && lane "desktop-$i" desktop_lane "$i"
