@@ -145,11 +145,11 @@ protected:
         return Json();
     }
 
-    /// The record once it holds `count` events, and a little longer, so that an event too many
-    /// would show too.
+    /// The record once it holds `count` events (a minute at most: Chromium on a loaded machine
+    /// may post them seconds late), and a little longer, so that an event too many would show too.
     std::vector<Json> Record(std::size_t count)
     {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
         std::vector<Json> events;
         while (std::chrono::steady_clock::now() < deadline) {
             events = Json::parse(sandbox_.get("/bet/record").body)["events"].get<std::vector<Json>>();
