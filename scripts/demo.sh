@@ -33,16 +33,14 @@ out=$(mktemp -d "${TMPDIR:-/tmp}/zephrin-demo.XXXXXX")
 state="$out/state"
 mkdir -m 700 "$state"
 pids=()
+. scripts/lib/zephrin.sh
 cleanup() {
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[$i]}" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$state"
+    end_and_remove "$state"
 }
 trap cleanup EXIT
 say() { echo "demo: $*"; }
 
 # --- The sandbox --------------------------------------------------------------------------------
-. scripts/lib/zephrin.sh
 ini="$bin/zephrin.ini"
 if [ -x "$sandbox_bin" ]; then
     start_sandbox "$sandbox_bin" "$state" "$out/sandbox.log" || { say "the sandbox did not start, see $out/sandbox.log"; exit 1; }

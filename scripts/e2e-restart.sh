@@ -16,10 +16,9 @@ done
 out=$(mktemp -d "${TMPDIR:-/tmp}/zephrin-restart.XXXXXX")
 chmod 700 "$out"
 pids=()
+. "$top/scripts/lib/zephrin.sh"
 cleanup() {
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[$i]}" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    [ "${keep:-}" = 1 ] || rm -rf "$out"
+    if [ "${keep:-}" = 1 ]; then end_and_remove ""; else end_and_remove "$out"; fi
 }
 trap cleanup EXIT
 say() { echo "restart: $*"; }
@@ -30,7 +29,6 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 . "$top/scripts/lib/xvfb.sh"
 start_xvfb "$out"
 
-. "$top/scripts/lib/zephrin.sh"
 start_sandbox "$build/tools/sandbox/tessaly-sandbox" "$out" || fail "the sandbox did not start"
 pages=$sandbox_pages
 

@@ -120,10 +120,9 @@ say "installed; the menu entry, the metainfo and the icons validate"
 state=$(mktemp -d "${TMPDIR:-/tmp}/zephrin-package.XXXXXX")
 chmod 755 "$state"
 pids=()
+. scripts/lib/zephrin.sh
 cleanup() {
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[$i]}" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$state"
+    end_and_remove "$state"
 }
 # A failed run leaves the machine as it found it.
 trap 'cleanup; apt-get purge -y tessaly >/dev/null 2>&1 || true' EXIT
@@ -136,7 +135,6 @@ config="$home/.config"
 mkdir -p "$config/zephrin" "$home/.cache" "$home/runtime"
 chmod 700 "$home/runtime"
 
-. scripts/lib/zephrin.sh
 start_sandbox "$build/tools/sandbox/tessaly-sandbox" "$state" ||
     fail "the sandbox did not start: $(cat "$state/sandbox.log")"
 pages=$sandbox_pages

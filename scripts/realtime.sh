@@ -23,15 +23,15 @@ out=$(mktemp -d "${TMPDIR:-/tmp}/zephrin-realtime.XXXXXX")
 state="$out/state"
 mkdir -m 700 "$state"
 pids=()
+. scripts/lib/zephrin.sh
 cleanup() {
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[$i]}" 2>/dev/null || true; done
-    wait 2>/dev/null || true
+    end_and_remove ""
     # The files this run wrote beside the program go; the ones that were there come back.
     for f in zephrin.ini shezhi.ini; do
         rm -f "$bin/$f"
         [ -f "$state/saved-$f" ] && mv "$state/saved-$f" "$bin/$f"
     done
-    rm -rf "$state"
+    end_and_remove "$state"
 }
 trap cleanup EXIT
 for f in zephrin.ini shezhi.ini; do
@@ -70,7 +70,6 @@ XDG_DATA_HOME="$out/data" "$bin/zephrin" >"$out/zephrin.log" 2>&1 &
 zpid=$!
 pids+=($zpid)
 # Automatic mode as the user starts it: a click on 自动, once the window shows.
-. scripts/lib/zephrin.sh
 wid=$(zephrin_window "$zpid") || { echo "Zephrin showed no window, see $out/zephrin.log" >&2; exit 1; }
 for _ in $(seq 200); do grep -q 'window shown' "$out/zephrin.log" && break; sleep 0.1; done
 sleep 1

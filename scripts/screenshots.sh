@@ -42,10 +42,9 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tessaly-shots.XXXXXX")
 chmod 700 "$work"
 pids=()
 zpid=""
+. "$top/scripts/lib/zephrin.sh"
 cleanup() {
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[$i]}" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
+    end_and_remove "$work"
 }
 trap cleanup EXIT
 fail() {
@@ -77,7 +76,6 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/dat
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME"
 
 # --- The sandbox and its betting page --------------------------------------------------------
-. "$top/scripts/lib/zephrin.sh"
 start_sandbox "$sandbox_bin" "$work" || fail "the sandbox did not start"
 port=$sandbox_port
 ca=$sandbox_ca

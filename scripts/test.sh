@@ -16,7 +16,8 @@
 # starts and one when it ends, and at the end a table of the phases (build/ci-logs/summary.txt)
 # and the log of every phase that failed. The run fails when any phase fails, and says which.
 # TESSALY_JOBS caps the build jobs (default: the cores this may use, at most 8);
-# TESSALY_E2E_SHARDS the number of end-to-end ctests side by side (default 3).
+# TESSALY_E2E_SHARDS the number of end-to-end ctests side by side (default 3), TESSALY_WINE_SHARDS
+# the Wine tests' lanes with a desktop of their own (default 3, scripts/wine-tests.sh).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"

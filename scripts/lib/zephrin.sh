@@ -37,6 +37,12 @@
 #                                  the button's look before and after the last press in DIR/before.png
 #                                  and DIR/after.png
 # trace_count FILE MARK            how many actions at MARK (M:SS) the trace file holds
+#
+# The end of a run:
+# end_and_remove DIR               ends the caller's `pids` (the last started first) and waits for
+#                                  them, then for every process still working in DIR (Chromium's
+#                                  helpers outlive its browser process for a moment and write its
+#                                  profile meanwhile), and only then removes DIR
 
 zephrin_layout=${zephrin_layout:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/src/window/layout.cpp}
 
@@ -216,4 +222,41 @@ calibrated_settings() {
 
 sandbox_draws_served() {
     curl -sf "$sandbox_pages/control/stats" | sed -n 's/.*"drawsServed":\([0-9]*\).*/\1/p'
+}
+
+# The processes with DIR in their command line, or a file or their working folder in it.
+dir_users() {
+    local dir=$1 proc pid args
+    for proc in /proc/[0-9]*; do
+        pid=${proc#/proc/}
+        [ "$pid" = "$$" ] || [ "$pid" = "$BASHPID" ] && continue
+        { mapfile -d '' args <"$proc/cmdline"; } 2>/dev/null || continue
+        [[ " ${args[*]} " == *"$dir/"* ]] && echo "$pid"
+    done
+    find /proc/[0-9]*/cwd /proc/[0-9]*/fd -maxdepth 1 -lname "$dir/*" 2>/dev/null | cut -d/ -f3
+}
+
+end_and_remove() {
+    local dir=$1 i pid left
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[$i]}" 2>/dev/null || true; done
+    # 20 s for each to end by itself, then it is killed.
+    for _ in $(seq 100); do
+        left=0
+        for pid in "${pids[@]:-}"; do [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && left=1; done
+        [ "$left" = 0 ] && break
+        sleep 0.2
+    done
+    for pid in "${pids[@]:-}"; do [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    [ -d "$dir" ] || return 0
+    for _ in $(seq 100); do
+        [ -z "$(dir_users "$dir")" ] && break
+        sleep 0.2
+    done
+    for pid in $(dir_users "$dir"); do kill -KILL "$pid" 2>/dev/null || true; done
+    for _ in $(seq 25); do
+        [ -z "$(dir_users "$dir")" ] && break
+        sleep 0.2
+    done
+    rm -rf "$dir"
 }

@@ -425,13 +425,15 @@ private:
             }
             n = kept;
         }
-        std::sort(accepted.begin(), accepted.begin() + static_cast<std::ptrdiff_t>(taken));
+        // The digits taken are distinct: their mask, read from 0 to 9, is their sorted text.
         betMask_ = 0;
         betCount_ = static_cast<std::int16_t>(taken);
-        betText_.clear();
-        for (std::size_t i = 0; i < taken; ++i) {
+        for (std::size_t i = 0; i < taken; ++i)
             betMask_ |= 1u << (accepted[i] - '0');
-            betText_ += static_cast<char16_t>(accepted[i]);
+        betText_.clear();
+        for (char16_t d = 0; d < 10; ++d) {
+            if (betMask_ & (1u << d))
+                betText_ += static_cast<char16_t>(u'0' + d);
         }
     }
 

@@ -150,8 +150,10 @@ std::string ProgressBar(const FillProgress& p, std::size_t width)
 {
     const double share = p.total ? static_cast<double>(p.done) / static_cast<double>(p.total) : 1.0;
     const std::size_t filled = static_cast<std::size_t>(share * static_cast<double>(width));
-    std::string bar =
-        "[" + std::string(filled, '#') + std::string(width - std::min(width, filled), '-') + "]";
+    std::string bar = "[";
+    bar.append(filled, '#');
+    bar.append(width - std::min(width, filled), '-');
+    bar += ']';
     char eta[32] = "--:--";
     if (p.eta.count() >= 0) {
         const long s = std::lround(p.eta.count());

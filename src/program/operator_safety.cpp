@@ -109,7 +109,10 @@ void RestoreSafetyState(window::App& app)
 
 void TellSafetyUnavailable(window::App& app, TextView reason)
 {
-    cycle::WriteStopLine(app, u" " + Text(reason) + u" ", true);
+    Text line = u" ";
+    line += reason;
+    line += u' ';
+    cycle::WriteStopLine(app, line, true);
 }
 
 } // namespace tessaly::program

@@ -151,7 +151,10 @@ std::optional<std::vector<JournalEntry>> TryReadJournalOf(window::App& app, Text
         return std::nullopt;
     // The day's file grows to a line per period, and a line of the issue holds it between tabs:
     // a file without those bytes holds no bet on it.
-    if (bytes->find("\t" + ToUtf8(Text(issue)) + "\t") == std::string::npos)
+    std::string field = "\t";
+    field += ToUtf8(Text(issue));
+    field += '\t';
+    if (bytes->find(field) == std::string::npos)
         return std::vector<JournalEntry>{};
     std::vector<JournalEntry> entries = ParseJournal(*bytes);
     std::erase_if(entries, [&](const JournalEntry& e) { return e.issue != issue; });

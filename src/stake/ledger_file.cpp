@@ -78,8 +78,11 @@ std::optional<Date> ParseDay(TextView t)
 Text DayText(const Date& d)
 {
     Text t = FormatInt(d.year);
-    for (int part : {d.month, d.day})
-        t += (part < 10 ? u"0" : u"") + FormatInt(part);
+    for (int part : {d.month, d.day}) {
+        if (part < 10)
+            t += u'0';
+        t += FormatInt(part);
+    }
     return t;
 }
 
@@ -223,7 +226,9 @@ std::vector<std::pair<Text, Text>> LedgerBetsOf(window::App& app, TextView feedN
         return bets;
     // After the issue come the draw time, the drawn digits, the position and the digits bet,
     // none of which holds a comma.
-    const std::string field = "," + ToUtf8(Text(issue)) + ",";
+    std::string field = ",";
+    field += ToUtf8(Text(issue));
+    field += ',';
     for (const std::string& line : CompleteLedgerLines(*bytes)) {
         const std::size_t at = line.find(field);
         if (at == std::string::npos)

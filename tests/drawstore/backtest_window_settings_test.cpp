@@ -148,7 +148,9 @@ TEST(SweepFromTheCommandLine, TheCsvHoldsARowPerPointOfTheGrid)
         ASSERT_LT(n, 4u) << line;
         const auto& point = table["sweep"][n];
         // The sequence is quoted (it holds commas); the figures follow it.
-        const std::string sequence = "\"" + point["stakeSequence"].get<std::string>() + "\"";
+        std::string sequence = "\"";
+        sequence += point["stakeSequence"].get<std::string>();
+        sequence += '"';
         ASSERT_EQ(line.rfind(sequence + ",", 0), 0u) << line;
         std::istringstream rest(line.substr(sequence.size() + 1));
         std::string digits, tyczq, seeds, p5, p25, p50;

@@ -36,7 +36,7 @@ Date Yesterday()
 
 std::string DateText(const Date& d)
 {
-    char text[16];
+    char text[40]; // room for any three ints
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
     return text;
 }
@@ -237,8 +237,12 @@ TEST_F(FillFromSandbox, TheCommandKilledMidwayGoesOnWhereItStopped)
 {
     TempFolder home;
     std::filesystem::create_directories(home.path / "config" / "zephrin");
-    testing::WriteAll(home.path / "config" / "zephrin" / "zephrin.ini",
-                      "drawServiceBaseUrl=" + sandbox.baseUrl() + "\ncaFile=" + sandbox.caFile() + "\n");
+    std::string ini = "drawServiceBaseUrl=";
+    ini += sandbox.baseUrl();
+    ini += "\ncaFile=";
+    ini += sandbox.caFile();
+    ini += '\n';
+    testing::WriteAll(home.path / "config" / "zephrin" / "zephrin.ini", ini);
     const std::string day = DateText(Yesterday());
     const std::vector<std::string> args{"fetch", "--lottery", "HN300",  "--from", day,
                                         "--to",  day,         "--rate", "50"};

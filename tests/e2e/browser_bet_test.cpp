@@ -44,6 +44,30 @@ public:
     void post(std::function<void()>) override {}
 };
 
+/// The plan tool's side of its bargain with the program: the plan is on the clipboard by the
+/// time the program reads it, 300 ms after its double click. The stand-in tool, a page in
+/// Chromium, may take longer on a loaded machine, so a read asks again (for a minute at most)
+/// until the clipboard holds a text, as the program's read would have found it from a tool that
+/// keeps the bargain.
+class PlanToolClipboard final : public platform::Clipboard
+{
+public:
+    explicit PlanToolClipboard(platform::Clipboard& inner) : inner_(inner) {}
+    Text text() override
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        Text text = inner_.text();
+        while (text.empty() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            text = inner_.text();
+        }
+        return text;
+    }
+
+private:
+    platform::Clipboard& inner_;
+};
+
 Text PointText(const Json& point)
 {
     return FromAscii(std::to_string(point["x"].get<int>()) + "," + std::to_string(point["y"].get<int>()));
@@ -65,6 +89,7 @@ protected:
         auto clipboard = platform::x11::X11Clipboard::Open(display_.name().c_str());
         ASSERT_NE(clipboard.clipboard, nullptr) << clipboard.error;
         clipboard_ = std::move(clipboard.clipboard);
+        planTool_ = std::make_unique<PlanToolClipboard>(*clipboard_);
         // Operator safety for real: the hot key grabbed on the display, the window under a point,
         // the journal in a private state folder, the dry run's marks on the screen.
         auto stopKey = platform::x11::X11StopKey::Open("Ctrl+Alt+Pause", display_.name().c_str());
@@ -75,7 +100,7 @@ protected:
         ASSERT_TRUE(probe_ && marker_);
         state_ = std::make_unique<platform::posix::PosixStateStore>((stateDir_.path() / "zephrin").string());
         services_ = std::make_unique<platform::Services>(
-            platform::Services{sim_.clock, loop_, sim_.http, *input_, sim_.windowing, *clipboard_, sim_.shell,
+            platform::Services{sim_.clock, loop_, sim_.http, *input_, sim_.windowing, *planTool_, sim_.shell,
                                sim_.keystore, sim_.files, sim_.dialogs, sim_.sound, sim_.random,
                                sim_.instance, sim_.trace, *stopKey_, *probe_, *state_, *marker_});
         app_ = std::make_unique<window::App>(window::App{form_, *services_, deploy_});
@@ -120,11 +145,11 @@ protected:
         return Json();
     }
 
-    /// The record once it holds `count` events, and a little longer, so that an event too many
-    /// would show too.
+    /// The record once it holds `count` events (a minute at most: Chromium on a loaded machine
+    /// may post them seconds late), and a little longer, so that an event too many would show too.
     std::vector<Json> Record(std::size_t count)
     {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
         std::vector<Json> events;
         while (std::chrono::steady_clock::now() < deadline) {
             events = Json::parse(sandbox_.get("/bet/record").body)["events"].get<std::vector<Json>>();
@@ -177,6 +202,7 @@ protected:
     RealTimeLoop loop_;
     std::unique_ptr<platform::x11::XTestInput> input_;
     std::unique_ptr<platform::x11::X11Clipboard> clipboard_;
+    std::unique_ptr<PlanToolClipboard> planTool_;
     TempDir stateDir_{"tessaly-e2e-state"};
     std::unique_ptr<platform::x11::X11StopKey> stopKey_;
     std::unique_ptr<platform::x11::X11WindowProbe> probe_;

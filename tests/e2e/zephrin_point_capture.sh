@@ -8,7 +8,7 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 top=$(cd "$(dirname "$0")/../.." && pwd)
-for tool in chromium xdotool jq curl Xvfb; do
+for tool in chromium xdotool jq curl Xvfb import compare; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 [ -x "$build/src/app/zephrin" ] && [ -x "$build/tools/sandbox/tessaly-sandbox" ] || {
@@ -19,10 +19,9 @@ done
 work=$(mktemp -d /tmp/tessaly-capture.XXXXXX)
 chmod 700 "$work"
 pids=()
+. "$top/scripts/lib/zephrin.sh"
 cleanup() {
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[$i]}" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
+    end_and_remove "$work"
 }
 trap cleanup EXIT
 fail() {
@@ -42,14 +41,14 @@ start_xvfb "$work"
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime"
 
-. "$top/scripts/lib/zephrin.sh"
 start_sandbox "$build/tools/sandbox/tessaly-sandbox" "$work" || fail "the sandbox did not start"
 pages=$sandbox_pages
 
 # Zephrin from a folder of its own: its settings files are written beside it.
 mkdir "$work/bin"
 cp "$build/src/app/zephrin" "$work/bin/"
-zephrin_ini "$sandbox_ca" notify=0 >"$work/bin/zephrin.ini"
+trace="$work/trace.txt"
+zephrin_ini "$sandbox_ca" notify=0 "traceFile=$trace" >"$work/bin/zephrin.ini"
 
 start_chromium "$work"
 page_points || fail "the betting page published no layout"
@@ -79,8 +78,14 @@ for name in "${names[@]}"; do
     xdotool key F8
     sleep 0.4
 done
+saved_before=$(stat -c %y "$work/bin/shezhi.ini")
 press_control "$wid" CmdSave
-sleep 1
+for _ in $(seq 300); do
+    [ "$(stat -c %y "$work/bin/shezhi.ini")" != "$saved_before" ] && break
+    sleep 0.1
+done
+[ "$(stat -c %y "$work/bin/shezhi.ini")" != "$saved_before" ] || fail "保存设置 did not save the settings file in 30 s"
+sleep 0.2 # the file's last bytes
 
 near() { # "x,y" "x,y": within 2 px on both axes
     local ax ay bx by
@@ -117,19 +122,29 @@ fi
 
 # --- The next automatic period bets on the captured points.
 curl -sf -H 'Content-Type: application/json' -d '{}' "$pages/bet/reset" >/dev/null || fail "the page's record could not be reset"
-press_control "$wid" Cmdzidong
-xdotool mousemove --sync 1270 790
+bet_mark=0:35
+marks_before=$(trace_count "$trace" "$bet_mark")
+press_start "$wid" "$work" || fail "the press on 自动 did not take"
 # A bet with digits: a period whose bet digits were not ready when 自动 was pressed enters an
-# empty bet, which says nothing about the points; the next period's does.
+# empty bet (or none), which says nothing about the points; the next period's does. So the wait
+# is for that event, and ends without it only once Zephrin has entered three bets since the
+# press (its trace's bet marks), however long the machine took for them.
 with_digits='[.events[] | select(.type == "bet" and (.rows[0] | length) > 0)] | length'
 record='{"events":[]}'
-for _ in $(seq 300); do
+until=$((SECONDS + 300))
+while :; do
     record=$(curl -sf "$pages/bet/record" || echo '{"events":[]}')
     [ "$(jq "$with_digits" <<<"$record")" -ge 1 ] && break
     kill -0 "$zpid" 2>/dev/null || fail "Zephrin ended"
+    marks=$(($(trace_count "$trace" "$bet_mark") - marks_before))
+    [ "$marks" -lt 3 ] && [ "$SECONDS" -lt "$until" ] || {
+        echo "--- the trace since the press"
+        tail -n 40 "$trace" 2>/dev/null || true
+        fail "no bet with digits reached the page after $marks bet marks since the press on 自动"
+    }
     sleep 0.5
 done
-sleep 0.5
+sleep 0.5 # an event too many would show too
 record=$(curl -sf "$pages/bet/record")
 # The bet as the page took it, and the digit buttons the clicks of its own entry landed on (the
 # clicks since the bet before it): the same digits of the first row, and no click that missed

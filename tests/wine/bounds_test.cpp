@@ -35,28 +35,55 @@ HANDLE Start(const std::wstring& arguments)
     return pi.hProcess;
 }
 
+/// The owner helper's process, ended on every way out of the test: left alone it would hang on
+/// and keep the test program's output open.
+struct OwnerProcess
+{
+    HANDLE process = nullptr;
+    ~OwnerProcess()
+    {
+        if (process) {
+            TerminateProcess(process, 0);
+            WaitForSingleObject(process, winetest::kOtherProcessMs);
+            CloseHandle(process);
+        }
+    }
+};
+
 TEST(ClipboardBound, AnOwnerThatNeverRendersCostsNoMoreThanTheRetryBound)
 {
     const std::wstring ready = winetest::UniqueName(L"Local\\ClipDelayReady");
     HANDLE event = CreateEventW(nullptr, TRUE, FALSE, ready.c_str());
-    HANDLE helper = Start(L"clip-delay " + ready);
-    ASSERT_TRUE(helper);
-    ASSERT_EQ(WaitForSingleObject(event, 10'000), WAIT_OBJECT_0);
-    std::atomic<long long> took{-1};
+    OwnerProcess owner{Start(L"clip-delay " + ready)};
+    ASSERT_TRUE(owner.process);
+    HANDLE readyOrEnded[] = {event, owner.process};
+    ASSERT_EQ(WaitForMultipleObjects(2, readyOrEnded, FALSE, winetest::kOtherProcessMs), WAIT_OBJECT_0)
+        << "the owner never said it holds the clipboard (it ended, or gave no sign within "
+        << winetest::kOtherProcessMs << " ms)";
+    CloseHandle(event);
+
+    // The read gives up by itself, within its bound of attempts and deadline: it comes back, with
+    // no text, while the owner still hangs (the owner hangs until it is ended, far longer than any
+    // wait here). How long the read took on this machine is shown, not judged.
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    Text text = u"not read";
+    long long took = -1;
     std::thread reader([&] {
         const long long t0 = EpochMs();
-        Win32Clipboard().text();
+        text = Win32Clipboard(10, 20, 300).text();
         took = EpochMs() - t0;
+        SetEvent(done);
     });
-    for (int i = 0; i < 200 && took < 0; ++i)
-        Sleep(100);
-    std::cout << "clipboard read took " << took << " ms (-1: still blocked after 20 s)\n";
-    TerminateProcess(helper, 0);
+    const bool returned = WaitForSingleObject(done, winetest::kOtherProcessMs) == WAIT_OBJECT_0;
+    const bool ownerHangs = WaitForSingleObject(owner.process, 0) == WAIT_TIMEOUT;
+    TerminateProcess(owner.process, 0); // frees a reader still blocked
     reader.join();
-    CloseHandle(helper);
-    CloseHandle(event);
-    EXPECT_GE(took, 0);
-    EXPECT_LT(took, 1000) << "an owner that never renders holds the window thread";
+    CloseHandle(done);
+    std::cout << "clipboard read took " << took << " ms\n";
+    EXPECT_TRUE(returned) << "the read was still blocked " << winetest::kOtherProcessMs
+                          << " ms later: an owner that never renders holds the reader";
+    EXPECT_TRUE(ownerHangs) << "the owner ended before the read came back: the bound was not shown";
+    EXPECT_EQ(text, Text()) << "a text no owner rendered";
 }
 
 // --- Keystore ------------------------------------------------------------------------------

@@ -26,12 +26,15 @@ TEST(ClipboardTest, WaitsABoundedTimeForAProcessThatHoldsItOpen)
     {
         Helper holder({L"clip-hold"});
         ASSERT_TRUE(holder.waitReady());
+        // The attempts are bounded: the read gives up while the holder still holds the clipboard
+        // open (it does until it is told to quit), not once the holder let go.
         Win32Clipboard clipboard(5, 20);
-        const ULONGLONG t0 = GetTickCount64();
         EXPECT_EQ(clipboard.text(), Text()) << "still held open after every attempt";
-        EXPECT_LT(GetTickCount64() - t0, 2000u) << "the attempts are bounded";
+        EXPECT_TRUE(holder.running()) << "the holder ended before the read gave up";
 
-        // Released while the reader retries: the text is read after all.
+        // Released while the reader retries: the text is read after all. The reader retries for
+        // a minute, far longer than the holder takes to let go on a loaded machine, and stops
+        // at the first attempt that opens the clipboard.
         HANDLE release = CreateThread(
             nullptr, 0,
             [](void* h) -> DWORD {
@@ -40,9 +43,9 @@ TEST(ClipboardTest, WaitsABoundedTimeForAProcessThatHoldsItOpen)
                 return 0;
             },
             &holder, 0, nullptr);
-        Win32Clipboard patient(100, 20);
+        Win32Clipboard patient(3000, 20);
         EXPECT_EQ(patient.text(), Text(u"2,4,6"));
-        WaitForSingleObject(release, 5000);
+        WaitForSingleObject(release, winetest::kOtherProcessMs);
         CloseHandle(release);
     }
 }

@@ -22,7 +22,7 @@ int main()
         CloseClipboard();
         HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, args[2].c_str());
         SetEvent(ready);
-        Sleep(60'000); // hung: no message is ever pumped
+        Sleep(120'000); // hung: no message is ever pumped, until the test ends it
         return 0;
     }
     if (args.size() >= 3 && args[1] == L"args") {

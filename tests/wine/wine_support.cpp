@@ -1,6 +1,7 @@
 #include "wine/wine_support.h"
 
 #include <atomic>
+#include <cstdio>
 
 namespace tessaly::winetest {
 
@@ -36,7 +37,8 @@ std::wstring Quote(const std::wstring& argument)
 }
 } // namespace
 
-Helper::Helper(const std::vector<std::wstring>& arguments) : name_(UniqueName(L"Local\\TessalyWineHelper"))
+Helper::Helper(const std::vector<std::wstring>& arguments)
+    : name_(UniqueName(L"Local\\TessalyWineHelper")), mode_(arguments.empty() ? L"" : arguments.front())
 {
     ready_ = CreateEventW(nullptr, TRUE, FALSE, (name_ + L".ready").c_str());
     quit_ = CreateEventW(nullptr, TRUE, FALSE, (name_ + L".quit").c_str());
@@ -65,12 +67,29 @@ Helper::~Helper()
     CloseHandle(quit_);
 }
 
+bool Helper::running() const
+{
+    return process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
+}
+
 bool Helper::waitReady(DWORD ms)
 {
-    if (!process_)
+    if (!process_) {
+        std::fwprintf(stderr, L"the helper %ls did not start (error %lu)\n", mode_.c_str(), GetLastError());
         return false;
+    }
     HANDLE both[] = {ready_, process_};
-    return WaitForMultipleObjects(2, both, FALSE, ms) == WAIT_OBJECT_0;
+    const DWORD waited = WaitForMultipleObjects(2, both, FALSE, ms);
+    if (waited == WAIT_OBJECT_0)
+        return true;
+    DWORD code = 0;
+    if (waited == WAIT_OBJECT_0 + 1 && GetExitCodeProcess(process_, &code))
+        std::fwprintf(stderr, L"the helper %ls ended with code %lu before it was ready\n", mode_.c_str(),
+                      code);
+    else
+        std::fwprintf(stderr, L"the helper %ls gave no sign of being ready within %lu ms\n", mode_.c_str(),
+                      ms);
+    return false;
 }
 
 std::optional<DWORD> Helper::finish(DWORD ms)
@@ -190,7 +209,11 @@ HWND ZephrinInItsFolder::waitForWindow()
             EnumWindows(&FindZephrinWindow, reinterpret_cast<LPARAM>(&found));
             return found.hwnd != nullptr;
         },
-        30'000);
+        kOtherProcessMs);
+    if (found.hwnd == nullptr)
+        std::fwprintf(stderr, L"Zephrin.exe in %ls showed no window within %lu ms%ls\n", dir_.c_str(),
+                      kOtherProcessMs,
+                      WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0 ? L"; it has ended" : L"");
     return found.hwnd;
 }
 
@@ -199,7 +222,7 @@ std::optional<DWORD> ZephrinInItsFolder::close(HWND window)
     if (window != nullptr)
         PostMessageW(window, WM_CLOSE, 0, 0);
     DWORD code = 0;
-    if (WaitForSingleObject(process_.hProcess, 15'000) == WAIT_OBJECT_0 &&
+    if (WaitForSingleObject(process_.hProcess, kOtherProcessMs) == WAIT_OBJECT_0 &&
         GetExitCodeProcess(process_.hProcess, &code))
         return code;
     TerminateProcess(process_.hProcess, 9);

@@ -16,6 +16,11 @@ std::wstring ProgramDir();
 /// A name unique to this process and call, for mutexes, events and registry keys.
 std::wstring UniqueName(const wchar_t* stem);
 
+/// How long a test waits for another process to reach a point it signals (ready, a window shown,
+/// its end): generous, since a loaded machine may take seconds to start a Wine process, and
+/// nothing a test checks is the time this took.
+inline constexpr DWORD kOtherProcessMs = 60'000;
+
 /// tessaly_wine_helper.exe beside the tests, started with its arguments.
 class Helper
 {
@@ -25,16 +30,20 @@ public:
     Helper(const Helper&) = delete;
     Helper& operator=(const Helper&) = delete;
     bool started() const { return process_ != nullptr; }
-    /// Waits until the helper signalled that it is ready (its event "<name>.ready").
-    bool waitReady(DWORD ms = 10'000);
+    /// Whether its process still runs.
+    bool running() const;
+    /// Waits until the helper signalled that it is ready (its event "<name>.ready"); false when
+    /// it ended first or gave no sign within `ms`, which it then tells on the standard error.
+    bool waitReady(DWORD ms = kOtherProcessMs);
     /// Tells the helper to end (its event "<name>.quit") and waits for it; its exit code.
-    std::optional<DWORD> finish(DWORD ms = 10'000);
+    std::optional<DWORD> finish(DWORD ms = kOtherProcessMs);
     /// Ends it at once, as a crash would.
     void kill();
     const std::wstring& name() const { return name_; }
 
 private:
     std::wstring name_;
+    std::wstring mode_;
     HANDLE process_ = nullptr;
     HANDLE ready_ = nullptr;
     HANDLE quit_ = nullptr;
@@ -76,10 +85,10 @@ public:
     const std::wstring& dir() const { return dir_; }
     /// Makes the folder and starts the program in it; false when a step failed.
     bool start(const std::string& ini);
-    /// Its visible main window, waited for; null when none showed within 30 s.
+    /// Its visible main window, waited for; null when none showed within kOtherProcessMs.
     HWND waitForWindow();
-    /// Closes the window (when there is one) and waits 15 s for the program's end: its exit code.
-    /// None when it did not end; then it is ended at once.
+    /// Closes the window (when there is one) and waits kOtherProcessMs for the program's end: its
+    /// exit code. None when it did not end; then it is ended at once.
     std::optional<DWORD> close(HWND window);
 
 private:

@@ -65,13 +65,9 @@ start_xvfb "$out" 1920x1080x24
 
 # The prefix: made once; Chinese faces map to WenQuanYi Zen Hei, windows are left unmanaged (no
 # window manager runs on the display).
-if [ ! -f "$prefix/system.reg" ]; then
-    rm -rf "$prefix"
-    mkdir -p "$(dirname "$prefix")"
-    WINEARCH=win64 wineboot --init >/dev/null 2>&1 || fail "wineboot failed for $prefix"
-fi
-wineserver -p 900
 . "$top/scripts/lib/wine.sh"
+wine_prefix_boot "$prefix" win64 || fail "wineboot failed for $prefix"
+wine_server_start "$prefix" || fail "no server for $prefix"
 wine_prefix_settings "$prefix" || fail "the registry of $prefix takes no settings"
 # What an earlier run of Zephrin kept in the prefix goes: its settings and key (Roaming) and its
 # ledger and bet journal (Local), or a bet of that run counts in this one's stake rule.

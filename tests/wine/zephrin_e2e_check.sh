@@ -45,10 +45,11 @@ record_line() { # RECORDS ISSUE: the line of the issue's period index (newest fi
 
 # streak_before RECORDS FIRST_MINUTE: the miss streak left by the draws settled before the first
 # period, counted back from the last of them to the latest hit or to the first draw the program
-# settled. Hit or miss is the record line's digits against the draw the sandbox published; a line
-# that says otherwise fails.
+# settled, and the drawn 万 digits of those misses, oldest first (the same-number rules read them
+# as they read the misses of the periods checked). Hit or miss is the record line's digits
+# against the draw the sandbox published; a line that says otherwise fails.
 streak_before() {
-    local records=$1 first=$2 t issue row draw digits result hit streak=0
+    local records=$1 first=$2 t issue row draw digits result hit streak=0 trail=""
     for ((t = first - 1; t > first - 30; t--)); do
         issue=$(issue_of_minute "$t")
         row=$(record_line "$records" "$issue")
@@ -67,8 +68,9 @@ streak_before() {
         fi
         [ "$hit" = 1 ] && break
         streak=$((streak + 1))
+        trail="${draw%%,*}$trail"
     done
-    echo "$streak"
+    echo "$streak $trail"
 }
 
 check_run() {
@@ -76,8 +78,10 @@ check_run() {
     local issue draw row expected written streak hits_seen=0 misses_seen=0 trail="" stopped="" same_seen=0
     local -a seq
     IFS=, read -r -a seq <<<"$stakes"
-    streak=$(streak_before "$records" "$first") || bad=1
-    say "the miss streak before the first period, from the records and the published draws: ${streak:-unknown}"
+    local before
+    before=$(streak_before "$records" "$first") || bad=1
+    read -r streak trail <<<"$before"
+    say "the miss streak before the first period, from the records and the published draws: ${streak:-unknown}${trail:+ (drawn 万 digits $trail)}"
     for ((p = 0; p < n; p++)); do
         minute=$((first + p))
         from=$((minute * 60000))

@@ -219,7 +219,7 @@ std::string DrawDocument(const Feed& feed, const Issue& issue, DocumentForm form
     for (std::size_t i = 0; i < members.size(); ++i) {
         std::string member = members[i];
         if (form == DocumentForm::BlankColon) {
-            member.insert(member.find("\":") + 2, " ");
+            member.insert(member.find("\":") + 2, 1, ' ');
         }
         doc += (i == 0 ? "" : ",") + member;
     }

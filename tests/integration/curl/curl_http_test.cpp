@@ -82,8 +82,12 @@ SandboxProcess* CurlHttpTest::sandbox_ = nullptr;
 TEST_F(CurlHttpTest, FetchesTheDrawDocumentByAddressAndByName)
 {
     CurlHttp http(Trusting(*sandbox_));
-    const std::string expected =
-        sandbox_->getHttps("/" + std::string(kKey) + "/" + LatestIssue() + "/HN60.json").body;
+    std::string path = "/";
+    path += kKey;
+    path += '/';
+    path += LatestIssue();
+    path += "/HN60.json";
+    const std::string expected = sandbox_->getHttps(path).body;
     ASSERT_NE(expected.find("\"code\""), std::string::npos) << expected;
     EXPECT_EQ(http.get(DrawUrl(*sandbox_)), U(expected));
     EXPECT_EQ(http.get(DrawUrl(*sandbox_, "localhost")), U(expected));

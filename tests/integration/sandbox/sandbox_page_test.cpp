@@ -203,10 +203,11 @@ protected:
                 std::to_string(clicks) + " --delay 60 1");
     }
 
-    /// The record, once it holds at least `count` events.
+    /// The record, once it holds at least `count` events (a minute at most: Chromium on a loaded
+    /// machine may post them seconds late).
     std::vector<Json> WaitForEvents(std::size_t count)
     {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
         std::vector<Json> events;
         while (std::chrono::steady_clock::now() < deadline) {
             events = Json::parse(sandbox_.get("/bet/record").body)["events"].get<std::vector<Json>>();

@@ -85,7 +85,10 @@ TEST(Keyring, StoresTheTrimmedKeyAndAnotherProgramReadsItBack)
     {
         KeyringApp z;
         z.t.selectLottery(0);
-        z.t.form.Txtkey.setText(u" " + FromUtf8(key) + u" ");
+        Text typed = u" ";
+        typed += FromUtf8(key);
+        typed += u' ';
+        z.t.form.Txtkey.setText(typed);
         CmdSave_Click(z.app);
         EXPECT_TRUE(z.t.sim.dialogs.messages.empty());
     }

@@ -58,7 +58,8 @@ inline Text HistoryText(const std::vector<backtest::Draw>& draws, std::size_t en
             line += u' ';
             line += c;
         }
-        text += line + Text(kCrLf);
+        text += line;
+        text += kCrLf;
     }
     return text;
 }

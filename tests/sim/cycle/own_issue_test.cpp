@@ -132,7 +132,7 @@ TEST_F(OwnIssue, AnOutagePastTheMarkBooksNothingSkipsTheBetsAndSettlesInOrderLat
     EXPECT_EQ(w.betClicks().size(), 1u) << "no bet while a settlement is open";
     int held = 0;
     for (const auto& line : records->lines)
-        held += Contains(line.text, u" 第0755" + Text(cycle::kBetHeldForOpenDraw)) ? 1 : 0;
+        held += Contains(line.text, Text(u" 第0755").append(cycle::kBetHeldForOpenDraw)) ? 1 : 0;
     EXPECT_EQ(held, 2) << "the window says why 0756 and 0757 were not bet, the time and the issue apart";
 
     runUntil(37, 40);
@@ -210,7 +210,7 @@ TEST_F(OwnIssue, ADrawWithOurBetUnavailableForLongStopsAutomaticModeAndBooksItWh
     EXPECT_FALSE(f.automaticMode());
     int stops = 0;
     for (const auto& line : records->lines)
-        stops += Contains(line.text, u"0755" + Text(cycle::kStopOpenDraw)) ? 1 : 0;
+        stops += Contains(line.text, Text(u"0755").append(cycle::kStopOpenDraw)) ? 1 : 0;
     EXPECT_EQ(stops, 1);
     // The page got the 0755 bet before the stop; its draw did not come in time, so it holds the
     // draws behind it no longer: they book at once, each once, and 0755 books nothing yet.

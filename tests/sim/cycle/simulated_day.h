@@ -29,8 +29,11 @@ struct DayOptions
 inline Text DayStakeSequence()
 {
     Text s;
-    for (int i = 1; i <= 40; ++i)
-        s += (i > 1 ? u"," : u"") + FormatInt(i);
+    for (int i = 1; i <= 40; ++i) {
+        if (i > 1)
+            s += u',';
+        s += FormatInt(i);
+    }
     return s;
 }
 

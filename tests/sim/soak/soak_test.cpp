@@ -84,8 +84,11 @@ Text DrawDocument(const Text& issue, const Text& feed, const Text& codeMember = 
 {
     const Text digits = PublishedCode(issue, feed);
     Text code;
-    for (std::size_t i = 0; i < digits.size(); ++i)
-        code += (i ? u"," : u"") + Text(1, digits[i]);
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i)
+            code += u',';
+        code += digits[i];
+    }
     // "20240315-0754": the draw time is the end of period 754 of the day.
     const Text date = issue.substr(0, 4) + u"-" + issue.substr(4, 2) + u"-" + issue.substr(6, 2);
     const Text member = codeMember.empty() ? u"\"code\":\"" + code + u"\"" : codeMember;

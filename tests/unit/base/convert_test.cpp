@@ -42,9 +42,16 @@ TEST(ToDouble, ReadsPlainNumbersOnly)
 // of about 500 digits whose first nonzero digit lies far below the double's range.
 TEST(Conversions, AgreeOnTextsBeyondTheDoublesRange)
 {
-    const Text finding = u"." + Text(340, u'0') + u"2000" + Text(160, u'0');
-    const Text tiny[] = {finding,   u"-" + finding,  u"0." + Text(400, u'0') + u"7",
-                         u"1e-400", u"-0.00e-99999", u"0." + Text(400, u'0') + u"5e3"};
+    // HEAD, then N zeros, then TAIL.
+    const auto zeros = [](TextView head, std::size_t n, TextView tail) {
+        Text t(head);
+        t.append(n, u'0');
+        t += tail;
+        return t;
+    };
+    const Text finding = zeros(u".", 340, u"2000") + Text(160, u'0');
+    const Text tiny[] = {finding,   u"-" + finding,  zeros(u"0.", 400, u"7"),
+                         u"1e-400", u"-0.00e-99999", zeros(u"0.", 400, u"5e3")};
     for (const Text& t : tiny) {
         const auto d = ToDouble(t);
         ASSERT_TRUE(d) << ToUtf8(t);
@@ -52,13 +59,13 @@ TEST(Conversions, AgreeOnTextsBeyondTheDoublesRange)
     }
     EXPECT_EQ(ToInt16(finding), 0);
     EXPECT_EQ(ToInt16(u"-" + finding), 0);
-    const Text huge[] = {u"1e400", u"-1e400", Text(400, u'9'), u"0." + Text(20, u'0') + u"1e999"};
+    const Text huge[] = {u"1e400", u"-1e400", Text(400, u'9'), zeros(u"0.", 20, u"1e999")};
     for (const Text& t : huge) {
         EXPECT_FALSE(ToDouble(t)) << ToUtf8(t);
         EXPECT_FALSE(ToInt16(t)) << ToUtf8(t);
     }
     // A denormal still reads as itself.
-    EXPECT_GT(*ToDouble(u"0." + Text(310, u'0') + u"1"), 0.0);
+    EXPECT_GT(*ToDouble(zeros(u"0.", 310, u"1")), 0.0);
 }
 
 TEST(Decimal, MultipliesExactlyAndPrintsWithoutExponent)
