@@ -11,8 +11,9 @@ bash scripts/deps.sh
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 cmake --preset asan >/dev/null
-# Only what the two labels run: the core, the sim platform and the two test binaries.
-cmake --build --preset asan -j"$jobs" --target tessaly_unit_tests tessaly_sim_tests
+# Only what the two labels run: the core, the sim platform, the two test binaries and the
+# simulated day built against a broken settlement, which must fail.
+cmake --build --preset asan -j"$jobs" --target tessaly_unit_tests tessaly_sim_tests tessaly_settlement_faulty_day
 [ "${1:-}" = --build-only ] && exit 0
 
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1
