@@ -87,8 +87,10 @@ fi
 
 trace="$out/trace.txt"
 printf 'traceFile=%s\n' "$trace" >>"$ini"
-# The ledger files of the run go into the folder the demo names, not into the user's own.
-XDG_DATA_HOME="$out/data" "$bin/zephrin" >"$out/zephrin.log" 2>&1 &
+# The ledger files and the bet journal of the run go into the folder the demo names, not into
+# the user's own: a bet of the user's still open in their journal is no bet of the sandbox's
+# page, and the demo's Zephrin would book it against the sandbox's digits.
+XDG_DATA_HOME="$out/data" XDG_STATE_HOME="$out/xdg-state" "$bin/zephrin" >"$out/zephrin.log" 2>&1 &
 zpid=$!
 pids+=($zpid)
 wid=$(zephrin_shown "$zpid" "$out/zephrin.log") || { say "Zephrin showed no window, see $out/zephrin.log"; exit 1; }

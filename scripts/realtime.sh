@@ -66,7 +66,8 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 . scripts/lib/xvfb.sh
 start_xvfb "$state"
 
-XDG_DATA_HOME="$out/data" "$bin/zephrin" >"$out/zephrin.log" 2>&1 &
+# The ledger files and the bet journal of the run stay in its folder, away from the user's own.
+XDG_DATA_HOME="$out/data" XDG_STATE_HOME="$out/xdg-state" "$bin/zephrin" >"$out/zephrin.log" 2>&1 &
 zpid=$!
 pids+=($zpid)
 # Automatic mode as the user starts it: a click on 自动, once the window shows.
