@@ -313,17 +313,24 @@ TEST(EveryBetOfAnIssue, AnotherLotterysBetDueBehindAHeldBoxBooksOnceAfterItClose
     }
 }
 
+// Automatic mode from 12:34:40 with the plan "0 2 ... 9", killed at 12:35:40 once its bet on 0756
+// reached the page.
+void KilledAfterItsAutomaticBetOn0756(World& killed)
+{
+    killed.start();
+    killed.at(12, 34, 40, [&killed] { killed.f.Cmdzidong.click(); });
+    killed.at(12, 35, 20, [&killed] { killed.f.Text1.setText(u"0 2 3 4 5 6 7 8 9 "); });
+    killed.runUntil(12, 35, 40);
+    ASSERT_EQ(PageBets(killed.w.t.sim.input.events()).size(), 1u) << killed.all();
+}
+
 // Automatic "0 2 ... 9" on 0756 at 12:35:35, killed at 12:35:40 and restarted at 12:35:45 in the
 // same period; the user then adds "1" by hand at 12:35:50. The page has both bets on 0756:
 // each books once, at what the page got.
 TEST(EveryBetOfAnIssue, ABetPutBackFromTheJournalAndOneByHandAfterTheRestartBookEach)
 {
     World killed;
-    killed.start();
-    killed.at(12, 34, 40, [&killed] { killed.f.Cmdzidong.click(); });
-    killed.at(12, 35, 20, [&killed] { killed.f.Text1.setText(u"0 2 3 4 5 6 7 8 9 "); });
-    killed.runUntil(12, 35, 40);
-    ASSERT_EQ(PageBets(killed.w.t.sim.input.events()).size(), 1u) << killed.all();
+    ASSERT_NO_FATAL_FAILURE(KilledAfterItsAutomaticBetOn0756(killed));
 
     World again{LocalDateTime{Date{2024, 3, 15}, 12, 35, 45, 0}};
     again.w.takeDiskOf(killed.w);
@@ -347,11 +354,7 @@ TEST(EveryBetOfAnIssue, ABetPutBackFromTheJournalAndOneByHandAfterTheRestartBook
 TEST(EveryBetOfAnIssue, ABetPutBackFromTheJournalWaitsItsPeriodsFromItsOwnDraw)
 {
     World killed;
-    killed.start();
-    killed.at(12, 34, 40, [&killed] { killed.f.Cmdzidong.click(); });
-    killed.at(12, 35, 20, [&killed] { killed.f.Text1.setText(u"0 2 3 4 5 6 7 8 9 "); });
-    killed.runUntil(12, 35, 40);
-    ASSERT_EQ(PageBets(killed.w.t.sim.input.events()).size(), 1u) << killed.all();
+    ASSERT_NO_FATAL_FAILURE(KilledAfterItsAutomaticBetOn0756(killed));
 
     World again{LocalDateTime{Date{2024, 3, 15}, 12, 37, 30, 0}};
     again.w.takeDiskOf(killed.w);

@@ -47,6 +47,17 @@ Rules BaseRules()
     return r;
 }
 
+/// The base rules betting the one digit 7 every period: the panel's refresh keeps the set at 7.
+Rules SevenOnlyRules()
+{
+    Rules r = BaseRules();
+    r.digitCount = 1;
+    r.numberSet = u"7";
+    r.slotActive.fill(false);
+    r.slotActive[7] = true;
+    return r;
+}
+
 Text DigitsOf(const Draw& d)
 {
     return Text(d.digits.begin(), d.digits.end());
@@ -96,12 +107,8 @@ INSTANTIATE_TEST_SUITE_P(Units, AllTenDigits,
 // money follow from the draws alone.
 TEST(Stake, TheStageFollowsTheMissStreakAndRepeatsTheLastMultiplePastTheEnd)
 {
-    Rules r = BaseRules();
+    Rules r = SevenOnlyRules();
     r.stakeSequence = {u"1", u"2", u"4"};
-    r.digitCount = 1;
-    r.numberSet = u"7";
-    r.slotActive.fill(false);
-    r.slotActive[7] = true; // the panel's refresh keeps the set at 7
     const std::vector<Draw> draws = Draws(3000);
     const SeedResult s = backtest::ReplaySeed(r, draws, kHistory, 1);
 
@@ -173,11 +180,7 @@ TEST(AfterStop, TheWaitCountsPeriodsAlsoWhereTheStoreHasAGap)
 
 TEST(Equity, TheCurveOfASeedThatEndedEndsAtItsLastBooking)
 {
-    Rules r = BaseRules();
-    r.digitCount = 1;
-    r.numberSet = u"7";
-    r.slotActive.fill(false);
-    r.slotActive[7] = true;
+    Rules r = SevenOnlyRules();
     r.lowerLimit = Decimal::FromInt(20);
     r.afterStop = {AfterStop::Kind::End, 0};
     const std::vector<Draw> draws = Draws(500);
@@ -192,11 +195,7 @@ TEST(Equity, TheCurveOfASeedThatEndedEndsAtItsLastBooking)
 
 TEST(AfterStop, TheLowerLimitStopsAndEndsTheRun)
 {
-    Rules r = BaseRules();
-    r.digitCount = 1;
-    r.numberSet = u"7";
-    r.slotActive.fill(false);
-    r.slotActive[7] = true;
+    Rules r = SevenOnlyRules();
     r.lowerLimit = Decimal::FromInt(20);
     r.afterStop = {AfterStop::Kind::End, 0};
     const std::vector<Draw> draws = Draws(500);
@@ -211,11 +210,7 @@ TEST(AfterStop, TheLowerLimitStopsAndEndsTheRun)
 // betting stops with the line naming the entry; the run ends or waits and starts again.
 TEST(AfterStop, AnEntryWithoutANumberBooksTheBetThenStops)
 {
-    Rules r = BaseRules();
-    r.digitCount = 1;
-    r.numberSet = u"7";
-    r.slotActive.fill(false);
-    r.slotActive[7] = true;
+    Rules r = SevenOnlyRules();
     r.stakeSequence = {u"1", u""};
     const std::vector<Draw> draws = Draws(300);
     // The first draw of the replay whose 万位 is not 7: the bet on it is the first miss.
