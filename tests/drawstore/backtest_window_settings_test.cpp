@@ -45,20 +45,30 @@ bool HoldsAKilledDigit(TextView digits)
     return digits.find_first_of(u"01234") != TextView::npos;
 }
 
-// Slots 0 .. 4 killed in self-select mode take the digits 0 .. 4 out of the number set at once,
-// so the first bet draws its three digits from 5 .. 9: in the window, as the betting page got
-// them, and in the backtest of the same draws, as its first record line shows them.
-TEST(KillsFromTheCommandLine, TheFirstBetHoldsNoKilledDigitInTheWindowAndInTheBacktest)
+/// The digits of the first bet the window enters in automatic mode after clicking `slots` on
+/// the kill panel, and those of the backtest's first record line with kill=`slots`.
+struct FirstBets
 {
-    // The window: the history in its box, five slots clicked, automatic mode for one period.
+    std::vector<PageBet> window;
+    std::string backtest;
+    std::string backtestIssue;
+    int backtestExit = -1;
+};
+
+FirstBets FirstBetsWithKills(const std::string& slots, bool check2)
+{
+    FirstBets out;
     CycleWorld w(LocalDateTime{kDay, 6, 0, 20, 0});
     window::Form1& f = w.t.form;
-    ASSERT_TRUE(w.start());
+    if (!w.start())
+        return out;
     f.Combo2.setListIndex(kHN300);
     w.calibrate();
     f.windowGuardUnsetTold = true;
     f.Tbts.setText(u"1,2,4");
     f.Text6.setText(u"3");
+    if (check2)
+        f.Check2.setValue(1);
     const std::int64_t periodMs = 5 * 60'000;
     const std::int64_t midnight = ToEpochMs(LocalDateTime{kDay, 0, 0, 0, 0});
     const int n0 = static_cast<int>((w.t.sim.clock.nowMs() - midnight) / periodMs) + 1;
@@ -67,32 +77,42 @@ TEST(KillsFromTheCommandLine, TheFirstBetHoldsNoKilledDigitInTheWindowAndInTheBa
     w.t.sim.loop.runUntil(periodStart + 12'000);
     f.statWindow = 30;
     f.Ttj.setText(HistoryText(history, history.size(), history.size()));
-    for (std::size_t i = 0; i < 5; ++i)
-        f.Lb[i].click();
+    for (char c : slots)
+        f.Lb[static_cast<std::size_t>(c - '0')].click();
     f.Cmdzidong.click();
     w.t.sim.loop.runUntil(periodStart + periodMs);
-    const std::vector<PageBet> bets = PageBets(w.t.sim.input.events());
-    ASSERT_EQ(bets.size(), 1u);
-    EXPECT_EQ(bets[0].digits.size(), 3u);
-    EXPECT_FALSE(HoldsAKilledDigit(bets[0].digits)) << ToUtf8(bets[0].digits);
+    out.window = PageBets(w.t.sim.input.events());
 
-    // The backtest, with the same kills on its command line.
     TempFolder home;
     FillStore(home.path);
     const auto records = home.path / "records.txt";
-    BacktestProcess run(home.path,
-                        RunArgs({"Tbts=1,2,4", "Text6=3", "kill=01234"}, {"--records", records.string()}));
-    ASSERT_EQ(run.wait(), 0) << run.err();
+    BacktestProcess run(home.path, RunArgs({"Tbts=1,2,4", "Text6=3",
+                                            std::string("Check2=") + (check2 ? "1" : "0"), "kill=" + slots},
+                                           {"--records", records.string()}));
+    out.backtestExit = run.wait();
     std::ifstream lines(records);
     std::string first;
     std::getline(lines, first);
-    // "0001 00:05:00 08839 挂01 567 万 1 0001 0.0060": the bet's digits are the fifth field.
     std::istringstream fields(first);
-    std::string issue, time, drawn, result, digits;
-    fields >> issue >> time >> drawn >> result >> digits;
-    EXPECT_EQ(issue, "0001") << first;
-    EXPECT_EQ(digits.size(), 3u) << first;
-    EXPECT_FALSE(HoldsAKilledDigit(FromUtf8(digits))) << first;
+    std::string time, drawn, result;
+    fields >> out.backtestIssue >> time >> drawn >> result >> out.backtest;
+    return out;
+}
+
+// Slots 0 .. 4 killed in self-select mode take the digits 0 .. 4 out of the number set at once,
+// so the first bet draws its three digits from 5 .. 9: in the window, as the betting page got
+// them, and in the backtest of the same draws, as its first record line shows them.
+TEST(KillsFromTheCommandLine, TheFirstBetHoldsNoKilledDigitInTheWindowAndInTheBacktest)
+{
+    const FirstBets bets = FirstBetsWithKills("01234", false);
+    ASSERT_EQ(bets.window.size(), 1u);
+    EXPECT_EQ(bets.window[0].digits.size(), 3u);
+    EXPECT_FALSE(HoldsAKilledDigit(bets.window[0].digits)) << ToUtf8(bets.window[0].digits);
+
+    ASSERT_EQ(bets.backtestExit, 0);
+    EXPECT_EQ(bets.backtestIssue, "0001");
+    EXPECT_EQ(bets.backtest.size(), 3u) << bets.backtest;
+    EXPECT_FALSE(HoldsAKilledDigit(FromUtf8(bets.backtest))) << bets.backtest;
 }
 
 // What the window's box would not take (its key filter: Text5 and Tjiange digits only, Textxia
@@ -161,59 +181,6 @@ TEST(SweepFromTheCommandLine, TheCsvHoldsARowPerPointOfTheGrid)
         EXPECT_NEAR(std::stod(p50), point["profit"]["p50"].get<double>(), 5e-5) << line;
     }
     EXPECT_EQ(n, 4u);
-}
-
-/// The digits of the first bet the window enters in automatic mode after clicking `slots` on
-/// the kill panel, and those of the backtest's first record line with kill=`slots`.
-struct FirstBets
-{
-    std::vector<PageBet> window;
-    std::string backtest;
-    int backtestExit = -1;
-};
-
-FirstBets FirstBetsWithKills(const std::string& slots, bool check2)
-{
-    FirstBets out;
-    CycleWorld w(LocalDateTime{kDay, 6, 0, 20, 0});
-    window::Form1& f = w.t.form;
-    if (!w.start())
-        return out;
-    f.Combo2.setListIndex(kHN300);
-    w.calibrate();
-    f.windowGuardUnsetTold = true;
-    f.Tbts.setText(u"1,2,4");
-    f.Text6.setText(u"3");
-    if (check2)
-        f.Check2.setValue(1);
-    const std::int64_t periodMs = 5 * 60'000;
-    const std::int64_t midnight = ToEpochMs(LocalDateTime{kDay, 0, 0, 0, 0});
-    const int n0 = static_cast<int>((w.t.sim.clock.nowMs() - midnight) / periodMs) + 1;
-    const std::int64_t periodStart = midnight + std::int64_t{n0} * periodMs;
-    const std::vector<backtest::Draw> history = SyntheticDraws(f.feedName, kDay, n0 - 39, 5, 40);
-    w.t.sim.loop.runUntil(periodStart + 12'000);
-    f.statWindow = 30;
-    f.Ttj.setText(HistoryText(history, history.size(), history.size()));
-    for (char c : slots)
-        f.Lb[static_cast<std::size_t>(c - '0')].click();
-    f.Cmdzidong.click();
-    w.t.sim.loop.runUntil(periodStart + periodMs);
-    out.window = PageBets(w.t.sim.input.events());
-
-    TempFolder home;
-    FillStore(home.path);
-    const auto records = home.path / "records.txt";
-    BacktestProcess run(home.path, RunArgs({"Tbts=1,2,4", "Text6=3",
-                                            std::string("Check2=") + (check2 ? "1" : "0"), "kill=" + slots},
-                                           {"--records", records.string()}));
-    out.backtestExit = run.wait();
-    std::ifstream lines(records);
-    std::string first;
-    std::getline(lines, first);
-    std::istringstream fields(first);
-    std::string issue, time, drawn, result;
-    fields >> issue >> time >> drawn >> result >> out.backtest;
-    return out;
 }
 
 // Every slot killed (the panel warns past the room the three digits leave), a slot given
