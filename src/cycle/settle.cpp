@@ -760,23 +760,30 @@ void ReopenSettlements(window::App& app, const std::vector<JournalBet>& bets)
     }
 }
 
+namespace {
+
+/// An open draw of the window's lottery that holds the stage of the next bet now: another
+/// lottery's bet moves its money, not this stage, and a draw without a bet that did not come, or
+/// a bet given up, waits for nobody.
+bool HoldsTheStage(const window::Form1& f, const OpenSettlement& o, std::int64_t nowMs)
+{
+    return o.feed == f.feedName && !o.givenUp && o.dueAtMs <= nowMs && (!o.failureShown || HoldsOurBet(f, o));
+}
+
+} // namespace
+
 bool SettlementDue(const window::Form1& f, std::int64_t nowMs)
 {
-    // The stage of the window's lottery waits for its own draws only: another lottery's bet
-    // moves its money, not this stage. A draw without a bet that did not come waits for nobody:
-    // the bets go on without it.
-    return std::any_of(f.openSettlements.begin(), f.openSettlements.end(), [&](const OpenSettlement& o) {
-        return o.feed == f.feedName && !o.givenUp && o.dueAtMs <= nowMs &&
-               (!o.failureShown || HoldsOurBet(f, o));
-    });
+    return std::any_of(f.openSettlements.begin(), f.openSettlements.end(),
+                       [&](const OpenSettlement& o) { return HoldsTheStage(f, o, nowMs); });
 }
 
 Text HeldByIssue(const window::Form1& f, std::int64_t nowMs)
 {
+    // The draw with our bet that holds the stage, as the backtest names it; else the draw that does.
     const auto holding = [&](bool withOurBet) {
         return std::find_if(f.openSettlements.begin(), f.openSettlements.end(), [&](const OpenSettlement& o) {
-            return o.feed == f.feedName && !o.givenUp && o.dueAtMs <= nowMs &&
-                   (!withOurBet || HoldsOurBet(f, o));
+            return HoldsTheStage(f, o, nowMs) && (!withOurBet || HoldsOurBet(f, o));
         });
     };
     auto held = holding(true);
