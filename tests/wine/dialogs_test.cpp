@@ -24,8 +24,10 @@ public:
                   if (box && IsWindowVisible(box)) {
                       Sleep(50); // shown and settled
                       GetWindowRect(box, &rect_);
-                      act(box);
+                      // Said before the box is acted on: once it closes, the box's caller
+                      // returns and asks at once whether the box was seen.
                       found_ = true;
+                      act(box);
                       return;
                   }
                   Sleep(10);
