@@ -25,6 +25,7 @@
 #include "platform/x11/x11_capture_keys.h"
 #include "platform/x11/x11_clipboard.h"
 #include "platform/x11/x11_safety.h"
+#include "platform/x11/x11_screen_capture.h"
 #include "platform/x11/xtest_input.h"
 #include "program/start.h"
 #include "window/app.h"
@@ -102,6 +103,9 @@ int main(int argc, char** argv)
     }
     auto probe = platform::x11::X11WindowProbe::Open();
     auto marker = platform::x11::X11Marker::Open();
+    auto screenCapture = platform::x11::X11ScreenCapture::Open();
+    if (!screenCapture.error.empty())
+        std::cerr << "zephrin: " << screenCapture.error << "\n";
     platform::posix::PosixStateStore state;
     std::unique_ptr<QSocketNotifier> stopNotifier;
     if (stopKey.key) {
@@ -128,10 +132,13 @@ int main(int argc, char** argv)
         probe ? static_cast<platform::WindowProbe&>(*probe) : platform::NoWindowProbe::Instance();
     platform::Marker& dryRunMarker =
         marker ? static_cast<platform::Marker&>(*marker) : platform::NoMarker::Instance();
-    platform::Services services{clock,     loop,     http,  input,       windowing, clipboard,
-                                shell,     keystore, files, dialogs,     sound,     random,
-                                instance,  trace,    stop,  windowProbe, state,     dryRunMarker,
-                                dataFiles, notifier, keys,  pointGuide,  fileDialog};
+    platform::ScreenCapture& screen = screenCapture.capture
+                                          ? static_cast<platform::ScreenCapture&>(*screenCapture.capture)
+                                          : platform::NoScreenCapture::Instance();
+    platform::Services services{clock,     loop,     http,  input,       windowing,  clipboard,
+                                shell,     keystore, files, dialogs,     sound,      random,
+                                instance,  trace,    stop,  windowProbe, state,      dryRunMarker,
+                                dataFiles, notifier, keys,  pointGuide,  fileDialog, screen};
     window::App app{form, services, deploy};
     dialogs.setCentring(
         [&app](int width, int height) { return chrome::CentreMessageBoxProc(app, width, height); });

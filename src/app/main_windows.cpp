@@ -27,6 +27,7 @@
 #include "platform/win32/win32_instance.h"
 #include "platform/win32/win32_keystore.h"
 #include "platform/win32/win32_safety.h"
+#include "platform/win32/win32_screen_capture.h"
 #include "platform/win32/win32_shell.h"
 #include "platform/win32/win32_state_store.h"
 #include "platform/win32/win32_windowing.h"
@@ -93,6 +94,7 @@ int RunZephrin()
     win32::Win32WindowProbe probe;
     win32::Win32StateStore state;
     win32::Win32Marker marker;
+    win32::Win32ScreenCapture screen;
     // The ledger's files, the notifications, the point capture's keys, the save dialog.
     win32::Win32DataFiles dataFiles;
     win32::Win32Notifier notifier;
@@ -103,18 +105,18 @@ int RunZephrin()
 
     platform::StopSignal& stop =
         stopKey.key ? static_cast<platform::StopSignal&>(*stopKey.key) : platform::NoStopSignal::Instance();
-    platform::Services services{clock,     loop,
-                                http,      input,
-                                windowing, clipboard,
-                                shell,     keystore,
-                                files,     dialogs,
-                                sound,     random,
-                                instance,  trace,
-                                stop,      probe,
-                                state,     marker,
-                                dataFiles, notifier,
-                                keys,      platform::NoPointGuide::Instance(),
-                                fileDialog};
+    platform::Services services{clock,      loop,
+                                http,       input,
+                                windowing,  clipboard,
+                                shell,      keystore,
+                                files,      dialogs,
+                                sound,      random,
+                                instance,   trace,
+                                stop,       probe,
+                                state,      marker,
+                                dataFiles,  notifier,
+                                keys,       platform::NoPointGuide::Instance(),
+                                fileDialog, screen};
     window::App app{form, services, deploy};
     dialogs.setCentring(
         [&app](int width, int height) { return chrome::CentreMessageBoxProc(app, width, height); });

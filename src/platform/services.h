@@ -17,6 +17,7 @@
 #include "platform/notifier.h"
 #include "platform/point_guide.h"
 #include "platform/random.h"
+#include "platform/screen_capture.h"
 #include "platform/shell.h"
 #include "platform/sound.h"
 #include "platform/state_store.h"
@@ -59,6 +60,8 @@ struct Services
     PointGuide& pointGuide = NoPointGuide::Instance();
     /// Where an export is saved.
     FileDialog& fileDialog = NoFileDialog::Instance();
+    /// The screen's pixels, for the look at the betting page before and after each click.
+    ScreenCapture& screen = NoScreenCapture::Instance();
 };
 
 } // namespace tessaly::platform

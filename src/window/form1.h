@@ -6,6 +6,7 @@
 #include "base/convert.h"
 #include "base/text.h"
 #include "drawdata/draw_document.h"
+#include "pagecheck/references.h"
 #include "window/controls.h"
 
 #include <array>
@@ -275,6 +276,8 @@ public:
         bool dry = false;
         /// The time of its journal line: with the lottery and the issue, which bet it is.
         Text journalTime;
+        /// What the entry saw of the page at the bet button.
+        pagecheck::PageSeen page = pagecheck::PageSeen::Unchecked;
     };
     struct OpenSettlement
     {
@@ -362,6 +365,12 @@ public:
     /// An entry was stopped after a click reached the page: the page may hold part of a bet
     /// until the user confirms that it was cleared.
     bool pagePartlyEntered = false;
+    /// The calibration's references of the window's lottery's page, loaded with its settings;
+    /// none until 试点 or the point capture took them.
+    std::optional<pagecheck::PageReferences> pageReferences;
+    /// The user chose at 自动 to bet without references: every bet is entered unchecked, and
+    /// the window and each record line say so.
+    bool betUnchecked = false;
     /// The user has been told that the settings hold no record of the betting window (told once).
     bool windowGuardUnsetTold = false;
     // --- Window state: point capture and point test ---------------------------------------
