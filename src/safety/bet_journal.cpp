@@ -259,6 +259,59 @@ std::vector<std::optional<Text>> SettledRowTimesOf(window::App& app, TextView lo
     return times;
 }
 
+TextView PageMarkWord(PageMark mark)
+{
+    switch (mark) {
+    case PageMark::Taken:
+        return u"taken";
+    case PageMark::Sent:
+        return u"sent";
+    case PageMark::Unchecked:
+        return u"unchecked";
+    case PageMark::NotTaken:
+        break;
+    }
+    return u"nottaken";
+}
+
+Text PageMarkFileName(TextView issue)
+{
+    return u"pages-" + JournalFileName(issue).substr(5);
+}
+
+bool AppendPageMark(window::App& app, TextView lottery, TextView issue, TextView betTime, PageMark mark)
+{
+    // As the settled lines: a line of its own whatever the file ends with.
+    const Text line = FormatDateTime(app.os.clock.now()) + u"\t" + Field(lottery) + u"\t" + Field(issue) +
+                      u"\t" + Text(PageMarkWord(mark)) + u"\t" + Field(betTime) + u"\r\n";
+    return app.os.state.appendDurably(PageMarkFileName(issue), "\r\n" + ToUtf8(line));
+}
+
+std::optional<PageMark> PageMarkOf(window::App& app, TextView lottery, TextView issue, TextView betTime)
+{
+    const std::optional<std::string> bytes = app.os.state.read(PageMarkFileName(issue), kMaxJournalBytes);
+    if (!bytes)
+        return std::nullopt;
+    const Text text = FromUtf8(*bytes);
+    std::optional<PageMark> found;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find(u"\r\n", start);
+        if (end == Text::npos)
+            break;
+        const std::vector<Text> fields = Split(TextView(text).substr(start, end - start), u"\t");
+        start = end + 2;
+        if (fields.size() != 5 || fields[1] != Field(lottery) || fields[2] != Field(issue) ||
+            fields[4] != Field(betTime))
+            continue;
+        for (const PageMark mark :
+             {PageMark::Taken, PageMark::Sent, PageMark::Unchecked, PageMark::NotTaken}) {
+            if (fields[3] == PageMarkWord(mark))
+                found = mark;
+        }
+    }
+    return found;
+}
+
 std::vector<JournalEntry> UnsettledBets(window::App& app, const std::vector<Text>& issues)
 {
     std::vector<JournalEntry> open;

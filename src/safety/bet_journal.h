@@ -89,6 +89,27 @@ bool SettledLineHolds(window::App& app, TextView lottery, TextView issue);
 /// line of the older kind, which says so without naming the bet.
 std::vector<std::optional<Text>> SettledRowTimesOf(window::App& app, TextView lottery, TextView issue);
 
+/// What the page showed of a bet after its bet button, kept beside the journal ("pages-20240315.txt"):
+/// the date and time, the feed, the issue, the mark and the time of the bet's journal line. A bet
+/// with a journal line and no mark was cut off between its line and the page's answer (a kill, a
+/// crash): only a look at the page can tell whether it took it.
+enum class PageMark : std::uint8_t
+{
+    Taken,     ///< the row went back to unselected: the page took the bet
+    Sent,      ///< a page that keeps its row showed exactly the bet: sent, taken as far as is seen
+    Unchecked, ///< entered without a look at the page
+    NotTaken,  ///< the page did not show the bet taken (refused, covered, moved): nothing booked
+};
+/// "taken", "sent", "unchecked", "nottaken": the words of the file.
+TextView PageMarkWord(PageMark mark);
+/// The file of the page marks of an issue's day.
+Text PageMarkFileName(TextView issue);
+/// Appends the mark of the bet whose journal line has time `betTime`, and returns once it is on
+/// the disk; false when it could not be.
+bool AppendPageMark(window::App& app, TextView lottery, TextView issue, TextView betTime, PageMark mark);
+/// The mark of that bet; none when it has none, or the file cannot be read. The last mark wins.
+std::optional<PageMark> PageMarkOf(window::App& app, TextView lottery, TextView issue, TextView betTime);
+
 /// The bets of every lottery on the days of `issues` whose settlement is not done, oldest
 /// issue first and in their order on an issue: each line with its terms and no settled line of
 /// its time (a settled line of the older kind takes the issue's oldest bet). A line without

@@ -179,5 +179,28 @@ TEST(JournalAndPage, AJournalThatCannotBeReadLetsNoBetThrough)
     EXPECT_EQ(w.t.sim.input.events().size(), events);
 }
 
+// A page mark names one bet by its journal time: another bet of the issue, another lottery's, or
+// a torn last line after a crash is none of it; a later mark of the same bet wins.
+TEST(JournalAndPage, APageMarkIsReadBackForItsOwnBetOnly)
+{
+    CycleWorld w{LocalDateTime{Date{2024, 3, 15}, 12, 34, 20, 0}};
+    ASSERT_TRUE(w.start());
+    const Text issue = u"20240315-0755";
+    window::App& app = w.t.app;
+    EXPECT_FALSE(safety::PageMarkOf(app, u"cqssc", issue, u"2024-03-15 12:34:30").has_value());
+    ASSERT_TRUE(
+        safety::AppendPageMark(app, u"cqssc", issue, u"2024-03-15 12:34:30", safety::PageMark::NotTaken));
+    ASSERT_TRUE(
+        safety::AppendPageMark(app, u"tjssc", issue, u"2024-03-15 12:34:31", safety::PageMark::Taken));
+    ASSERT_TRUE(
+        safety::AppendPageMark(app, u"cqssc", issue, u"2024-03-15 12:34:30", safety::PageMark::Taken));
+    ASSERT_TRUE(w.t.sim.state.appendDurably(safety::PageMarkFileName(issue),
+                                            "\r\n2024-03-15 12:34:40\tcqssc\t" + ToUtf8(issue) + "\tse"));
+    EXPECT_EQ(safety::PageMarkOf(app, u"cqssc", issue, u"2024-03-15 12:34:30"), safety::PageMark::Taken);
+    EXPECT_EQ(safety::PageMarkOf(app, u"tjssc", issue, u"2024-03-15 12:34:31"), safety::PageMark::Taken);
+    EXPECT_FALSE(safety::PageMarkOf(app, u"cqssc", issue, u"2024-03-15 12:34:31").has_value());
+    EXPECT_FALSE(safety::PageMarkOf(app, u"cqssc", u"20240315-0756", u"2024-03-15 12:34:30").has_value());
+}
+
 } // namespace
 } // namespace tessaly::testing
