@@ -2,7 +2,8 @@
 
 #include "window/app.h"
 
-#include <cstdio>
+#include <charconv>
+#include <string_view>
 
 namespace tessaly::drawdata {
 
@@ -17,6 +18,28 @@ PeriodLength PeriodLengthOf(const window::Form1& form)
     return length;
 }
 
+namespace {
+
+/// `value` as printf's "%0*d" writes it: at least `width` characters, zeros after any sign. The
+/// cycle asks for issues and marks on every tick, so no format string is read each time.
+void AppendPadded(Text& out, int value, std::size_t width)
+{
+    char digits[16];
+    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
+    std::string_view text(digits, static_cast<std::size_t>(written.ptr - digits));
+    if (value < 0) {
+        out.push_back(u'-');
+        text.remove_prefix(1);
+        width = width > 0 ? width - 1 : 0;
+    }
+    for (std::size_t n = text.size(); n < width; ++n)
+        out.push_back(u'0');
+    for (const char c : text)
+        out.push_back(static_cast<char16_t>(c));
+}
+
+} // namespace
+
 int PeriodsElapsed(const PeriodLength& length, const LocalDateTime& now)
 {
     return now.secondsSinceMidnight() / (length.periodMinutes * 60);
@@ -24,16 +47,21 @@ int PeriodsElapsed(const PeriodLength& length, const LocalDateTime& now)
 
 Text IssueDatePart(const Date& date)
 {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", date.year, date.month, date.day);
-    return FromAscii(buffer);
+    Text part;
+    part.reserve(8);
+    AppendPadded(part, date.year, 4);
+    AppendPadded(part, date.month, 2);
+    AppendPadded(part, date.day, 2);
+    return part;
 }
 
 Text IssueId(const Date& date, int period)
 {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "%04d", period);
-    return IssueDatePart(date) + u"-" + FromAscii(buffer);
+    Text id = IssueDatePart(date);
+    id.reserve(13);
+    id.push_back(u'-');
+    AppendPadded(id, period, 4);
+    return id;
 }
 
 std::optional<Text> LatestIssueId(const PeriodLength& length, const LocalDateTime& now, int back)
@@ -63,9 +91,11 @@ std::int64_t PeriodStartMs(const PeriodLength& length, const LocalDateTime& now)
 
 Text PeriodClockMark(const PeriodLength& length, const LocalDateTime& now)
 {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "%d:%02d", (now.minute % 10) % length.periodMinutes, now.second);
-    return FromAscii(buffer);
+    Text mark;
+    AppendPadded(mark, (now.minute % 10) % length.periodMinutes, 1);
+    mark.push_back(u':');
+    AppendPadded(mark, now.second, 2);
+    return mark;
 }
 
 int PeriodsElapsed(window::App& app)

@@ -64,6 +64,11 @@ TEST(IssueClock, KeepDigitsAndDatePart)
     EXPECT_EQ(KeepDigits(u"２"), u""); // a full-width digit is no ASCII digit
     EXPECT_EQ(IssueDatePart(Date{2099, 12, 31}), u"20991231");
     EXPECT_EQ(IssueId(Date{2024, 3, 15}, 7), u"20240315-0007");
+    // Widths are minimums, zeros go after the sign: counted back past the day's start, or a
+    // period number past four digits, the identifier reads as it always has.
+    EXPECT_EQ(IssueId(Date{2024, 3, 15}, -4), u"20240315--004");
+    EXPECT_EQ(IssueId(Date{2024, 3, 15}, 12345), u"20240315-12345");
+    EXPECT_EQ(IssueId(Date{987, 1, 2}, 0), u"09870102-0000");
 }
 
 } // namespace
