@@ -497,6 +497,7 @@ private:
         const Draw* draw = timeline_.lines[timeline_.first + j];
         if (!held_ && draw) {
             settle(*draw, nowMs);
+            passOver(j, nowMs);
             return;
         }
         if (!held_) {
@@ -504,6 +505,8 @@ private:
             lineAsIs(drawdata::kFetchErrorText);
             if (betOnIt_)
                 held_ = Held{j, timeline_.drawMs[j] + r_.timing.settleSecond * 1000LL, {}};
+            else
+                passedOver_.push_back(j);
             return;
         }
         // Behind the draw that did not come: stopped at the tick it has waited long enough,
@@ -516,16 +519,36 @@ private:
             std::vector<std::size_t> behind = std::move(held_->behind);
             held_.reset();
             behind.push_back(j);
+            std::optional<std::size_t> booked;
             for (const std::size_t k : behind) {
-                if (const Draw* known = timeline_.lines[timeline_.first + k])
+                if (const Draw* known = timeline_.lines[timeline_.first + k]) {
                     settle(*known, nowMs);
-                else if (k == j)
+                    booked = k;
+                    continue;
+                }
+                if (k == j)
                     lineAsIs(drawdata::kFetchErrorText);
+                passedOver_.push_back(k);
             }
+            if (booked)
+                passOver(*booked, nowMs);
             return;
         }
         held_->behind.push_back(j);
         lineAsIs(drawdata::kFetchErrorText);
+    }
+
+    /// The draws without a bet of ours older than period `booked`, just booked at `nowMs`: passed
+    /// over, each said once, at the window's next tick.
+    void passOver(std::size_t booked, std::int64_t nowMs)
+    {
+        if (passedOver_.empty() || passedOver_.front() >= booked)
+            return;
+        std::size_t said = 0;
+        for (; said < passedOver_.size() && passedOver_[said] < booked; ++said)
+            line(nowMs + 1000, u" 第" + Right(issueOf(passedOver_[said]), 4) + Text(cycle::kDrawPassedOver),
+                 false);
+        passedOver_.erase(passedOver_.begin(), passedOver_.begin() + static_cast<std::ptrdiff_t>(said));
     }
 
     /// The issue of replayed period j: the stored draw's, or the one the clock gives a gap.
@@ -740,6 +763,8 @@ private:
         std::vector<std::size_t> behind;
     };
     std::optional<Held> held_;
+    /// Draws without a bet of ours the store lacks, in order, until a later draw is booked.
+    std::vector<std::size_t> passedOver_;
     Decimal peak_;
     bool ended_ = false;
     std::optional<std::size_t> restartAt_;

@@ -39,8 +39,9 @@
 // - A settlement that books after "0:15" has run prepares the period's bet again (the stake
 //   multiple into Text4, new digits when due), so the next bet carries the true stage.
 // - A draw that does not come. A draw the page got no bet on holds nothing: the draws after it
-//   book at their marks and the bets go in, and once a later draw is booked it is given up (it
-//   books nothing, and its streak and stage never count). A draw with a bet of ours holds the
+//   book at their marks and the bets go in, and once a later draw is booked it is passed over
+//   (it books nothing, its streak and stage never count, and a line says so), as the backtest
+//   passes over a draw its stored history lacks. A draw with a bet of ours holds the
 //   bets and the draws after it for kOpenDrawStopPeriods periods at most, whatever the mode;
 //   then automatic mode stops with a line that names the issue (the place the stop rules write
 //   theirs) and a notice, and the draws held behind it book at once. The page got the bet, so
@@ -650,6 +651,9 @@ bool SettleOpenDraws(window::App& app, bool atSettleMark)
         // it (its settlement is opened only for a bet no ledger row or settled line holds).
         if (open.bets.empty() && AlreadySettled(f, open)) {
             f.openSettlements.erase(f.openSettlements.begin() + static_cast<std::ptrdiff_t>(at));
+            // Older than the last booked: passed over, and the user is told, once.
+            if (f.lastSettled->issue != open.issue)
+                WriteStopLine(app, u" 第" + Right(open.issue, 4) + Text(kDrawPassedOver), false);
             continue;
         }
         const std::optional<drawdata::DrawDocument> draw = DrawOf(app, open);

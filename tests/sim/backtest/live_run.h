@@ -7,11 +7,14 @@
 // the ledger a backtest must reproduce.
 
 #include "backtest/rules.h"
+#include "cycle/cycle_loop.h"
 #include "draws.h"
 #include "sim/cycle/cycle_world.h"
+#include "sim/cycle/page_bets.h"
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -36,6 +39,10 @@ struct LiveCase
     /// Replayed periods (0: the first) whose draw the service never publishes: the store
     /// given to the engine has a gap there.
     std::set<std::size_t> missing;
+    /// Replayed periods whose document fails at its own settlement and at the next draw's, and is
+    /// published 0.6 s after that: the program passes such a draw over, so the store given to the
+    /// engine lacks it too.
+    std::set<std::size_t> late;
 };
 
 struct LiveRun
@@ -45,6 +52,8 @@ struct LiveRun
     backtest::Rules rules;
     Text rulesError;
     std::vector<Text> lines;
+    /// The bets the betting page got during the run, from the sim input.
+    std::vector<PageBet> pageBets;
 };
 
 inline constexpr std::size_t kLiveHistoryDraws = 40;
@@ -96,9 +105,22 @@ inline std::vector<LiveRun> RunLiveSeeds(const LiveCase& c, std::vector<std::uin
     std::set<Text> missingIssues;
     for (const std::size_t period : c.missing)
         missingIssues.insert(draws[kLiveHistoryDraws + period].issue);
-    w.service.fails = [missingIssues](const Text& issue, std::int64_t) {
-        return missingIssues.count(issue) > 0;
+    // A late document comes 0.6 s after the next draw's settlement tick.
+    std::map<Text, std::int64_t> lateUntil;
+    const std::int64_t settleMs = std::int64_t{cycle::MarkSeconds(f.settleMark).value_or(0)} * 1000;
+    for (const std::size_t period : c.late) {
+        const backtest::Draw& draw = draws[kLiveHistoryDraws + period];
+        lateUntil[draw.issue] = ToEpochMs(draw.drawTime) + periodMs + settleMs + kLiveTickPhaseMs + 600;
+    }
+    w.service.fails = [missingIssues, lateUntil](const Text& issue, std::int64_t nowMs) {
+        const auto late = lateUntil.find(issue);
+        return missingIssues.count(issue) > 0 || (late != lateUntil.end() && nowMs < late->second);
     };
+    std::set<std::size_t> notStored = c.missing;
+    notStored.insert(c.late.begin(), c.late.end());
+    std::set<Text> notStoredIssues = missingIssues;
+    for (const auto& [issue, until] : lateUntil)
+        notStoredIssues.insert(issue);
 
     RecordWatcher watcher(f.Text2, w.t.sim.clock);
     // The user looks in at 0:20 of every period: after a stop, the wait over, a click on start.
@@ -128,6 +150,7 @@ inline std::vector<LiveRun> RunLiveSeeds(const LiveCase& c, std::vector<std::uin
         f.profit = Decimal();
         f.Tgua.setText(u"");
         w.t.sim.random.setState(seeds[s]);
+        const std::int64_t startedMs = w.t.sim.clock.nowMs();
         f.Cmdzidong.click();
         backtest::RulesOrError rules = backtest::RulesFromForm(f, c.afterStop);
         if (!rules.rules) {
@@ -164,11 +187,15 @@ inline std::vector<LiveRun> RunLiveSeeds(const LiveCase& c, std::vector<std::uin
         loop.runUntil(ToEpochMs(draws[first + each - 1].drawTime) + 12'500);
         for (std::size_t i = from; i < watcher.lines.size(); ++i)
             run.lines.push_back(watcher.lines[i].text);
+        for (const PageBet& bet : PageBets(w.t.sim.input.events())) {
+            if (bet.atMs >= startedMs)
+                run.pageBets.push_back(bet);
+        }
         // The store has what the service published, up to this run's last draw.
         run.draws.assign(draws.begin(), draws.begin() + static_cast<std::ptrdiff_t>(first + each));
-        std::erase_if(run.draws, [&](const backtest::Draw& d) { return missingIssues.count(d.issue) > 0; });
+        std::erase_if(run.draws, [&](const backtest::Draw& d) { return notStoredIssues.count(d.issue) > 0; });
         run.historyDraws =
-            first - static_cast<std::size_t>(std::count_if(c.missing.begin(), c.missing.end(),
+            first - static_cast<std::size_t>(std::count_if(notStored.begin(), notStored.end(),
                                                            [&](std::size_t p) { return p < s * each; }));
     }
     return runs;

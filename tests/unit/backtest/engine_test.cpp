@@ -1,6 +1,7 @@
 // The engine's money, stages, stops, restarts, seeds and summaries, checked against what the
 // draws and the arithmetic of the bet say, not against the engine's own counters.
 #include "backtest/engine.h"
+#include "cycle/stop_rules.h"
 #include "drawdata/draw_client.h"
 #include "sim/backtest/draws.h"
 #include "window/form1.h"
@@ -166,16 +167,18 @@ TEST(AfterStop, TheWaitCountsPeriodsAlsoWhereTheStoreHasAGap)
     r.afterStop = {AfterStop::Kind::Restart, 2};
     std::vector<Draw> draws = Draws(12);
     // The two periods waited after the first stop are not in the store: their draws never come,
-    // and with no bet of ours on them they hold nothing.
+    // and with no bet of ours on them they hold nothing; once the next draw is booked each is
+    // said to be passed over.
     draws.erase(draws.begin() + kHistory + 3, draws.begin() + kHistory + 5);
     const SeedResult s = backtest::ReplaySeed(r, draws, kHistory, 3, {1, true});
     std::string flags;
     for (const Text& line : s.recordLines)
-        flags += Contains(line, u"计划次数")         ? 'S'
-                 : line == drawdata::kFetchErrorText ? 'F'
-                 : Contains(line, u" 万 1 ")         ? '1'
-                                                     : '0';
-    EXPECT_EQ(flags, "111SFF111S0011");
+        flags += Contains(line, u"计划次数")              ? 'S'
+                 : line == drawdata::kFetchErrorText      ? 'F'
+                 : Contains(line, cycle::kDrawPassedOver) ? 'P'
+                 : Contains(line, u" 万 1 ")              ? '1'
+                                                          : '0';
+    EXPECT_EQ(flags, "111SFF1PP11S0011");
 }
 
 TEST(Equity, TheCurveOfASeedThatEndedEndsAtItsLastBooking)
