@@ -14,7 +14,9 @@
 //     typed one, and its amount the formula for the clicked count and the typed multiplier;
 //   - without a bet on that issue: no money;
 //   - every issue is booked exactly once, in order, or is still open at the end (a settlement
-//     that fails past the last stake stage shows its message and writes no line);
+//     that fails past the last stake stage shows its message and writes no line), or was passed
+//     over: a draw without a bet of ours whose document the service had not delivered when the
+//     next draw was booked, by the service's own record, and the window said so once;
 // and that the bet button is clicked at most once per draw period, and the profit is the sum of
 // the amounts the formula gives.
 //
@@ -116,6 +118,7 @@ struct SoakStats
     std::int64_t wrong = 0;         // lines that disagree with the service or the page
     std::int64_t doubled = 0;       // issues booked twice, or out of order
     std::int64_t lost = 0;          // issues never booked and not failed with the message
+    std::int64_t passedOver = 0;    // issues the service had not delivered when the next was booked
     std::int64_t late = 0;          // issues booked after their settlement mark (pending first)
     std::int64_t openAtEnd = 0;     // issues still open when the run ends
     std::int64_t stageFailures = 0; // settlements failed with the message (past the last stage)
@@ -187,6 +190,16 @@ public:
                 ++stats.openAtEnd;
         }
         EXPECT_LE(stats.openAtEnd, 2 + cycle::kOpenDrawStopPeriods) << "lottery " << lottery_;
+        // The window says of each draw it passes over that it did, and of no other. The line
+        // follows the booking that passed it over; the run may end between the two.
+        for (const Text& issue : passedOver_) {
+            if (!saidPassedOver_.contains(issue) && issue != lastPassedOver_)
+                fault("passed over without a line: " + ToUtf8(issue));
+        }
+        for (const Text& issue : saidPassedOver_) {
+            if (!passedOver_.contains(issue))
+                fault("a passed-over line of a draw the service had delivered: " + ToUtf8(issue));
+        }
         EXPECT_NEAR(t.form.profit.toDouble(), expectedProfit_, 1e-6) << "lottery " << lottery_;
         EXPECT_TRUE(errors_.empty()) << "lottery " << lottery_ << ": " << errors_.size()
                                      << " faults, first: " << (errors_.empty() ? std::string() : errors_[0]);
@@ -239,6 +252,13 @@ private:
         return false;
     }
 
+    /// The service's record: when each issue's usable document first reached the program.
+    ScriptedHttp::Answer served(const Text& issue, ScriptedHttp::Answer answer)
+    {
+        deliveredAt_.emplace(issue, t.sim.clock.nowMs() + answer.latencyMs);
+        return answer;
+    }
+
     ScriptedHttp::Answer answer(const Text& url)
     {
         const Text issue = RequestedIssue(url);
@@ -252,10 +272,10 @@ private:
             return {Text(), latency(0, 50)};
         }
         if (roll < 70)
-            return {DrawDocument(issue, feed), latency(5, 300)};
+            return served(issue, {DrawDocument(issue, feed), latency(5, 300)});
         ++stats.faults;
         if (roll < 76)
-            return {DrawDocument(issue, feed), latency(500, 1500)}; // slow
+            return served(issue, {DrawDocument(issue, feed), latency(500, 1500)}); // slow
         if (roll < 80)
             return {Text(), latency(timeout - 200, timeout)}; // a stall: the client gives up
         if (roll < 84)
@@ -272,7 +292,8 @@ private:
             const Text digits = PublishedCode(issue, feed);
             for (std::size_t i = 0; i < digits.size(); ++i)
                 code += (i ? u"," : u"") + Text(1, digits[i]);
-            return {DrawDocument(issue, feed, u"\"code\": \"" + code + u"\""), latency(5, 300)};
+            return served(issue,
+                          {DrawDocument(issue, feed, u"\"code\": \"" + code + u"\""), latency(5, 300)});
         }
         if (roll < 94) {
             // A short list.
@@ -420,6 +441,12 @@ private:
         for (const testing::RecordWatcher::Line& line : records_->lines) {
             if (Contains(line.text, cycle::kBetHeldForOpenDraw))
                 ++stats.heldBets;
+            if (const std::size_t at = line.text.find(Text(u" 第"));
+                Contains(line.text, cycle::kDrawPassedOver) && at != Text::npos) {
+                const std::optional<Text> issue = IssueOfLine(line.text.substr(at + 2, 4), line.atMs);
+                if (!issue || !saidPassedOver_.insert(*issue).second)
+                    fault("a passed-over line of no draw, or said twice: " + ToUtf8(line.text));
+            }
             const std::vector<Text> parts = Split(line.text, u" ");
             if (parts.size() != 9 || parts[0].size() != 4 || !IsAsciiDigit(parts[0][0]) ||
                 (!parts[3].starts_with(u"中") && !parts[3].starts_with(u"挂")))
@@ -441,7 +468,13 @@ private:
                     continue;
                 }
                 for (Text missing = nextIssue_; missing < *issue; missing = Successor(missing)) {
-                    if (failuresShown_ > 0) {
+                    const auto delivered = deliveredAt_.find(missing);
+                    if (delivered == deliveredAt_.end() || delivered->second >= line.atMs) {
+                        // Not delivered before the next draw was booked: passed over, not lost.
+                        ++stats.passedOver;
+                        passedOver_.insert(missing);
+                        lastPassedOver_ = missing;
+                    } else if (failuresShown_ > 0) {
                         --failuresShown_;
                         ++stats.stageFailures;
                     } else {
@@ -521,6 +554,10 @@ private:
     PageBet entry_;
     bool typing_ = false;
     Text nextIssue_;
+    std::map<Text, std::int64_t> deliveredAt_;
+    std::set<Text> passedOver_;
+    std::set<Text> saidPassedOver_;
+    Text lastPassedOver_;
     std::int64_t failuresShown_ = 0;
     double expectedProfit_ = 0;
     std::vector<std::string> errors_;
@@ -546,13 +583,14 @@ TEST_P(Soak, EveryDrawBookedOnceAgainstThePublishedDigitsAndThePagesBet)
     EXPECT_GT(s.bets, 0) << "automatic mode entered no bet";
     const auto n = [](std::int64_t v) { return static_cast<long long>(v); };
     std::printf("lottery %d: %.2f days in %.1f s: %lld booked (%lld wrong, %lld double, %lld lost, %lld "
-                "pending then settled, %lld open at the end, %lld failed past the last stage), %lld bets "
+                "pending then settled, %lld open at the end, %lld failed past the last stage, %lld passed "
+                "over), %lld bets "
                 "(%lld held for an open draw, %lld issues without a bet, %lld stopped before settlement), "
                 "%lld requests (%lld faults, %lld outages), %lld rebuilds, %lld holds, %lld clicks\n",
                 lottery, days, seconds, n(s.booked), n(s.wrong), n(s.doubled), n(s.lost), n(s.late),
-                n(s.openAtEnd), n(s.stageFailures), n(s.bets), n(s.heldBets), n(s.unbetIssues),
-                n(s.stoppedBets), n(s.requests), n(s.faults), n(s.outages), n(s.rebuilds), n(s.holds),
-                n(s.userClicks));
+                n(s.openAtEnd), n(s.stageFailures), n(s.passedOver), n(s.bets), n(s.heldBets),
+                n(s.unbetIssues), n(s.stoppedBets), n(s.requests), n(s.faults), n(s.outages), n(s.rebuilds),
+                n(s.holds), n(s.userClicks));
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLotteries, Soak, ::testing::Range(0, 12));
