@@ -191,9 +191,10 @@ public:
         }
         EXPECT_LE(stats.openAtEnd, 2 + cycle::kOpenDrawStopPeriods) << "lottery " << lottery_;
         // The window says of each draw it passes over that it did, and of no other. The line
-        // follows the booking that passed it over; the run may end between the two.
+        // comes at the tick after the booking that passed it over; the run may end between the two.
+        const bool endedBeforeTheLine = t.sim.clock.nowMs() < lastPassedOverMs_ + 2000;
         for (const Text& issue : passedOver_) {
-            if (!saidPassedOver_.contains(issue) && issue != lastPassedOver_)
+            if (!saidPassedOver_.contains(issue) && !(issue == lastPassedOver_ && endedBeforeTheLine))
                 fault("passed over without a line: " + ToUtf8(issue));
         }
         for (const Text& issue : saidPassedOver_) {
@@ -474,6 +475,7 @@ private:
                         ++stats.passedOver;
                         passedOver_.insert(missing);
                         lastPassedOver_ = missing;
+                        lastPassedOverMs_ = line.atMs;
                     } else if (failuresShown_ > 0) {
                         --failuresShown_;
                         ++stats.stageFailures;
@@ -558,6 +560,7 @@ private:
     std::set<Text> passedOver_;
     std::set<Text> saidPassedOver_;
     Text lastPassedOver_;
+    std::int64_t lastPassedOverMs_ = 0;
     std::int64_t failuresShown_ = 0;
     double expectedProfit_ = 0;
     std::vector<std::string> errors_;
