@@ -43,6 +43,15 @@ std::optional<window::ScreenPoint> ParseScreenPoint(TextView text)
 
 std::optional<window::ScreenPoint> ResolveNumberPoint(const window::Form1& form, int index)
 {
+    // Combo1 without a selected item (a typed text that is none of its items) has list index
+    // -1. Taken literally that is the row one Texcha above the 万位 row, where the page has no
+    // number button: a click there would land on whatever lies above and could place a wrong
+    // bet. Without a chosen row there is no number button point, so the entry clicks no digit.
+    return ResolveNumberPointInRow(form, index, form.Combo1.listIndex());
+}
+
+std::optional<window::ScreenPoint> ResolveNumberPointInRow(const window::Form1& form, int index, int row)
+{
     if (index < 0 || index > 11 || index == 10)
         return std::nullopt; // Tww(10) is the free point, never a number button
     const auto point = ParseScreenPoint(form.Tww[static_cast<std::size_t>(index)].text());
@@ -51,12 +60,7 @@ std::optional<window::ScreenPoint> ResolveNumberPoint(const window::Form1& form,
     const auto distance = ToInt16(form.Texcha.text());
     if (!distance)
         return std::nullopt;
-    // Combo1 without a selected item (a typed text that is none of its items) has list index
-    // -1. Taken literally that is the row one Texcha above the 万位 row, where the page has no
-    // number button: a click there would land on whatever lies above and could place a wrong
-    // bet. Without a chosen row there is no number button point, so the entry clicks no digit.
-    const int row = form.Combo1.listIndex();
-    if (row < 0)
+    if (row < 0 || row > 4)
         return std::nullopt;
     const auto offset = MulInt16(static_cast<std::int16_t>(row), *distance);
     if (!offset)

@@ -1,6 +1,7 @@
 #include "automation/point_capture.h"
 
 #include "automation/click_map.h"
+#include "automation/page_references.h"
 #include "base/convert.h"
 #include "window/app.h"
 
@@ -56,6 +57,13 @@ void EndCapture(window::App& app)
     app.os.pointGuide.hide();
 }
 
+/// A capture that took its last point ends with the page's references taken at the new points.
+void FinishCapture(window::App& app)
+{
+    EndCapture(app);
+    CalibratePageReferences(app);
+}
+
 /// Puts the pointer's point into the step's box and moves on; false when the point does not fit
 /// the step (a second row above the first), which then stays wanted.
 bool TakePoint(window::App& app, window::ScreenPoint at)
@@ -64,7 +72,7 @@ bool TakePoint(window::App& app, window::ScreenPoint at)
     const std::vector<CapturePoint> points = CapturePoints(f);
     // Check1 cleared during the capture leaves the plan points out: the capture is complete.
     if (f.pointCapture.step >= static_cast<int>(points.size())) {
-        EndCapture(app);
+        FinishCapture(app);
         return true;
     }
     const CapturePoint& p = points[static_cast<std::size_t>(f.pointCapture.step)];
@@ -80,7 +88,7 @@ bool TakePoint(window::App& app, window::ScreenPoint at)
     f.pointCapture.rest = at;
     f.pointCapture.restSinceMs = ToEpochMs(app.os.clock.now());
     if (++f.pointCapture.step >= static_cast<int>(CapturePoints(f).size()))
-        EndCapture(app);
+        FinishCapture(app);
     else
         ShowCaptureGuide(app);
     return true;
@@ -236,8 +244,11 @@ void Cmdshidian_Click(window::App& app)
     window::Form1& f = app.form;
     if (f.pointCapture.step >= 0 || f.pointCapture.testStep >= 0 || f.betEntryRunning || f.automaticMode())
         return;
+    const window::ScreenPoint before = PointerNow(app);
+    // The references first, where the screen can capture; then the map is shown.
+    CalibratePageReferences(app);
     f.pointCapture.testStep = 0;
-    f.pointCapture.pointerBeforeTest = PointerNow(app);
+    f.pointCapture.pointerBeforeTest = before;
     f.Timer4.setInterval(kPointTestStepMs);
     f.Timer4.setEnabled(true);
     TestTick(app);
@@ -269,12 +280,15 @@ void WirePointCapture(window::App& app)
     // would then put this lottery's map into them at Esc, and the test would show a map half
     // of one, half of the other. Both end first, the old texts back, before the switch loads.
     // (Wired after the draw data, whose Click this wraps.)
+    // The new lottery's page references are loaded once its settings are in the boxes.
     auto switchLottery = std::move(f.Combo2.onClick);
     f.Combo2.onClick = [&app, switchLottery = std::move(switchLottery)] {
         EndPointWork(app);
         if (switchLottery)
             switchLottery();
+        LoadPageReferences(app);
     };
+    WirePageReferences(app);
 }
 
 } // namespace tessaly::automation

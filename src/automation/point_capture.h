@@ -5,7 +5,8 @@
 // after moving it there. Each point goes into its box through the model, so the box's Change
 // runs as if typed. Esc puts every box back as it was. Nothing is saved: 保存设置 does that.
 // 试点 then shows the map: the pointer visits each point in turn, with a marker, and clicks
-// nowhere.
+// nowhere. Where the screen can capture, a capture that took its last point and 试点 first take
+// the page's references (see page_references.h), which click the digit buttons twice each.
 
 #include "base/text.h"
 

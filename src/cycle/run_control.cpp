@@ -3,6 +3,7 @@
 // Timer3 always change with it.
 #include "automation/bet_entry.h"
 #include "automation/click_map.h"
+#include "automation/page_references.h"
 #include "automation/point_capture.h"
 #include "chrome/chrome.h"
 #include "cycle/actions.h"
@@ -16,6 +17,23 @@
 #include <algorithm>
 
 namespace tessaly::cycle {
+namespace {
+
+constexpr TextView kUncheckedQuestion =
+    u"投注页面没有可用的核对参照(还没有试点取参照,或坐标点、位置已改变)。\r\n"
+    u"没有参照,投注时不能核对页面是否收到投注。\r\n"
+    u"是: 本次自动投注不核对页面,每条记录标明\"未核对\"\r\n"
+    u"否: 先试点,重新取参照";
+constexpr TextView kUncheckedChosenLine = u" 投注页面没有参照,本次自动投注不核对页面(未核对) ";
+
+/// The start button says how the run bets: "未核对" while a run bets without looking at the page.
+void ShowBetUnchecked(window::Form1& f)
+{
+    f.Cmdzidong.setCaption(f.betUnchecked ? u"未核对" : u"自动");
+    f.Cmdzidong.setToolTip(f.betUnchecked ? u"本次自动投注不核对投注页面" : u"");
+}
+
+} // namespace
 
 void Cmdzidong_Click(window::App& app)
 {
@@ -24,6 +42,22 @@ void Cmdzidong_Click(window::App& app)
     automation::EndPointWork(app);
     // A page that may still hold part of a stopped bet is cleared by the user first.
     ConfirmPageCleared(app);
+    // Each run decides afresh whether it bets checked: the references may have come since.
+    f.betUnchecked = false;
+    if (!automation::PageReferencesUsable(f)) {
+        const bool canCapture = app.os.screen.available();
+        // Where the screen can be captured the user chooses; No, the safe side, recalibrates.
+        if (canCapture && !app.os.dialogs.yesNoBox(Text(kUncheckedQuestion), f.Frame1.caption() + u"自动投注")) {
+            automation::Cmdshidian_Click(app);
+            return;
+        }
+        f.betUnchecked = true;
+        // The user's choice goes into the records; a platform without capture never checks,
+        // and its start button says so.
+        if (canCapture)
+            WriteStopLine(app, kUncheckedChosenLine, false);
+    }
+    ShowBetUnchecked(f);
     f.Timer3.setEnabled(true);
     f.Cmdstop.setEnabled(true);
     f.Cmdzidong.setEnabled(false);
@@ -47,6 +81,8 @@ void Cmdstop_Click(window::App& app)
     window::Form1& f = app.form;
     f.Timer3.setEnabled(false);
     f.betPlaced = false;
+    f.betUnchecked = false;
+    ShowBetUnchecked(f);
     f.Cmdzidong.setEnabled(true);
     f.Cmdstop.setEnabled(false);
     // Back into the topmost band only while the user works in this window: a stop must not

@@ -26,6 +26,9 @@ public:
     /// Empty when the user cancelled.
     virtual std::optional<Text> inputBox(const Text& prompt, const Text& title,
                                          const Text& defaultAnswer) = 0;
+    /// A question with the buttons Yes and No: true for Yes. Where the box can be closed otherwise
+    /// (Esc), that answers No, so every question puts its safe side on No.
+    virtual bool yesNoBox(const Text& prompt, const Text& title) = 0;
 };
 
 } // namespace tessaly::platform

@@ -23,9 +23,14 @@ public:
     /// Appends `bytes` to the file `name` (creating folder and file, owner-only) and returns only
     /// once they are on the disk (flushed and synced). False when any of it failed.
     virtual bool appendDurably(const Text& name, const std::string& bytes) = 0;
+    /// Makes `bytes` the whole file `name` (creating folder and file, owner-only): they go to a
+    /// temporary file of the folder, synced, which is renamed over the old file. Returns once the
+    /// rename is on the disk; a write cut off at any point leaves the old file or the new one
+    /// whole, never a part. False when any of it failed (the old file then stands).
+    virtual bool replaceDurably(const Text& name, const std::string& bytes) = 0;
 };
 
-/// A platform without a state folder: nothing can be kept, so every append fails.
+/// A platform without a state folder: nothing can be kept, so every append and replace fails.
 class NoStateStore final : public StateStore
 {
 public:
@@ -33,6 +38,7 @@ public:
     bool exists(const Text&) override { return false; }
     std::optional<std::string> read(const Text&, std::size_t) override { return std::nullopt; }
     bool appendDurably(const Text&, const std::string&) override { return false; }
+    bool replaceDurably(const Text&, const std::string&) override { return false; }
     static StateStore& Instance()
     {
         static NoStateStore none;

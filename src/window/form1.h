@@ -371,6 +371,8 @@ public:
     /// The user chose at 自动 to bet without references: every bet is entered unchecked, and
     /// the window and each record line say so.
     bool betUnchecked = false;
+    /// The references files found damaged, each told to the user once per run.
+    std::vector<Text> damagedReferencesTold;
     /// The user has been told that the settings hold no record of the betting window (told once).
     bool windowGuardUnsetTold = false;
     // --- Window state: point capture and point test ---------------------------------------

@@ -1,6 +1,7 @@
 #include "platform/posix/state_store.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,6 +25,20 @@ bool MakeFolders(const std::string& path)
     struct stat st
     {};
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool WriteAll(int fd, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 bool SyncFolder(const std::string& path)
@@ -107,21 +122,35 @@ bool PosixStateStore::appendDurably(const Text& name, const std::string& bytes)
     const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            close(fd);
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
+    if (!WriteAll(fd, bytes)) {
+        close(fd);
+        return false;
     }
     const bool synced = fsync(fd) == 0;
     const bool closed = close(fd) == 0;
     // A new file's name is on the disk only once its folder is synced too.
     return synced && closed && (existed || SyncFolder(folder_));
+}
+
+bool PosixStateStore::replaceDurably(const Text& name, const std::string& bytes)
+{
+    const std::string path = pathOf(name);
+    if (path.empty() || !MakeFolders(folder_))
+        return false;
+    // A temporary name of the same folder (mkstemp makes it owner-only), so that the rename
+    // stays on one file system and is atomic.
+    std::string temp = path + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    const bool written = WriteAll(fd, bytes) && fsync(fd) == 0;
+    const bool closed = close(fd) == 0;
+    if (!written || !closed || rename(temp.c_str(), path.c_str()) != 0) {
+        unlink(temp.c_str());
+        return false;
+    }
+    // The rename is on the disk only once the folder is synced.
+    return SyncFolder(folder_);
 }
 
 } // namespace tessaly::platform::posix

@@ -121,6 +121,18 @@ std::optional<Text> QtDialogs::inputBox(const Text& prompt, const Text& title, c
     return FromQString(box.textValue());
 }
 
+bool QtDialogs::yesNoBox(const Text& prompt, const Text& title)
+{
+    const ModalScope open(loop_);
+    QMessageBox box(QMessageBox::Question, ToQString(title), CaptionText(prompt), QMessageBox::Yes | QMessageBox::No,
+                    main_);
+    // Esc and the close button answer No, as the toolkit has it: each question's No is its safe side.
+    place(box);
+    if (onShown)
+        QTimer::singleShot(0, &box, [this, &box] { onShown(box); });
+    return box.exec() == QMessageBox::Yes;
+}
+
 void QtWindowing::makeTopmost()
 {
     QWidget* w = view_.mainWindow();

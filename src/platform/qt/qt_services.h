@@ -76,6 +76,7 @@ public:
 
     void messageBox(const Text& prompt, const Text& title, MessageIcon icon) override;
     std::optional<Text> inputBox(const Text& prompt, const Text& title, const Text& defaultAnswer) override;
+    bool yesNoBox(const Text& prompt, const Text& title) override;
 
     /// Test hook: called with each box once it is placed and shown; the test closes it.
     std::function<void(QWidget& box)> onShown;

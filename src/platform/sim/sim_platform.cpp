@@ -192,6 +192,18 @@ std::optional<Text> RecordingDialogs::inputBox(const Text& prompt, const Text& t
     return answer;
 }
 
+bool RecordingDialogs::yesNoBox(const Text& prompt, const Text& title)
+{
+    const ModalScope open(loop_);
+    questions.push_back({prompt, title, MessageIcon::None});
+    holdOpen(prompt);
+    if (yesNoAnswers.empty())
+        return false;
+    const bool yes = yesNoAnswers.front();
+    yesNoAnswers.pop_front();
+    return yes;
+}
+
 void SimRandom::reseed()
 {
     // splitmix64 of the state and the virtual time

@@ -199,6 +199,8 @@ public:
     explicit RecordingDialogs(SimEventLoop& loop) : loop_(loop) {}
     void messageBox(const Text& prompt, const Text& title, MessageIcon icon) override;
     std::optional<Text> inputBox(const Text& prompt, const Text& title, const Text& defaultAnswer) override;
+    /// Recorded in `questions`; answered from `yesNoAnswers` (empty queue: No).
+    bool yesNoBox(const Text& prompt, const Text& title) override;
 
     struct Message
     {
@@ -215,6 +217,8 @@ public:
     };
     std::vector<Input> inputs;
     std::deque<std::optional<Text>> answers;
+    std::vector<Message> questions;
+    std::deque<bool> yesNoAnswers;
     /// Runs while a message box is open (a test can look at the state the box interrupted).
     std::function<void(const Message&)> onMessage;
     /// How long each box stays open, in virtual milliseconds (0: it closes at once). Asked

@@ -118,8 +118,15 @@ public:
         files[name] += bytes;
         return true;
     }
+    bool replaceDurably(const Text& name, const std::string& bytes) override
+    {
+        if (failWrites)
+            return false;
+        files[name] = bytes;
+        return true;
+    }
     std::map<Text, std::string> files;
-    /// The disk is full or the folder read-only: every append fails.
+    /// The disk is full or the folder read-only: every append and replace fails.
     bool failWrites = false;
 };
 

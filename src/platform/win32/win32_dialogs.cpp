@@ -115,6 +115,22 @@ void Win32Dialogs::messageBox(const Text& prompt, const Text& title, MessageIcon
     tCentring = outer;
 }
 
+bool Win32Dialogs::yesNoBox(const Text& prompt, const Text& title)
+{
+    const Held held(loop_);
+    const Centring* outer = tCentring;
+    HHOOK outerHook = tHook;
+    tCentring = &centring_;
+    tHook = SetWindowsHookExW(WH_CBT, &CentringHook, nullptr, GetCurrentThreadId());
+    const int answer = MessageBoxW(static_cast<HWND>(owner_), Wide(prompt).c_str(), Wide(title).c_str(),
+                                   MB_YESNO | MB_ICONQUESTION);
+    if (tHook)
+        UnhookWindowsHookEx(tHook);
+    tHook = outerHook;
+    tCentring = outer;
+    return answer == IDYES;
+}
+
 std::optional<Text> Win32Dialogs::inputBox(const Text& prompt, const Text& title, const Text& defaultAnswer)
 {
     const Held held(loop_);

@@ -29,6 +29,7 @@ public:
 
     void messageBox(const Text& prompt, const Text& title, MessageIcon icon) override;
     std::optional<Text> inputBox(const Text& prompt, const Text& title, const Text& defaultAnswer) override;
+    bool yesNoBox(const Text& prompt, const Text& title) override;
 
 private:
     void* owner_;

@@ -47,4 +47,26 @@ bool Win32StateStore::appendDurably(const Text& name, const std::string& bytes)
     return file.valid() && WriteAll(file.h, bytes) && FlushFileBuffers(file.h);
 }
 
+bool Win32StateStore::replaceDurably(const Text& name, const std::string& bytes)
+{
+    const Text path = pathOf(name);
+    if (path.empty() || !MakeFolders(folder_))
+        return false;
+    // A temporary file of the same folder, written through and flushed, then moved over the old
+    // file in one step that is itself written through.
+    const Text temp = path + u".new";
+    bool written = false;
+    {
+        const Handle file{CreateFileW(Wide(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr)};
+        written = file.valid() && WriteAll(file.h, bytes) && FlushFileBuffers(file.h);
+    }
+    if (!written || !MoveFileExW(Wide(temp).c_str(), Wide(path).c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileW(Wide(temp).c_str());
+        return false;
+    }
+    return true;
+}
+
 } // namespace tessaly::platform::win32

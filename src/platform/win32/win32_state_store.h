@@ -17,6 +17,7 @@ public:
     bool exists(const Text& name) override;
     std::optional<std::string> read(const Text& name, std::size_t maxBytes) override;
     bool appendDurably(const Text& name, const std::string& bytes) override;
+    bool replaceDurably(const Text& name, const std::string& bytes) override;
 
 private:
     /// The file's path; empty for a name that is not a plain file name of the folder.

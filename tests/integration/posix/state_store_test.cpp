@@ -1,8 +1,9 @@
 // The state folder on a real disk: the folder and the files are made owner-only, appends add up,
 // names that would leave the folder open nothing, and a folder that cannot be written fails the
-// append (so the bet it guards is not entered).
+// append (so the bet it guards is not entered); a replace makes the whole file or leaves the old one.
 #include "platform/posix/state_store.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -70,6 +72,31 @@ TEST_F(StateStoreTest, AFolderThatCannotBeMadeFailsTheAppend)
     PosixStateStore store(dir_ + "/state/zephrin");
     EXPECT_FALSE(store.appendDurably(u"bets-20240315.txt", "x\r\n"));
     EXPECT_FALSE(store.read(u"bets-20240315.txt", 100));
+}
+
+// A replace leaves the new bytes alone in the file (owner-only, nothing of a longer old file
+// after them) and no temporary file beside it; one that cannot rename fails and leaves what was
+// there, with its temporary file removed.
+TEST_F(StateStoreTest, AReplaceMakesTheWholeFileOrLeavesTheOldOne)
+{
+    PosixStateStore store(dir_ + "/state/zephrin");
+    ASSERT_TRUE(store.replaceDurably(u"page-HN60.ref", "a longer first content"));
+    ASSERT_TRUE(store.replaceDurably(u"page-HN60.ref", "second"));
+    EXPECT_EQ(store.read(u"page-HN60.ref", 100), "second");
+    EXPECT_EQ(Mode(dir_ + "/state/zephrin"), 0700u);
+    EXPECT_EQ(Mode(dir_ + "/state/zephrin/page-HN60.ref"), 0600u);
+    fs::create_directory(dir_ + "/state/zephrin/page-RB60.ref");
+    EXPECT_FALSE(store.replaceDurably(u"page-RB60.ref", "x"));
+    EXPECT_TRUE(fs::is_directory(dir_ + "/state/zephrin/page-RB60.ref"));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_ + "/state/zephrin"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"page-HN60.ref", "page-RB60.ref"}))
+        << "a temporary file stayed";
+    for (const char16_t* name : {u"../escape.ref", u"..", u"sub/file", u""})
+        EXPECT_FALSE(store.replaceDurably(name, "x")) << tessaly::ToUtf8(name);
+    EXPECT_FALSE(fs::exists(dir_ + "/state/escape.ref"));
 }
 
 TEST_F(StateStoreTest, TheFolderComesFromXdgStateHomeOrTheHome)

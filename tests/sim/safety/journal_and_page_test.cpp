@@ -25,6 +25,7 @@ public:
         stop_.press();
         return ok;
     }
+    bool replaceDurably(const Text& n, const std::string& b) override { return inner_.replaceDurably(n, b); }
 
 private:
     platform::sim::MemoryStateStore& inner_;
