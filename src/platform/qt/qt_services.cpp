@@ -124,8 +124,8 @@ std::optional<Text> QtDialogs::inputBox(const Text& prompt, const Text& title, c
 bool QtDialogs::yesNoBox(const Text& prompt, const Text& title)
 {
     const ModalScope open(loop_);
-    QMessageBox box(QMessageBox::Question, ToQString(title), CaptionText(prompt), QMessageBox::Yes | QMessageBox::No,
-                    main_);
+    QMessageBox box(QMessageBox::Question, ToQString(title), CaptionText(prompt),
+                    QMessageBox::Yes | QMessageBox::No, main_);
     // Esc and the close button answer No, as the toolkit has it: each question's No is its safe side.
     place(box);
     if (onShown)
