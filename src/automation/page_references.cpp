@@ -310,8 +310,9 @@ void LoadPageReferences(window::App& app)
         if (std::find(f.damagedReferencesTold.begin(), f.damagedReferencesTold.end(), *name) ==
             f.damagedReferencesTold.end()) {
             f.damagedReferencesTold.push_back(*name);
-            app.os.dialogs.messageBox(u"投注页面的核对参照文件已损坏或无法读取,不能使用:\r\n" + app.os.state.location() +
-                                          u"/" + *name + u"\r\n请用试点重新取参照。",
+            app.os.dialogs.messageBox(u"投注页面的核对参照文件已损坏或无法读取,不能使用:\r\n" +
+                                          app.os.state.location() + u"/" + *name +
+                                          u"\r\n请用试点重新取参照。",
                                       TellTitle(f), platform::MessageIcon::Warning);
         }
         return;
@@ -337,7 +338,8 @@ bool PageReferencesUsable(const window::Form1& form)
     if (row < 0 || row >= PageReferences::kRows)
         return false;
     for (int digit = 0; digit < PageReferences::kDigits; ++digit) {
-        const DigitReference& d = references.digits[static_cast<std::size_t>(row)][static_cast<std::size_t>(digit)];
+        const DigitReference& d =
+            references.digits[static_cast<std::size_t>(row)][static_cast<std::size_t>(digit)];
         if (!HasLooks(d) || DigitPoint(form, row, digit) != d.at)
             return false;
     }
@@ -352,12 +354,14 @@ void DropStaleReferences(window::Form1& form)
     PageReferences& references = *form.pageReferences;
     for (int row = 0; row < PageReferences::kRows; ++row) {
         for (int digit = 0; digit < PageReferences::kDigits; ++digit) {
-            DigitReference& d = references.digits[static_cast<std::size_t>(row)][static_cast<std::size_t>(digit)];
+            DigitReference& d =
+                references.digits[static_cast<std::size_t>(row)][static_cast<std::size_t>(digit)];
             if (HasLooks(d) && DigitPoint(form, row, digit) != d.at)
                 d.looks = {};
         }
     }
-    for (auto [point, box] : {std::pair{&references.multiplier, &form.Tbt}, std::pair{&references.betButton, &form.Tok}}) {
+    for (auto [point, box] :
+         {std::pair{&references.multiplier, &form.Tbt}, std::pair{&references.betButton, &form.Tok}}) {
         if (!point->look.empty() && FieldPoint(*box) != point->at)
             point->look = {};
     }
@@ -395,7 +399,8 @@ ReferencesTaken TakePageReferences(window::App& app)
                 out.stopped = true;
                 break;
             }
-            alike = probe.taken == Taken::Looks && !pagecheck::Changed(first[0].looks.selected, probe.looks.selected);
+            alike = probe.taken == Taken::Looks &&
+                    !pagecheck::Changed(first[0].looks.selected, probe.looks.selected);
             if (probe.taken == Taken::LeftSelected)
                 out.pageLeftSelected = true;
             if (alike)
@@ -452,15 +457,15 @@ void CalibratePageReferences(window::App& app)
         return;
     ReferencesTaken taken = TakePageReferences(app);
     if (taken.stopped) {
-        app.os.dialogs.messageBox(u"取参照已被紧急停止,没有保存参照。投注页面上可能留有选中的号码,请先清除。", title,
-                                  platform::MessageIcon::Warning);
+        app.os.dialogs.messageBox(u"取参照已被紧急停止,没有保存参照。投注页面上可能留有选中的号码,请先清除。",
+                                  title, platform::MessageIcon::Warning);
         return;
     }
     // After the bet button's look: how the page answers a bet it took.
     taken.references.kind = app.os.dialogs.yesNoBox(u"投注页面在投注成功后会清空所选的号码吗?\r\n"
-                                                     u"是: 清空所选号码\r\n"
-                                                     u"否: 所选号码保留在页面上",
-                                                     title)
+                                                    u"是: 清空所选号码\r\n"
+                                                    u"否: 所选号码保留在页面上",
+                                                    title)
                                 ? PageKind::ClearsRow
                                 : PageKind::KeepsRow;
     const bool stored = StorePageReferences(app, taken.references);

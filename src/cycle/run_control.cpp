@@ -47,7 +47,8 @@ void Cmdzidong_Click(window::App& app)
     if (!automation::PageReferencesUsable(f)) {
         const bool canCapture = app.os.screen.available();
         // Where the screen can be captured the user chooses; No, the safe side, recalibrates.
-        if (canCapture && !app.os.dialogs.yesNoBox(Text(kUncheckedQuestion), f.Frame1.caption() + u"自动投注")) {
+        if (canCapture &&
+            !app.os.dialogs.yesNoBox(Text(kUncheckedQuestion), f.Frame1.caption() + u"自动投注")) {
             automation::Cmdshidian_Click(app);
             return;
         }
