@@ -7,6 +7,7 @@
 #include "platform/win32/win32_text.h"
 #include "wine/wine_support.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
@@ -149,6 +150,25 @@ TEST(StateStore, AppendsLandInAFolderMadeOnDemandAndReadBackWhole)
     CloseHandle(reader);
     EXPECT_EQ(store.read(u"bets-20261222.txt", 1000),
               std::optional<std::string>("first\r\nsecond\r\nthird\r\n"));
+}
+
+// A replace leaves the new bytes alone in the file and no temporary file beside it; one over a
+// folder fails, with its temporary file removed and the folder as it was.
+TEST(StateStore, AReplaceMakesTheWholeFileOrLeavesTheOldOne)
+{
+    TempFolder temp(L"tessaly-state");
+    const std::wstring folder = temp.path() + L"\\user\\Zephrin";
+    Win32StateStore store(FromWide(folder));
+    ASSERT_TRUE(store.replaceDurably(u"page-HN60.ref", "a longer first content"));
+    ASSERT_TRUE(store.replaceDurably(u"page-HN60.ref", "second"));
+    EXPECT_EQ(store.read(u"page-HN60.ref", 1000), std::optional<std::string>("second"));
+    ASSERT_TRUE(CreateDirectoryW((folder + L"\\page-RB60.ref").c_str(), nullptr));
+    EXPECT_FALSE(store.replaceDurably(u"page-RB60.ref", "x"));
+    std::vector<std::wstring> names = TempFolder::Entries(folder);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"page-HN60.ref", L"page-RB60.ref"})) << "a temporary file stayed";
+    for (const Text name : {u"", u"..", u"..\\escape.ref", u"sub/x.ref", u"C:x.ref"})
+        EXPECT_FALSE(store.replaceDurably(name, "x")) << ToUtf8(name);
 }
 
 TEST(StateStore, OnlyPlainNamesOfItsFolderAndFailuresAreReported)
