@@ -52,6 +52,8 @@ start_zephrin() {
     pids+=($zpid)
     wid=$(zephrin_shown "$zpid" "$out/zephrin.log" "$run") || fail "Zephrin showed no window"
     press_control "$wid" Cmdzidong
+    # Without the page's references 自动 asks whether to bet unchecked: Yes, as the runs bet.
+    answer_box 自动投注 Return 2 || true
     xdotool mousemove 1270 790
 }
 bets() { curl -sf "$pages/bet/record" | jq '[.events[] | select(.type == "bet")] | length'; }

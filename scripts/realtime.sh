@@ -75,6 +75,8 @@ wid=$(zephrin_window "$zpid") || { echo "Zephrin showed no window, see $out/zeph
 for _ in $(seq 200); do grep -q 'window shown' "$out/zephrin.log" && break; sleep 0.1; done
 sleep 1
 press_control "$wid" Cmdzidong
+# Without the page's references 自动 asks whether to bet unchecked: Yes, as the run always bet.
+answer_box 自动投注 Return 2 || true
 echo "Zephrin runs (pid $zpid) for ${seconds}s; trace in $trace"
 ticks=$(getconf CLK_TCK)
 cpu() { awk '{print $14 + $15}' "/proc/$zpid/stat"; }

@@ -36,6 +36,10 @@
 # press_start WID DIR              presses 自动 until its look changes (3 tries); fails when it never did;
 #                                  the button's look before and after the last press in DIR/before.png
 #                                  and DIR/after.png
+# answer_box TITLE [KEY] [SECONDS] waits (SECONDS, 3 by default) for a box of Zephrin's whose title
+#                                  holds TITLE, other than the one answered last, gives it the
+#                                  keyboard and presses KEY (Return by default: its default button,
+#                                  Yes or OK); fails when none showed
 # trace_count FILE MARK            how many actions at MARK (M:SS) the trace file holds
 #
 # The end of a run:
@@ -136,12 +140,29 @@ differs() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" != 0 ]; }
 
 # A press that took disables 自动 (automatic mode is on while it is), so its look changes; with the
 # pointer off it, only that can change it.
+answered_box=""
+answer_box() {
+    local title=$1 key=${2:-Return} wait=${3:-3} box=""
+    for _ in $(seq $((wait * 10))); do
+        box=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | grep -vx "${answered_box:-none}" | head -n1 || true)
+        [ -n "$box" ] && break
+        sleep 0.1
+    done
+    [ -n "$box" ] || return 1
+    answered_box=$box
+    sleep 0.3 # the box takes the keyboard once it is shown
+    xdotool windowfocus --sync "$box" 2>/dev/null || true
+    xdotool key --clearmodifiers "$key"
+}
+
 press_start() {
     local wid=$1 dir=$2
     control_point Cmdzidong >/dev/null || return 1
     for _ in 1 2 3; do
         control_shot "$wid" Cmdzidong "$dir/before.png"
         press_control "$wid" Cmdzidong
+        # Without the page's references 自动 asks whether to bet unchecked: Yes, as the runs did.
+        answer_box 自动投注 Return 2 || true
         control_shot "$wid" Cmdzidong "$dir/after.png"
         differs "$dir/before.png" "$dir/after.png" && return 0
         sleep 2

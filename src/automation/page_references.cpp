@@ -162,6 +162,7 @@ enum class Taken
     NoSelection,  // the click showed no change: the page shows no selection there
     LeftSelected, // the second click did not bring the first look back
     NoCapture,    // the screen gave no picture there
+    OwnWindow,    // the point lies under this program's window: nothing is clicked there
     Stopped,      // the hot key or the corner
 };
 
@@ -171,11 +172,23 @@ struct ButtonTaking
     pagecheck::ButtonReferences looks;
 };
 
+/// True when the point lies under the main window: a click there would press one of its own
+/// controls, and a look there is the window's, not the page's.
+bool UnderOwnWindow(window::App& app, Point p)
+{
+    const platform::ScreenRect r = app.os.windowing.mainWindowRect();
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
 /// Clicks the button twice, with a look before, between and after: the page toggles a digit at
 /// each click, so it is left as it was found.
 ButtonTaking TakeButton(window::App& app, Point p)
 {
     ButtonTaking out;
+    if (UnderOwnWindow(app, p)) {
+        out.taken = Taken::OwnWindow;
+        return out;
+    }
     const std::optional<Image> before = LookAt(app, p);
     if (!before)
         return out;
@@ -218,6 +231,8 @@ Text WhyWithout(Taken taken)
         return u"再次点击后没有恢复未选中";
     case Taken::NoCapture:
         return u"截屏失败(点在屏幕外?)";
+    case Taken::OwnWindow:
+        return u"在本程序的窗口下面,未点击";
     default:
         return {};
     }
@@ -386,7 +401,7 @@ ReferencesTaken TakePageReferences(window::App& app)
         for (int digit = 0; digit < PageReferences::kDigits && alike; ++digit) {
             const auto& top = first[static_cast<std::size_t>(digit)];
             const auto p = DigitPoint(f, row, digit);
-            const auto look = p ? LookAt(app, *p) : std::nullopt;
+            const auto look = p && !UnderOwnWindow(app, *p) ? LookAt(app, *p) : std::nullopt;
             alike = HasLooks(top) && look && !pagecheck::Changed(top.looks.unselected, *look);
             if (alike)
                 refs[static_cast<std::size_t>(digit)] = {*p, {*look, top.looks.selected}};
@@ -432,11 +447,12 @@ ReferencesTaken TakePageReferences(window::App& app)
     for (auto [point, box, name] : {std::tuple{&references.multiplier, &f.Tbt, TextView(u"倍率输入框")},
                                     std::tuple{&references.betButton, &f.Tok, TextView(u"一键投注按钮")}}) {
         const auto p = FieldPoint(*box);
-        const auto look = p ? LookAt(app, *p) : std::nullopt;
+        const bool own = p && UnderOwnWindow(app, *p);
+        const auto look = p && !own ? LookAt(app, *p) : std::nullopt;
         if (look)
             *point = {*p, *look};
         else
-            out.without.push_back(Text(name) + u": " + WhyWithout(Taken::NoCapture));
+            out.without.push_back(Text(name) + u": " + WhyWithout(own ? Taken::OwnWindow : Taken::NoCapture));
     }
     return out;
 }

@@ -119,7 +119,7 @@ Form1::Form1()
     Cmdqudian.setCaption(u"取点");
     Cmdqudian.setToolTip(u"逐个指向坐标点,按F8取点(或停留3秒),Esc取消");
     Cmdshidian.setCaption(u"试点");
-    Cmdshidian.setToolTip(u"鼠标依次移到各坐标点,不点击");
+    Cmdshidian.setToolTip(u"能截屏时先取投注页面的参照(号码按钮各点两次,不投注),再依次移到各坐标点");
     Cmddaochu.setCaption(u"导出");
     Cmddaochu.setToolTip(u"导出账本(CSV)");
     Cmdhuice.setCaption(u"回测");

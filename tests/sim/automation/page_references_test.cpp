@@ -48,6 +48,8 @@ struct PageReferences : ::testing::Test
         f.Timer1.setEnabled(false);
         f.Timer2.setEnabled(false);
         t.selectLottery(0);
+        // The window beside the page, as the user keeps it.
+        t.sim.windowing.rect = {700, 0, 1341, 332};
         for (const char16_t* row : {u"万位定胆", u"千位定胆", u"百位定胆", u"十位定胆", u"个位定胆"})
             f.Combo1.addItem(row);
         f.Combo1.setListIndex(0);
@@ -178,6 +180,22 @@ TEST_F(PageReferences, APointWhoseLooksComeOutTheSameHasNone)
     EXPECT_TRUE(Contains(t.sim.dialogs.messages.back().prompt, u"万位 数字4"))
         << ToUtf8(t.sim.dialogs.messages.back().prompt);
     EXPECT_FALSE(anySelected());
+}
+
+// A point under the program's own window is never clicked (it would press a control of ours):
+// it has no references, and the user is told why.
+TEST_F(PageReferences, APointUnderTheOwnWindowIsNotClicked)
+{
+    t.sim.windowing.rect = {100, 100, 741, 432}; // over rows 2 .. 4 and the field
+    shidian();
+    for (const auto& e : t.sim.input.events()) {
+        if (e.kind == platform::sim::InputEvent::Kind::Click) {
+            EXPECT_LT(e.y, 100) << e.x << "," << e.y;
+        }
+    }
+    EXPECT_TRUE(f.pageReferences.value().digits[2][5].looks.selected.empty());
+    EXPECT_TRUE(f.pageReferences.value().multiplier.look.empty());
+    EXPECT_TRUE(Contains(t.sim.dialogs.messages.back().prompt, u"百位 数字5: 在本程序的窗口下面"));
 }
 
 // A row that does not look like the first (here every row below the first covered by an
