@@ -330,6 +330,22 @@ TEST_F(ViewTest, MessageBoxOpensCentredOnTheMainWindowOnceArmed)
     EXPECT_FALSE(t->form.msgBoxHookArmed) << "the box consumed the one armed hook";
 }
 
+// A question offers Yes and No: Return takes the default, Yes; Esc answers No, the safe side.
+TEST_F(ViewTest, AQuestionIsAnsweredYesByReturnAndNoByEsc)
+{
+    QtDialogs dialogs(view->mainWindow(), t->sim.loop);
+    QMessageBox::StandardButtons buttons;
+    int key = Qt::Key_Return;
+    dialogs.onShown = [&](QWidget& box) {
+        buttons = static_cast<QMessageBox&>(box).standardButtons();
+        QTest::keyClick(&box, static_cast<Qt::Key>(key));
+    };
+    EXPECT_TRUE(dialogs.yesNoBox(u"现在开始吗?", u"试点"));
+    EXPECT_EQ(buttons, QMessageBox::Yes | QMessageBox::No);
+    key = Qt::Key_Escape;
+    EXPECT_FALSE(dialogs.yesNoBox(u"现在开始吗?", u"试点"));
+}
+
 TEST_F(ViewTest, StakeBoxBackdropIsTiledAndStaysInPlaceWhenScrolling)
 {
     window::Form1& f = t->form;
