@@ -8,6 +8,7 @@
 #include "base/convert.h"
 #include "platform/sim/sim_betting_page.h"
 #include "program/startup.h"
+#include "sim/cycle/cycle_world.h"
 #include "support/sim_app.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +70,16 @@ struct PageReferences : ::testing::Test
         t.sim.dialogs.yesNoAnswers = {true, clearsRow};
         f.Cmdshidian.click();
         t.sim.loop.runFor(20 * automation::kPointTestStepMs);
+    }
+    /// The window's boxes as a settings file holds them.
+    Text settingsText()
+    {
+        Text settings;
+        for (const window::TextBox* box : {&f.Tww[0], &f.Tww[1], &f.Tww[2], &f.Tww[3], &f.Tww[4], &f.Tww[5],
+                                           &f.Tww[6], &f.Tww[7], &f.Tww[8], &f.Tww[9], &f.Tbt, &f.Tok, &f.Twj,
+                                           &f.Tbts, &f.Text6, &f.Tww[10], &f.Tww[11], &f.Texcha, &f.Twj1})
+            settings += box->text() + u"\r\n";
+        return settings;
     }
     int clicks() const
     {
@@ -267,11 +278,7 @@ TEST_F(PageReferences, ALotterySwitchLoadsItsOwnAndDropsStaleOnes)
     shidian();
     const std::string file = t.sim.state.files.at(u"page-HN60.ref");
     // The settings file of lottery 0 holds the same points, lottery 1 has none.
-    Text settings;
-    for (const window::TextBox* box :
-         {&f.Tww[0], &f.Tww[1], &f.Tww[2], &f.Tww[3], &f.Tww[4], &f.Tww[5], &f.Tww[6], &f.Tww[7], &f.Tww[8],
-          &f.Tww[9], &f.Tbt, &f.Tok, &f.Twj, &f.Tbts, &f.Text6, &f.Tww[10], &f.Tww[11], &f.Texcha, &f.Twj1})
-        settings += box->text() + u"\r\n";
+    const Text settings = settingsText();
     t.sim.files.contents[u"/sim/program/shezhi.ini"] = ToUtf8(settings);
     f.Combo2.addItem(u"越南河内一分彩");
     f.Combo2.addItem(u"腾讯分分彩");
@@ -291,6 +298,20 @@ TEST_F(PageReferences, ALotterySwitchLoadsItsOwnAndDropsStaleOnes)
     EXPECT_TRUE(f.pageReferences->betButton.look.empty());
     EXPECT_FALSE(f.pageReferences->digits[0][0].looks.selected.empty());
     EXPECT_FALSE(automation::PageReferencesUsable(f));
+}
+
+// After a restart the start-up's lottery comes with its references, usable at once.
+TEST_F(PageReferences, ARestartLoadsThemWithTheLottery)
+{
+    shidian();
+    CycleWorld next{LocalDateTime{Date{2024, 3, 15}, 12, 34, 20, 0}};
+    next.t.sim.files.contents[u"/sim/program/shezhi.ini"] = ToUtf8(settingsText());
+    next.t.sim.state.files = t.sim.state.files;
+    ASSERT_TRUE(next.start());
+    ASSERT_TRUE(next.t.form.pageReferences);
+    EXPECT_TRUE(automation::PageReferencesUsable(next.t.form));
+    EXPECT_EQ(next.t.form.pageReferences->digits[4][8].looks.selected,
+              f.pageReferences->digits[4][8].looks.selected);
 }
 
 // A damaged file is none, and the user hears of it once, not at every switch.
