@@ -502,12 +502,17 @@ void CalibratePageReferences(window::App& app)
 void WirePageReferences(window::App& app)
 {
     window::Form1& f = app.form;
-    const auto drop = [&f] { DropStaleReferences(f); };
+    std::vector<window::TextBox*> boxes{&f.Tbt, &f.Tok, &f.Texcha};
     for (std::size_t i = 0; i < 10; ++i)
-        f.Tww[i].onChange = drop;
-    f.Tbt.onChange = drop;
-    f.Tok.onChange = drop;
-    f.Texcha.onChange = drop;
+        boxes.push_back(&f.Tww[i]);
+    // After whatever else the box's Change does.
+    for (window::TextBox* box : boxes) {
+        box->onChange = [&f, before = std::move(box->onChange)] {
+            if (before)
+                before();
+            DropStaleReferences(f);
+        };
+    }
 }
 
 } // namespace tessaly::automation
