@@ -7,6 +7,7 @@
 #include "window/app.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <tuple>
 
@@ -158,12 +159,13 @@ std::optional<Image> LookAt(window::App& app, Point p)
 /// How one button's taking went.
 enum class Taken
 {
-    Looks,        // both looks, and back to unselected
-    NoSelection,  // the click showed no change: the page shows no selection there
-    LeftSelected, // the second click did not bring the first look back
-    NoCapture,    // the screen gave no picture there
-    OwnWindow,    // the point lies under this program's window: nothing is clicked there
-    Stopped,      // the hot key or the corner
+    Looks,          // both looks, and back to unselected
+    NoSelection,    // the click showed no change: the page shows no selection there
+    LeftSelected,   // the second click did not bring the first look back
+    NoCapture,      // the screen gave no picture there
+    OwnWindow,      // the point lies under this program's window: nothing is clicked there
+    SelectedBefore, // it showed selected before its first click: its looks would be swapped
+    Stopped,        // the hot key or the corner
 };
 
 struct ButtonTaking
@@ -222,6 +224,34 @@ ButtonTaking TakeButton(window::App& app, Point p)
     return out;
 }
 
+/// The buttons of a row whose first look is more like the other buttons' selected looks than
+/// their unselected ones: they were selected when the taking came, so their two looks are the
+/// wrong way round (the page toggled them off and on again and still shows them selected).
+std::vector<int> SelectedBefore(const std::array<DigitReference, PageReferences::kDigits>& row)
+{
+    const int noise = pagecheck::Tolerance{}.noise;
+    const auto comparable = [](const Image& a, const Image& b) {
+        return !a.empty() && a.width() == b.width() && a.height() == b.height();
+    };
+    std::vector<int> out;
+    for (int d = 0; d < PageReferences::kDigits; ++d) {
+        const auto& mine = row[static_cast<std::size_t>(d)].looks;
+        int likeSelected = 0, likeUnselected = 0;
+        for (int e = 0; e < PageReferences::kDigits; ++e) {
+            const auto& other = row[static_cast<std::size_t>(e)].looks;
+            if (e == d || !comparable(mine.unselected, other.unselected) ||
+                !comparable(mine.unselected, other.selected))
+                continue;
+            const double toUnselected = pagecheck::Distance(mine.unselected, other.unselected, 0, 0, noise);
+            const double toSelected = pagecheck::Distance(mine.unselected, other.selected, 0, 0, noise);
+            ++(toSelected < toUnselected ? likeSelected : likeUnselected);
+        }
+        if (likeSelected > likeUnselected)
+            out.push_back(d);
+    }
+    return out;
+}
+
 Text WhyWithout(Taken taken)
 {
     switch (taken) {
@@ -233,6 +263,8 @@ Text WhyWithout(Taken taken)
         return u"截屏失败(点在屏幕外?)";
     case Taken::OwnWindow:
         return u"在本程序的窗口下面,未点击";
+    case Taken::SelectedBefore:
+        return u"试点前已被选中";
     default:
         return {};
     }
@@ -388,7 +420,7 @@ ReferencesTaken TakePageReferences(window::App& app)
     ReferencesTaken out;
     PageReferences& references = out.references;
     const auto note = [&out](int row, int digit, Taken taken) {
-        if (taken == Taken::LeftSelected)
+        if (taken == Taken::LeftSelected || taken == Taken::SelectedBefore)
             out.pageLeftSelected = true;
         out.without.push_back(DigitName(row, digit) + u": " + WhyWithout(taken));
     };
@@ -442,6 +474,12 @@ ReferencesTaken TakePageReferences(window::App& app)
                 refs[static_cast<std::size_t>(digit)] = {*p, taking.looks};
             else
                 note(row, digit, taking.taken);
+        }
+        // A digit the user left selected reads the wrong way round: it gets none, and the user
+        // clears the page.
+        for (const int digit : SelectedBefore(refs)) {
+            refs[static_cast<std::size_t>(digit)].looks = {};
+            note(row, digit, Taken::SelectedBefore);
         }
     }
     for (auto [point, box, name] : {std::tuple{&references.multiplier, &f.Tbt, TextView(u"倍率输入框")},

@@ -193,6 +193,25 @@ TEST_F(PageReferences, APointWhoseLooksComeOutTheSameHasNone)
     EXPECT_FALSE(anySelected());
 }
 
+// A digit the user left selected on the page would read the wrong way round (its selected look
+// first): it gets no references, the page keeps it as the user left it, and the user is told
+// to clear it.
+TEST_F(PageReferences, ADigitLeftSelectedBeforeGetsNone)
+{
+    const pagecheck::Point p = page.digitPoint(0, 6);
+    t.sim.input.moveTo(p.x, p.y);
+    t.sim.input.leftClick();
+    t.sim.loop.runFor(10);
+    ASSERT_TRUE(page.selected(0, 6));
+    shidian();
+    EXPECT_TRUE(page.selected(0, 6));
+    EXPECT_TRUE(f.pageReferences.value().digits[0][6].looks.selected.empty());
+    EXPECT_FALSE(f.pageReferences.value().digits[0][5].looks.selected.empty());
+    EXPECT_FALSE(automation::PageReferencesUsable(f));
+    EXPECT_TRUE(Contains(t.sim.dialogs.messages.back().prompt, u"万位 数字6: 试点前已被选中"));
+    EXPECT_TRUE(Contains(t.sim.dialogs.messages.back().prompt, u"请先清除"));
+}
+
 // A point under the program's own window is never clicked (it would press a control of ours):
 // it has no references, and the user is told why.
 TEST_F(PageReferences, APointUnderTheOwnWindowIsNotClicked)
