@@ -166,7 +166,8 @@ TEST(StateStore, AReplaceMakesTheWholeFileOrLeavesTheOldOne)
     EXPECT_FALSE(store.replaceDurably(u"page-RB60.ref", "x"));
     std::vector<std::wstring> names = TempFolder::Entries(folder);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::wstring>{L"page-HN60.ref", L"page-RB60.ref"})) << "a temporary file stayed";
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"page-HN60.ref", L"page-RB60.ref"}))
+        << "a temporary file stayed";
     for (const Text name : {u"", u"..", u"..\\escape.ref", u"sub/x.ref", u"C:x.ref"})
         EXPECT_FALSE(store.replaceDurably(name, "x")) << ToUtf8(name);
 }
