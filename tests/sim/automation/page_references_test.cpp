@@ -333,6 +333,16 @@ TEST_F(PageReferences, ARestartLoadsThemWithTheLottery)
               f.pageReferences->digits[4][8].looks.selected);
 }
 
+// A state folder that cannot be written keeps the references for this run only, and says so.
+TEST_F(PageReferences, AStateFolderThatCannotBeWrittenKeepsThemForThisRun)
+{
+    t.sim.state.failWrites = true;
+    shidian();
+    EXPECT_TRUE(automation::PageReferencesUsable(f));
+    EXPECT_FALSE(t.sim.state.exists(u"page-HN60.ref"));
+    EXPECT_TRUE(Contains(t.sim.dialogs.messages.back().prompt, u"只在本次运行中有效"));
+}
+
 // A damaged file is none, and the user hears of it once, not at every switch.
 TEST_F(PageReferences, ADamagedFileIsNoneAndSaysSoOnce)
 {
