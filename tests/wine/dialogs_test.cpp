@@ -1,4 +1,5 @@
-// Message boxes centred by the hook, the input box, and the main window's place on the desktop.
+// Message boxes centred by the hook, the input box, the question box, and the main window's place on the
+// desktop.
 #include "chrome/chrome.h"
 #include "platform/win32/win32_dialogs.h"
 #include "platform/win32/win32_event_loop.h"
@@ -83,6 +84,18 @@ TEST(DialogsTest, TheHookPutsTheBoxWhereTheCentringRuleSays)
     dialogs.messageBox(u"再一次", u"提示", MessageIcon::Information);
     EXPECT_TRUE(watcher.found());
     EXPECT_EQ(*given, first);
+}
+
+TEST(DialogsTest, TheQuestionBoxGivesYesOrNo)
+{
+    Win32EventLoop loop;
+    Win32Dialogs dialogs(nullptr, &loop);
+    for (const int button : {IDYES, IDNO}) {
+        BoxWatcher watcher(L"试点", [button](HWND box) { PostMessageW(box, WM_COMMAND, button, 0); });
+        EXPECT_EQ(dialogs.yesNoBox(u"现在开始吗?", u"试点"), button == IDYES);
+        EXPECT_TRUE(watcher.found());
+    }
+    EXPECT_FALSE(loop.held());
 }
 
 TEST(DialogsTest, TheInputBoxGivesTheTypedTextOrNothingOnCancel)
