@@ -33,14 +33,33 @@
 # control_shot WID NAME FILE       a picture of the centre (36x24) of control NAME in FILE, the pointer
 #                                  moved off it first, to tell whether a press took
 # differs FILE FILE                true when the two pictures differ in any pixel
-# press_start WID DIR              presses 自动 until its look changes (3 tries); fails when it never did;
-#                                  the button's look before and after the last press in DIR/before.png
-#                                  and DIR/after.png
-# answer_box TITLE [KEY] [SECONDS] waits (SECONDS, 3 by default) for a box of Zephrin's whose title
-#                                  holds TITLE, other than the one answered last, gives it the
-#                                  keyboard and presses KEY (Return by default: its default button,
-#                                  Yes or OK); fails when none showed
+# press_start WID DIR              presses 自动 until its look changes (3 tries); fails when it never did,
+#                                  or at once when 自动 asks to bet unchecked instead (the page's
+#                                  references missing or stale: such a run is not the one asked
+#                                  for); the button's look before and after the last press in
+#                                  DIR/before.png and DIR/after.png
+# press_start_unchecked WID DIR    presses 自动 for a run meant to bet unchecked: answers its
+#                                  question about the missing references Yes, then checks as
+#                                  press_start does
 # trace_count FILE MARK            how many actions at MARK (M:SS) the trace file holds
+#
+# Zephrin's boxes and the page references (试点 clicks each digit twice, captures the points):
+# zephrin_boxes WID                prints the ids of the visible windows of WID's process but WID
+# await_box TITLE SECONDS          waits (SECONDS at most) for a box whose title holds TITLE (the
+#                                  lottery and the step: "…试点", "…自动投注"), other than the one
+#                                  answered last, and prints its id
+# answer_box TITLE [KEY] [SECONDS] await_box (3 s by default), gives the box the keyboard and
+#                                  presses KEY (Return by default: its default button, Yes or OK;
+#                                  y and n answer a question), then waits until the box is gone;
+#                                  fails when none showed or it stayed
+# references_stamp DIR             prints the change time of the references file in the state
+#                                  folder DIR (page-*.ref), "none" without one
+# answer_references WID DIR [KIND] answers the boxes of the references as a user does: the notice
+#                                  before the clicks Yes, the page kind question (KIND clears: the
+#                                  page clears its row after a bet, Yes; keeps: No); waits until
+#                                  the references file in the state folder DIR is written, closes
+#                                  the report and waits until no other window of Zephrin's shows
+# take_references WID DIR [KIND]   presses 试点 with a pointer click, then answer_references
 #
 # The end of a run:
 # end_and_remove DIR               ends the caller's `pids` (the last started first) and waits for
@@ -138,36 +157,109 @@ control_shot() {
 
 differs() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" != 0 ]; }
 
-# A press that took disables 自动 (automatic mode is on while it is), so its look changes; with the
-# pointer off it, only that can change it.
+zephrin_boxes() {
+    local pid w
+    pid=$(xdotool getwindowpid "$1") || return 1
+    for w in $(xdotool search --pid "$pid" --onlyvisible 2>/dev/null); do
+        [ "$w" != "$1" ] && echo "$w"
+    done
+    return 0
+}
+
 answered_box=""
-answer_box() {
-    local title=$1 key=${2:-Return} wait=${3:-3} box=""
-    for _ in $(seq $((wait * 10))); do
+await_box() {
+    local title=$1 seconds=$2 box
+    for _ in $(seq $((seconds * 10))); do
         box=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | grep -vx "${answered_box:-none}" | head -n1 || true)
-        [ -n "$box" ] && break
+        [ -n "$box" ] && { echo "$box"; return 0; }
         sleep 0.1
     done
-    [ -n "$box" ] || return 1
+    return 1
+}
+
+# Without a window manager nobody hands a new box the keyboard: the user's click on it does, here
+# the focus set on it.
+answer_box() {
+    local title=$1 key=${2:-Return} seconds=${3:-3} box
+    box=$(await_box "$title" "$seconds") || return 1
     answered_box=$box
     sleep 0.3 # the box takes the keyboard once it is shown
     xdotool windowfocus --sync "$box" 2>/dev/null || true
     xdotool key --clearmodifiers "$key"
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --name "$title" 2>/dev/null | grep -qx "$box" || return 0
+        sleep 0.1
+    done
+    echo "the box \"$(xdotool getwindowname "$box" 2>/dev/null)\" stayed after $key" >&2
+    return 1
 }
 
+# A press that took disables 自动 (automatic mode is on while it is), so its look changes; with the
+# pointer off it, only that can change it. A run without usable references asks first, and its
+# look stays.
 press_start() {
     local wid=$1 dir=$2
     control_point Cmdzidong >/dev/null || return 1
     for _ in 1 2 3; do
         control_shot "$wid" Cmdzidong "$dir/before.png"
         press_control "$wid" Cmdzidong
-        # Without the page's references 自动 asks whether to bet unchecked: Yes, as the runs did.
-        answer_box 自动投注 Return 2 || true
+        if await_box 自动投注 1 >/dev/null; then
+            echo "自动 asks to bet unchecked: the page's references are missing or stale (take them at 试点)" >&2
+            return 1
+        fi
         control_shot "$wid" Cmdzidong "$dir/after.png"
         differs "$dir/before.png" "$dir/after.png" && return 0
         sleep 2
     done
     return 1
+}
+
+press_start_unchecked() {
+    local wid=$1 dir=$2
+    control_shot "$wid" Cmdzidong "$dir/before.png"
+    press_control "$wid" Cmdzidong || return 1
+    answer_box 自动投注 y 10 || { echo "自动 did not ask about the missing references" >&2; return 1; }
+    control_shot "$wid" Cmdzidong "$dir/after.png"
+    differs "$dir/before.png" "$dir/after.png"
+}
+
+references_stamp() {
+    local file
+    file=$(find "$1" -maxdepth 1 -name 'page-*.ref' -printf '%T@ %p\n' 2>/dev/null | sort -n | tail -n1)
+    echo "${file:-none}"
+}
+
+# After 试点's press, or the last point of 取点: the notice Yes, the page kind, the report closed.
+answer_references() {
+    local wid=$1 dir=$2 kind=${3:-clears} before answer
+    case "$kind" in
+    clears) answer=y ;;
+    keeps) answer=n ;;
+    *) echo "the page kind is clears or keeps, not $kind" >&2; return 1 ;;
+    esac
+    before=$(references_stamp "$dir")
+    answer_box 试点 y 20 || { echo "no notice before the references' clicks (can the screen be captured?)" >&2; return 1; }
+    # Each digit of each row clicked twice, with a capture before and after each click: the next
+    # box is the page kind question, once every point has been taken.
+    answer_box 试点 "$answer" 180 || { echo "the page's kind was never asked" >&2; return 1; }
+    for _ in $(seq 300); do
+        [ "$(references_stamp "$dir")" != "$before" ] && break
+        sleep 0.1
+    done
+    [ "$(references_stamp "$dir")" != "$before" ] || { echo "no references were stored in $dir" >&2; return 1; }
+    answer_box 试点 Return 20 || { echo "nothing was reported after the references" >&2; return 1; }
+    # 试点 then shows each point in turn (800 ms a point) and hides its marker at the end.
+    for _ in $(seq 600); do
+        [ -z "$(zephrin_boxes "$wid")" ] && return 0
+        sleep 0.1
+    done
+    echo "a window of Zephrin's stayed open after the references: the point test did not end" >&2
+    return 1
+}
+
+take_references() {
+    press_control "$1" Cmdshidian || return 1
+    answer_references "$@"
 }
 
 trace_count() {

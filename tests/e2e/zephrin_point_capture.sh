@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Zephrin for real: its window under X beside the sandbox's betting page in Chromium. The user
 # presses 取点 with a pointer click, points at each button of the page and presses F8 (xdotool,
-# through XTest), then presses 保存设置: the settings file must hold the page's own centres of its
-# buttons (within 2 px), and the capture's end takes the page's references without a bet. Then 自动:
-# the next period's bet must reach the page on those points.
+# through XTest), lets the end of the capture take the page's references (its boxes answered with
+# the keys, without a bet), then presses 保存设置: the settings file must hold the page's own
+# centres of its buttons (within 2 px). Then 自动, checked: the next period's bet must reach the
+# page on those points.
 #   tests/e2e/zephrin_point_capture.sh BUILD_DIR
 # Exit 77 (skipped) when a tool it needs is missing.
 set -euo pipefail
@@ -61,8 +62,8 @@ point() { page_point "$1"; }
     printf '%s\r\n' "1,2,4" "5" "1,1" "1,1" "0" "0,0"
 } >"$work/bin/shezhi.ini"
 
-mkdir -p "$work/home" "$work/data" "$work/config"
-HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" \
+mkdir -p "$work/home" "$work/data" "$work/config" "$work/state"
+HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" \
     "$work/bin/zephrin" >"$work/zephrin.log" 2>&1 &
 zpid=$!
 pids+=($zpid)
@@ -79,15 +80,12 @@ for name in "${names[@]}"; do
     xdotool key F8
     sleep 0.4
 done
-# The capture's end takes the page's references: Yes to its box, the page clears its row after a
-# bet (Yes), then the box that tells what was found.
-answer_box 试点 Return 5 || fail "the capture's end did not offer to take the page's references"
-answer_box 试点 Return 30 || fail "no question of the page's kind"
-answer_box 试点 Return 10 || fail "no box told what the references found"
-sleep 0.5
+# The last point ends the capture, which takes the page's references at the new points: Yes to
+# its notice, the page clears its row after a bet (Yes), then the box that tells what was found.
+answer_references "$wid" "$work/state/zephrin" clears || fail "the references at the end of 取点 were not taken"
 # Both looks of all fifty digit buttons (25 x 21 pixels each) were kept, and the page got no bet.
-refs=$(find "$work/home" -name page-HN60.ref | head -n1)
-[ -n "$refs" ] || fail "the page's references were not kept in the state folder"
+refs="$work/state/zephrin/page-HN60.ref"
+[ -f "$refs" ] || fail "the page's references were not kept in the state folder"
 [ "$(stat -c %s "$refs")" -ge $((50 * 2 * (4 + 25 * 21 * 3))) ] || fail "the references miss looks: $(stat -c %s "$refs") bytes"
 [ "$(curl -sf "$pages/bet/record" | jq '[.events[] | select(.type == "bet")] | length')" = 0 ] ||
     fail "taking the page's references placed a bet"
