@@ -75,6 +75,7 @@ if [ -n "${pages:-}" ] && command -v chromium >/dev/null; then
     start_chromium "$state" --lang=zh-CN
     # The page publishes its buttons' screen points once it is laid out.
     if page_points; then
+        calibrated=yes
         calibrated_settings 1,2,4,8,16,32,64 >"$bin/shezhi.ini"
         cp "$bin/shezhi.ini" "$out/shezhi.ini"
         say "calibrated settings written to $bin/shezhi.ini"
@@ -96,9 +97,18 @@ pids+=($zpid)
 wid=$(zephrin_shown "$zpid" "$out/zephrin.log") || { say "Zephrin showed no window, see $out/zephrin.log"; exit 1; }
 
 shoot() { import -window root "$out/$1.png" 2>/dev/null || true; }
-# The start button, pressed as the user presses it.
+# The start button, pressed as the user presses it: on a calibrated page after 试点 has taken the
+# page's references, so every bet is checked; without a page there is nothing to check, and the
+# demo says so at 自动's question.
 pressed=""
-press_start "$wid" "$state" && pressed=yes
+if [ -n "${calibrated:-}" ]; then
+    take_references "$wid" "$out/xdg-state/zephrin" clears ||
+        { shoot 00-references; say "试点 took no references, see $out/00-references.png"; exit 1; }
+    say "试点 took the page's references: the bets are checked"
+    press_start "$wid" "$state" && pressed=yes
+else
+    press_start_unchecked "$wid" "$state" && pressed=yes
+fi
 shoot 00-start
 [ -n "$pressed" ] || { say "the press on 自动 did not take, see $out/00-start.png"; exit 1; }
 say "自动 pressed (Zephrin pid $zpid); $periods periods of automatic betting, about $((periods * 60 + 60)) s"
@@ -197,7 +207,13 @@ for ((p = 1; p <= periods; p++)); do
             say "Zephrin's ledger disagrees for $issue: wrote '${row:-no row}', page and service give '$expected'"
             disagreed="${disagreed:-} $issue"
         else
-            say "$issue  ledger agrees: $(tr '\t' ' ' <<<"$expected")"
+            # A program whose ledger says how the page was seen (its 15th field): a bet of a run
+            # that took the references is checked.
+            page_seen=$(cut -s -d, -f15 <<<"$row")
+            say "$issue  ledger agrees: $(tr '\t' ' ' <<<"$expected")${page_seen:+ ($page_seen)}"
+            if [ -n "${calibrated:-}" ] && [ -n "$page_seen" ] && [ "$page_seen" != checked ]; then
+                say "note: the ledger row of $issue says '$page_seen', though 试点 took the references"
+            fi
         fi
     fi
 done

@@ -43,7 +43,9 @@ page_points || fail "the betting page published no layout"
 calibrated_settings 1,2,4 >"$bin/shezhi.ini"
 curl -sf -H 'Content-Type: application/json' -d '{}' "$pages/bet/reset" >/dev/null
 
-# Starts Zephrin (extra environment first), moves it beside the page and presses 自动.
+# Starts Zephrin (extra environment first), moves it beside the page and presses 自动. The first
+# run takes the page's references at 试点 before; the restart loads them from the state folder,
+# so its 自动 starts checked without asking.
 start_zephrin() {
     local run=$1
     shift
@@ -51,10 +53,10 @@ start_zephrin() {
     zpid=$!
     pids+=($zpid)
     wid=$(zephrin_shown "$zpid" "$out/zephrin.log" "$run") || fail "Zephrin showed no window"
-    press_control "$wid" Cmdzidong
-    # Without the page's references 自动 asks whether to bet unchecked: Yes, as the runs bet.
-    answer_box 自动投注 Return 2 || true
-    xdotool mousemove 1270 790
+    if [ "$run" = 1 ]; then
+        take_references "$wid" "$XDG_STATE_HOME/zephrin" clears || fail "试点 took no references"
+    fi
+    press_start "$wid" "$out" || fail "the press on 自动 did not take (run $run)"
 }
 bets() { curl -sf "$pages/bet/record" | jq '[.events[] | select(.type == "bet")] | length'; }
 

@@ -70,13 +70,13 @@ start_xvfb "$state"
 XDG_DATA_HOME="$out/data" XDG_STATE_HOME="$out/xdg-state" "$bin/zephrin" >"$out/zephrin.log" 2>&1 &
 zpid=$!
 pids+=($zpid)
-# Automatic mode as the user starts it: a click on 自动, once the window shows.
+# Automatic mode as the user starts it: a click on 自动, once the window shows. Its points lie on
+# the empty root window, where no page answers a click: there are no references to take, and the
+# run bets unchecked, as the user chooses at 自动's question (Yes).
 wid=$(zephrin_window "$zpid") || { echo "Zephrin showed no window, see $out/zephrin.log" >&2; exit 1; }
 for _ in $(seq 200); do grep -q 'window shown' "$out/zephrin.log" && break; sleep 0.1; done
 sleep 1
-press_control "$wid" Cmdzidong
-# Without the page's references 自动 asks whether to bet unchecked: Yes, as the run always bet.
-answer_box 自动投注 Return 2 || true
+press_start_unchecked "$wid" "$state" || { echo "自动 did not start unchecked, see $out/zephrin.log" >&2; exit 1; }
 echo "Zephrin runs (pid $zpid) for ${seconds}s; trace in $trace"
 ticks=$(getconf CLK_TCK)
 cpu() { awk '{print $14 + $15}' "/proc/$zpid/stat"; }

@@ -7,8 +7,10 @@
 # The states: the first start without a settings file (its message, under the title the window
 # has: without a window manager there is no title bar, so the script draws one), the calibrated
 # window with its history downloaded and the same with the guide's numbers drawn on its regions,
-# the point capture under way, the betting page, automatic mode running, automatic mode ended by
-# the emergency stop key, and the backtest's equity fan over a day of the sandbox's draws.
+# the point capture under way, the betting page, 试点 asking before it takes the page's references
+# and the page with a digit selected while it takes them, automatic mode running (checked),
+# automatic mode ended by the emergency stop key, and the backtest's equity fan over a day of the
+# sandbox's draws.
 #
 # Every state is checked before it is shot (the window is there and stands beside the page,
 # Zephrin got its draws from the sandbox, a press took), and a shot that cannot be made fails the
@@ -253,12 +255,37 @@ sleep 1
 [ "$(xdotool search --pid "$zpid" --onlyvisible 2>/dev/null | wc -l)" -eq 1 ] ||
     fail "Esc did not end the point capture"
 
-# --- 5. Automatic mode running ---------------------------------------------------------------
+# --- 5. 试点 takes the page's references -------------------------------------------------------
+# Its notice in front of the window beside the page, then the page while a digit stands selected
+# between its two clicks (the page's record tells of the click); the rest answered as a user does.
+digit_clicks() { curl -sf "$sandbox_pages/bet/record" | jq '[.events[] | select(.type == "click" and .target == "digit")] | length'; }
+clicks_before=$(digit_clicks) || fail "the page gives no record of its clicks"
+press_control "$wid" Cmdshidian
+await_box 试点 20 >/dev/null || fail "试点 asked nothing before taking the references"
+sleep 0.5
+import -window root -crop 1280x480+0+0 "$work/references-notice.png" 2>/dev/null || fail "the notice could not be shot"
+keep "$work/references-notice.png" references-notice
+answer_references "$wid" "$XDG_STATE_HOME/zephrin" clears >"$work/references.log" 2>&1 &
+answering=$!
+selected=""
+for _ in $(seq 300); do
+    if [ $(($(digit_clicks) - clicks_before)) -ge 1 ]; then
+        import -window root -crop 1280x480+0+0 "$work/references.png" 2>/dev/null && selected=1
+        break
+    fi
+    sleep 0.02
+done
+wait "$answering" || fail "the references were not taken: $(cat "$work/references.log")"
+[ -n "$selected" ] || fail "试点 clicked no digit of the page"
+[ $(($(digit_clicks) - clicks_before)) -ge 20 ] || fail "试点 clicked the page's digits $(($(digit_clicks) - clicks_before)) times, not twice each"
+keep "$work/references.png" references
+
+# --- 6. Automatic mode running, checked ------------------------------------------------------
 press_start "$wid" "$work" || fail "the press on 自动 did not take"
 sleep 1
 shoot_window "$wid" automatic
 
-# --- 6. A stop: the emergency stop key ends automatic mode with its line -----------------------
+# --- 7. A stop: the emergency stop key ends automatic mode with its line -----------------------
 xdotool key ctrl+alt+Pause
 stopped=""
 for _ in $(seq 10); do
@@ -273,7 +300,7 @@ done
 shoot_window "$wid" stop
 stop_zephrin
 
-# --- 7. The backtest chart -------------------------------------------------------------------
+# --- 8. The backtest chart -------------------------------------------------------------------
 # Yesterday's draws of the sandbox in a store of the script's own, fetched fast (the sandbox is on
 # loopback) from the draw service of the zephrin.ini in the user's folder, which the backtest reads
 # as Zephrin does; then the guide's sequence at 元 over a few seeds, without limits and without
