@@ -3,9 +3,10 @@
 # builds tessaly_<version>_amd64.deb from the release preset, runs lintian on it, installs it with
 # apt-get, validates the installed menu entry and metainfo, runs the installed /usr/bin/zephrin
 # under Xvfb as an unprivileged user (its zephrin.ini and calibrated shezhi.ini in that user's
-# $XDG_CONFIG_HOME/zephrin) against the sandbox for one period, 自动 pressed by a pointer click,
-# until the sandbox's betting page has recorded a bet and the period is settled, then purges the
-# package and checks that nothing of it is left under /usr or /etc.
+# $XDG_CONFIG_HOME/zephrin) against the sandbox for one period (the page's references taken at
+# 试点, then 自动, both pressed by pointer clicks), until the sandbox's betting page has recorded a
+# bet and the period is settled, then purges the package and checks that nothing of it is left
+# under /usr or /etc.
 #   bash scripts/package-test.sh
 #   bash scripts/package-test.sh --build-only   the release build alone (scripts/test.sh tests later)
 set -euo pipefail
@@ -187,7 +188,9 @@ xprop -id "$wid" WM_CLASS | grep -q "\"$wm_class\"" || fail "WM_CLASS is $(xprop
 say "the window's $(xprop -id "$wid" WM_CLASS | sed 's/(STRING)//') matches the menu entry"
 grep -q "zephrin\.ini" "$state/zephrin.log" && fail "the user's zephrin.ini had problems: $(cat "$state/zephrin.log")"
 
-# 自动, pressed with the pointer.
+# 试点 takes the page's references into the user's state folder, then 自动, pressed with the
+# pointer, starts checked.
+take_references "$wid" "$home/.local/state/zephrin" clears || fail "试点 took no references"
 press_start "$wid" "$state" || fail "the press on 自动 did not take"
 say "自动 pressed in the installed Zephrin (pid $zpid); waiting for one period"
 
