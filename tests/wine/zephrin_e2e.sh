@@ -12,7 +12,13 @@
 #
 # Environment: TESSALY_SANDBOX_BIN (default build/dev/tools/sandbox/tessaly-sandbox),
 # TESSALY_E2E_PREFIX (default build/wineprefix-e2e, made when missing and reused),
-# TESSALY_E2E_PERIODS (default 2), TESSALY_E2E_KEEP=1 keeps the run's folder.
+# TESSALY_E2E_PERIODS (default 2), TESSALY_E2E_KEEP=1 keeps the run's folder,
+# TESSALY_E2E_FAULTS (default none): the betting window's faults, one a period after the clean
+# ones, in the order given (e.g. "overlay scroll zoom disabled refuse slow-bet"): each is switched
+# on at 0:30, before the bet, and off at 0:55, when 自动 is pressed again should a failed check
+# have stopped automatic mode. Those periods are checked by check_fault_periods: the window's
+# log and Zephrin's record lines agree, no booking without a bet the window took and no bet it
+# took without a booking.
 # Writes the real-time figures of the run (mark lag, missed and doubled marks, CPU, memory) to
 # the run folder's figures.txt and to standard output. Exit 77: a tool is missing.
 set -uo pipefail
@@ -21,6 +27,7 @@ build=$(cd "${1:-$top/build/windows}" && pwd)
 sandbox_bin=${TESSALY_SANDBOX_BIN:-$top/build/dev/tools/sandbox/tessaly-sandbox}
 prefix=${TESSALY_E2E_PREFIX:-$top/build/wineprefix-e2e}
 periods=${TESSALY_E2E_PERIODS:-2}
+read -r -a faults <<<"${TESSALY_E2E_FAULTS:-}"
 
 for tool in Xvfb wine wineserver xdotool curl jq; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
@@ -83,7 +90,10 @@ key=K0c4f1b7e3a5b9f
 
 # --- The betting window ------------------------------------------------------------------------
 bw_log="$out/betting.log"
-wine "$window_exe" "$(winpath "$bw_log")" "$(winpath "$out/points.txt")" 1340 40 >"$out/betting.out" 2>&1 &
+fault_file="$out/fault.txt"
+echo none >"$fault_file"
+wine "$window_exe" "$(winpath "$bw_log")" "$(winpath "$out/points.txt")" 1340 40 "$(winpath "$fault_file")" \
+    >"$out/betting.out" 2>&1 &
 pids+=($!)
 for _ in $(seq 300); do grep -qx ready "$out/points.txt" 2>/dev/null && break; sleep 0.1; done
 grep -qx ready "$out/points.txt" 2>/dev/null || fail "the betting window did not show"
@@ -144,9 +154,20 @@ xdotool mousemove --sync 1900 1060
 say "自动 clicked at $px,$py (Zephrin pid $zpid)"
 
 # --- Two whole periods: from the first minute that starts after the press to the settlement of
-# the last one's bet (0:11 of the minute after it) and a few seconds more.
+# the last one's bet (0:11 of the minute after it) and a few seconds more; then a period for
+# each fault.
 first_minute=$((pressed_ms / 60000 + 1))
-end_s=$(((first_minute + periods) * 60 + 12))
+end_s=$(((first_minute + periods + ${#faults[@]}) * 60 + 12))
+# The window's fault of the period that starts at minute M: on at 0:30, off at 0:55.
+fault_at() { # SECOND_OF_EPOCH: the fault to show then, or "none"
+    local m=$(($1 / 60 - first_minute - periods)) s=$(($1 % 60))
+    if [ "$m" -ge 0 ] && [ "$m" -lt "${#faults[@]}" ] && [ "$s" -ge 30 ] && [ "$s" -lt 55 ]; then
+        echo "${faults[$m]}"
+    else
+        echo none
+    fi
+}
+shown_fault=none
 ticks=$(getconf CLK_TCK)
 # Zephrin.exe's own process under Wine: the Windows program runs in a Unix process of its name.
 # (this prefix's, not another run's).
@@ -160,7 +181,19 @@ cpu_of() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null; }
 say "waiting for $periods whole periods (until $(date -d "@$end_s" +%T))"
 while [ "$(date +%s)" -lt "$end_s" ]; do
     kill -0 "$zpid" 2>/dev/null || fail "Zephrin.exe ended early, see $out/zephrin.log"
-    sleep 1
+    want=$(fault_at "$(date +%s)")
+    if [ "$want" != "$shown_fault" ]; then
+        echo "$want" >"$fault_file"
+        say "$(date +%T): the betting window's fault: $want"
+        if [ "$want" = none ]; then
+            # A failed check stops automatic mode; the next fault needs it on again. While it
+            # runs, 自动 is disabled and the click does nothing.
+            xdotool mousemove --sync "$px" "$py" click 1
+            xdotool mousemove --sync 1900 1060
+        fi
+        shown_fault=$want
+    fi
+    sleep 0.5
 done
 upid=$(zephrin_unix_pid)
 [ -n "$upid" ] || fail "no process of Zephrin.exe"
@@ -182,6 +215,10 @@ wine "$window_exe" --text "$tx" "$ty" "$(winpath "$out/records.txt")" >/dev/null
 say "records box: $(tr -d '\r' <"$out/records.txt" | head -n "$((periods + 2))" | tr '\n' '|')"
 . "$top/tests/wine/zephrin_e2e_check.sh"
 check_run "$bw_log" "$out/records.txt" "$first_minute" "$periods" "$stakes" || fail "the run disagrees with the outside world"
+if [ "${#faults[@]}" -gt 0 ]; then
+    check_fault_periods "$bw_log" "$out/records.txt" "$((first_minute + periods))" "${faults[@]}" ||
+        fail "under the window's faults, the run disagrees with what the window took"
+fi
 figures=$(trace_figures "$trace" "$first_minute" "$periods")
 {
     echo "$figures"
