@@ -146,6 +146,25 @@ wh=$(sed -n 's/^HEIGHT=//p' <<<"$geometry")
 say "Zephrin's window at ${wx},${wy} size ${ww}x${wh}"
 [ $((wx + ww)) -le 1330 ] || [ $((wy)) -ge 380 ] || fail "Zephrin's window lies over the betting window"
 import -display "$DISPLAY" -window root "$out/00-start.png" 2>/dev/null || true
+
+# --- The page's references, as a user takes them: 试点 asks to begin, clicks each digit button
+# twice, captures the field and the bet button, asks whether the page clears its row after a bet
+# (it does) and reports. A Zephrin whose 试点 asks nothing takes no references and bets unchecked.
+answer_box() { # yes|no|ok MS NAME: answers the box that shows within MS ms; its text in $out/NAME
+    wine "$window_exe" --answer "$1" "$2" "$(winpath "$out/$3")" >/dev/null 2>&1
+}
+read -r sx sy < <(zephrin_control_point Cmdshidian) || fail "no screen place of 试点"
+xdotool mousemove --sync "$sx" "$sy" click 1
+xdotool mousemove --sync 1900 1060
+if answer_box yes 5000 calibrate-begin.txt; then
+    answer_box yes 180000 calibrate-kind.txt || fail "试点 did not ask the page's kind: $(tr '\r\n' '  ' <"$out/calibrate-begin.txt")"
+    answer_box ok 30000 calibrate-report.txt || fail "试点 gave no report"
+    say "试点: $(tr '\r\n' '  ' <"$out/calibrate-report.txt")"
+    grep -q "已取得投注页面的参照" "$out/calibrate-report.txt" || fail "试点 took no usable references"
+else
+    say "试点 asked nothing: this Zephrin bets unchecked"
+    sleep 5 # the point test's round of the points
+fi
 read -r px py < <(zephrin_control_point Cmdzidong) || fail "no screen place of 自动"
 xdotool mousemove --sync "$px" "$py" click 1
 pressed_ms=$(date +%s%3N)
@@ -186,8 +205,9 @@ while [ "$(date +%s)" -lt "$end_s" ]; do
         echo "$want" >"$fault_file"
         say "$(date +%T): the betting window's fault: $want"
         if [ "$want" = none ]; then
-            # A failed check stops automatic mode; the next fault needs it on again. While it
-            # runs, 自动 is disabled and the click does nothing.
+            # A failed check stops automatic mode (a box may tell of it); the next fault needs it
+            # on again. While it runs, 自动 is disabled and the click does nothing.
+            answer_box ok 500 "box-$shown_fault.txt" && say "a box after $shown_fault: $(tr '\r\n' '  ' <"$out/box-$shown_fault.txt")"
             xdotool mousemove --sync "$px" "$py" click 1
             xdotool mousemove --sync 1900 1060
         fi

@@ -27,7 +27,8 @@
 #   0:55: the window's log and the record lines agree. A bet the window took (a "bet" line with a
 #   selected digit; a refused bet or one of nothing is none) is booked, as one bet of the digits
 #   of 万位 alone at its multiplier; a period the window took no bet in books none (no record
-#   line, or one whose flag counts no bet). Prints what each period took and booked.
+#   line, or one whose flag counts no bet) and has a stop line that names the step of the check
+#   that failed ("第1步" … "第4步", "点击前"). Prints what each period took and booked.
 # trace_figures TRACE FIRST_MINUTE PERIODS
 #   prints the lag from each mark's second to its action (p50, p99, max) and the marks missed
 #   or doubled in the whole periods.
@@ -222,11 +223,18 @@ check_fault_periods() {
             say "period $issue ($fault): the window took $taken bets"
             bad=1
         elif [ "$taken" -eq 0 ]; then
+            # The check that failed names its step in a stop line of the period's minute.
+            local hhmm step_line
+            hhmm=$(date -d "@$((minute * 60))" +%H:%M)
+            step_line=$(tr -d '\r' <"$records" | grep -E "^$hhmm:[0-9][0-9] .*(第[1-4]步|点击前)" | head -n1)
             if [ "$flag" = 1 ]; then
                 say "period $issue ($fault): Zephrin booked '$row', but the window took no bet"
                 bad=1
+            elif [ -z "$step_line" ]; then
+                say "period $issue ($fault): the window took no bet, and no stop line of $hhmm names the check's step"
+                bad=1
             else
-                say "period $issue ($fault): the window took no bet and Zephrin booked none${row:+: $row}"
+                say "period $issue ($fault): the window took no bet and Zephrin booked none${row:+ ($row)}: $step_line"
             fi
         else
             local r0 r1 r2 r3 r4 mult want

@@ -46,6 +46,7 @@ fault_run() { # NAME, then "LOG|RECORD" for each period
 }
 taken="bet 1,3,5,7,9 - - - - 2|10:01:00 12345 中01 13579 万 1 0002 0.0400"
 fault_run good "bet - - - - - 1|10:00:00 02468 挂01 24680 万 0 0001 0.0000" "$taken"
+printf '%s\r\n' "10:00:37 投注页面核对未通过:第2步(点击号码后),万位 数字1:与校准时的样子不同" >>"$work/good.records"
 check_fault_periods "$work/good.log" "$work/good.records" "$fault_first" overlay slow-bet ||
     { echo "FAILED: the checker refused fault periods the window and the record lines agree on"; exit 1; }
 for bad in \
@@ -53,7 +54,8 @@ for bad in \
     "scroll:bet - 1,3,5,7,9 - - - 2|10:00:00 02468 挂01 13579 万 1 0002 0.0000" \
     "refuse:refused 1,3,5,7,9 - - - - 2|10:00:00 02468 挂01 13579 万 1 0002 0.0000" \
     "slow-bet:bet 1,3,5,7,9 - - - - 2|10:00:00 02468 挂01 13579 万 0 0002 0.0000" \
-    "zoom:bet 0,2,4,6,8 - - - - 1|10:00:00 02468 挂01 13579 万 1 0001 0.0000"; do
+    "zoom:bet 0,2,4,6,8 - - - - 1|10:00:00 02468 挂01 13579 万 1 0001 0.0000" \
+    "disabled:bet - - - - - 1|10:00:00 02468 挂01 13579 万 0 0001 0.0000"; do
     fault_run bad "${bad#*:}"
     if check_fault_periods "$work/bad.log" "$work/bad.records" "$fault_first" "${bad%%:*}"; then
         echo "FAILED: the checker passed a ${bad%%:*} period whose window and record line disagree"

@@ -43,6 +43,12 @@
 //
 // writes the text of the window at screen point (X, Y) (another program's control: the system
 // carries WM_GETTEXT across processes) to OUT as UTF-8 (exit 1 when no window lies there).
+//
+//   tessaly_wine_betting_window --answer yes|no|ok MS OUT
+//
+// waits up to MS ms for a message box of any program, writes its title and its text (two lines,
+// UTF-8) to OUT and presses its button yes, no or ok, as a user at the desktop would answer it
+// (exit 1 when no box showed, or it did not close).
 // clang-format off
 #include <windows.h>
 #include <shellapi.h>
@@ -51,6 +57,7 @@
 #include <array>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -494,6 +501,30 @@ std::string Centre(HWND hwnd)
     return std::to_string((r.left + r.right) / 2) + "," + std::to_string((r.top + r.bottom) / 2);
 }
 
+// The text of another program's window (the system carries WM_GETTEXT across processes); none
+// when it does not answer.
+std::optional<std::wstring> TextOf(HWND hwnd)
+{
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length))
+        return std::nullopt;
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                             SMTO_ABORTIFHUNG, 5000, &copied))
+        return std::nullopt;
+    text.resize(static_cast<std::size_t>(copied));
+    return text;
+}
+
+void WriteBytes(const wchar_t* path, const std::string& bytes)
+{
+    HANDLE out = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(out);
+}
+
 int WriteClientOrigin(const wchar_t* className, const wchar_t* path)
 {
     HWND hwnd = nullptr;
@@ -503,34 +534,51 @@ int WriteClientOrigin(const wchar_t* className, const wchar_t* path)
         return 1;
     POINT origin{0, 0};
     ClientToScreen(hwnd, &origin);
-    const std::string text = std::to_string(origin.x) + " " + std::to_string(origin.y) + "\n";
-    HANDLE out = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(out);
+    WriteBytes(path, std::to_string(origin.x) + " " + std::to_string(origin.y) + "\n");
     return 0;
 }
 
 int WriteTextAt(int x, int y, const wchar_t* path)
 {
     HWND hwnd = WindowFromPoint(POINT{x, y});
-    if (!hwnd)
+    const std::optional<std::wstring> text = hwnd ? TextOf(hwnd) : std::nullopt;
+    if (!text)
         return 1;
-    DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length))
-        return 1;
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    DWORD_PTR copied = 0;
-    if (!SendMessageTimeoutW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
-                             SMTO_ABORTIFHUNG, 5000, &copied))
-        return 1;
-    text.resize(static_cast<std::size_t>(copied));
-    const std::string bytes = Utf8(text);
-    HANDLE out = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(out);
+    WriteBytes(path, Utf8(*text));
     return 0;
+}
+
+BOOL CALLBACK FindBox(HWND hwnd, LPARAM found)
+{
+    wchar_t cls[16] = {};
+    GetClassNameW(hwnd, cls, 16);
+    if (std::wstring(cls) != L"#32770" || !IsWindowVisible(hwnd))
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = hwnd;
+    return FALSE;
+}
+
+int AnswerBox(const std::wstring& answer, int ms, const wchar_t* path)
+{
+    const int button = answer == L"yes" ? IDYES : answer == L"no" ? IDNO : answer == L"ok" ? IDOK : 0;
+    if (button == 0)
+        return 2;
+    HWND box = nullptr;
+    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(ms);
+    while (!box && GetTickCount64() < end) {
+        EnumWindows(&FindBox, reinterpret_cast<LPARAM>(&box));
+        if (!box)
+            Sleep(100);
+    }
+    if (!box)
+        return 1;
+    // The message box's text is its static control 0xFFFF.
+    WriteBytes(path, Utf8(TextOf(box).value_or(L"")) + "\n" +
+                         Utf8(TextOf(GetDlgItem(box, 0xFFFF)).value_or(L"")) + "\n");
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+    for (int i = 0; i < 100 && IsWindow(box) && IsWindowVisible(box); ++i)
+        Sleep(50);
+    return IsWindow(box) && IsWindowVisible(box) ? 1 : 0;
 }
 
 } // namespace
@@ -543,6 +591,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
         return WriteClientOrigin(argv[2], argv[3]);
     if (argc == 5 && std::wstring(argv[1]) == L"--text")
         return WriteTextAt(_wtoi(argv[2]), _wtoi(argv[3]), argv[4]);
+    if (argc == 5 && std::wstring(argv[1]) == L"--answer")
+        return AnswerBox(argv[2], _wtoi(argv[3]), argv[4]);
     if (argc != 3 && argc != 5 && argc != 6)
         return 2;
     const int x0 = argc >= 5 ? _wtoi(argv[3]) : 1340;
