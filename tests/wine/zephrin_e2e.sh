@@ -2,7 +2,8 @@
 # Zephrin.exe end to end under Wine: the sandbox serves the draws on Linux loopback; on a private
 # Xvfb display and in a Wine prefix of its own, the betting window of tests/wine/betting_window
 # stands in for the betting page, a settings file calibrated to its points and a zephrin.ini
-# pointing at the sandbox lie beside Zephrin.exe, and 自动 is pressed by a real pointer click.
+# pointing at the sandbox lie beside Zephrin.exe, 试点 takes the page's references (its boxes
+# answered as a user would) and 自动 is pressed by a real pointer click.
 # Two whole one-minute periods later the run is checked against what the outside world knows:
 # the betting window's log (one bet per period, at betMark, with the digits of the selected row
 # and the multiplier of the stake rule; the free-point clicks at 0:03, 0:25 and 0:47) and the
@@ -15,10 +16,10 @@
 # TESSALY_E2E_PERIODS (default 2), TESSALY_E2E_KEEP=1 keeps the run's folder,
 # TESSALY_E2E_FAULTS (default none): the betting window's faults, one a period after the clean
 # ones, in the order given (e.g. "overlay scroll zoom disabled refuse slow-bet"): each is switched
-# on at 0:30, before the bet, and off at 0:55, when 自动 is pressed again should a failed check
-# have stopped automatic mode. Those periods are checked by check_fault_periods: the window's
-# log and Zephrin's record lines agree, no booking without a bet the window took and no bet it
-# took without a booking.
+# on at 0:30, before the bet, and off at 0:55; from the last clean period on, 自动 is pressed
+# again at 0:55, should a failed check have stopped automatic mode. Those periods are checked by
+# check_fault_periods: the window's log and Zephrin's record lines agree, no booking without a
+# bet the window took, no bet it took without a booking, and each failed check names its step.
 # Writes the real-time figures of the run (mark lag, missed and doubled marks, CPU, memory) to
 # the run folder's figures.txt and to standard output. Exit 77: a tool is missing.
 set -uo pipefail
@@ -197,21 +198,28 @@ zephrin_unix_pid() {
     done
 }
 cpu_of() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null; }
-say "waiting for $periods whole periods (until $(date -d "@$end_s" +%T))"
+say "waiting for $periods whole periods${faults[*]:+ and one for each fault: ${faults[*]}} (until $(date -d "@$end_s" +%T))"
+pressed_minute=""
 while [ "$(date +%s)" -lt "$end_s" ]; do
     kill -0 "$zpid" 2>/dev/null || fail "Zephrin.exe ended early, see $out/zephrin.log"
-    want=$(fault_at "$(date +%s)")
+    now=$(date +%s)
+    want=$(fault_at "$now")
     if [ "$want" != "$shown_fault" ]; then
         echo "$want" >"$fault_file"
         say "$(date +%T): the betting window's fault: $want"
-        if [ "$want" = none ]; then
-            # A failed check stops automatic mode (a box may tell of it); the next fault needs it
-            # on again. While it runs, 自动 is disabled and the click does nothing.
-            answer_box ok 500 "box-$shown_fault.txt" && say "a box after $shown_fault: $(tr '\r\n' '  ' <"$out/box-$shown_fault.txt")"
-            xdotool mousemove --sync "$px" "$py" click 1
-            xdotool mousemove --sync 1900 1060
-        fi
         shown_fault=$want
+    fi
+    # From the last clean period on, 自动 is pressed again at 0:55 of each: a failed check stops
+    # automatic mode, and the next fault needs it on. While it runs, 自动 is disabled and the
+    # click does nothing. A box it shows (the page to be cleared by hand) is answered.
+    if [ "${#faults[@]}" -gt 0 ] && [ $((now % 60)) -ge 55 ] && [ "$((now / 60))" != "$pressed_minute" ] &&
+        [ $((now / 60)) -ge $((first_minute + periods - 1)) ]; then
+        pressed_minute=$((now / 60))
+        answer_box ok 300 "box-$pressed_minute.txt" && say "a box: $(tr '\r\n' '  ' <"$out/box-$pressed_minute.txt")"
+        xdotool mousemove --sync "$px" "$py" click 1
+        xdotool mousemove --sync 1900 1060
+        answer_box ok 1500 "box-$pressed_minute-start.txt" &&
+            say "a box at 自动: $(tr '\r\n' '  ' <"$out/box-$pressed_minute-start.txt")"
     fi
     sleep 0.5
 done
@@ -234,11 +242,14 @@ read -r tx ty < <(zephrin_control_point Text2) || fail "no screen place of the r
 wine "$window_exe" --text "$tx" "$ty" "$(winpath "$out/records.txt")" >/dev/null 2>&1 || fail "the records box could not be read"
 say "records box: $(tr -d '\r' <"$out/records.txt" | head -n "$((periods + 2))" | tr '\n' '|')"
 . "$top/tests/wine/zephrin_e2e_check.sh"
-check_run "$bw_log" "$out/records.txt" "$first_minute" "$periods" "$stakes" || fail "the run disagrees with the outside world"
+# Both checks run, so that a failed run says all it got wrong.
+disagrees=""
+check_run "$bw_log" "$out/records.txt" "$first_minute" "$periods" "$stakes" || disagrees="the run disagrees with the outside world"
 if [ "${#faults[@]}" -gt 0 ]; then
     check_fault_periods "$bw_log" "$out/records.txt" "$((first_minute + periods))" "${faults[@]}" ||
-        fail "under the window's faults, the run disagrees with what the window took"
+        disagrees="${disagrees:+$disagrees; }under the window's faults, the run disagrees with what the window took"
 fi
+[ -z "$disagrees" ] || fail "$disagrees"
 figures=$(trace_figures "$trace" "$first_minute" "$periods")
 {
     echo "$figures"
