@@ -2,12 +2,17 @@
 //   BM_Win32Click  one SendInput click (press and release) until the window has received both,
 //                  beside BM_XTestClick of tests/bench;
 //   timer lag      now minus the due time of the Win32 loop's ticks, on a 1000 ms and a 500 ms
-//                  timer (p50, p99, max).
+//                  timer (p50, p99, max);
+//   BM_Win32Capture  one Win32ScreenCapture of a point's search area (the page check's look at
+//                  one button) and of a row of 11 buttons' span (SearchSpan, 40 px apart), beside
+//                  BM_PageCheck of tests/bench.
 // Usage: tessaly_wine_bench [clicks] [timer seconds]
+#include "pagecheck/compare.h"
 #include "platform/timer.h"
 #include "platform/timer_core.h"
 #include "platform/win32/win32_event_loop.h"
 #include "platform/win32/win32_input.h"
+#include "platform/win32/win32_screen_capture.h"
 #include "platform/win32/win32_text.h"
 #include "wine/wine_support.h"
 
@@ -84,6 +89,26 @@ int main(int argc, char** argv)
     std::printf(
         "BM_Win32Click  %d clicks: mean %.1f us, p50 %.1f us, p99 %.1f us (move, press, release, delivery)\n",
         clicks, sum / clicks, Percentile(us, 0.5), Percentile(us, 0.99));
+
+    // The page check's captures, over the bench window.
+    tessaly::platform::win32::Win32ScreenCapture screen;
+    std::vector<tessaly::pagecheck::Point> row;
+    for (int d = 0; d < 11; ++d)
+        row.push_back({110 + 18 + d * 40, 200});
+    for (const auto& [name, area] : {std::pair{"a point", tessaly::pagecheck::SearchRect(row[0])},
+                                     std::pair{"a row of 11 buttons", tessaly::pagecheck::SearchSpan(row)}}) {
+        std::vector<double> captureUs;
+        for (int i = 0; i < 200; ++i) {
+            const double t0 = NowUs();
+            if (!screen.capture(area)) {
+                std::printf("no capture of %s\n", name);
+                return 1;
+            }
+            captureUs.push_back(NowUs() - t0);
+        }
+        std::printf("BM_Win32Capture %s (%dx%d): p50 %.0f us, p99 %.0f us\n", name, area.width, area.height,
+                    Percentile(captureUs, 0.5), Percentile(captureUs, 0.99));
+    }
 
     // The program's own timers: one of 1000 ms and one of 500 ms, for `seconds`. Each tick's lag
     // is now minus its due time (the mark of its interval plus its phase).

@@ -2,7 +2,8 @@
 # Zephrin.exe end to end under Wine: the sandbox serves the draws on Linux loopback; on a private
 # Xvfb display and in a Wine prefix of its own, the betting window of tests/wine/betting_window
 # stands in for the betting page, a settings file calibrated to its points and a zephrin.ini
-# pointing at the sandbox lie beside Zephrin.exe, and 自动 is pressed by a real pointer click.
+# pointing at the sandbox lie beside Zephrin.exe, 试点 takes the page's references (its boxes
+# answered as a user would) and 自动 is pressed by a real pointer click.
 # Two whole one-minute periods later the run is checked against what the outside world knows:
 # the betting window's log (one bet per period, at betMark, with the digits of the selected row
 # and the multiplier of the stake rule; the free-point clicks at 0:03, 0:25 and 0:47) and the
@@ -12,7 +13,13 @@
 #
 # Environment: TESSALY_SANDBOX_BIN (default build/dev/tools/sandbox/tessaly-sandbox),
 # TESSALY_E2E_PREFIX (default build/wineprefix-e2e, made when missing and reused),
-# TESSALY_E2E_PERIODS (default 2), TESSALY_E2E_KEEP=1 keeps the run's folder.
+# TESSALY_E2E_PERIODS (default 2), TESSALY_E2E_KEEP=1 keeps the run's folder,
+# TESSALY_E2E_FAULTS (default none): the betting window's faults, one a period after the clean
+# ones, in the order given (e.g. "overlay scroll zoom disabled refuse slow-bet"): each is switched
+# on at 0:30, before the bet, and off at 0:55; from the last clean period on, 自动 is pressed
+# again at 0:55, should a failed check have stopped automatic mode. Those periods are checked by
+# check_fault_periods: the window's log and Zephrin's record lines agree, no booking without a
+# bet the window took, no bet it took without a booking, and each failed check names its step.
 # Writes the real-time figures of the run (mark lag, missed and doubled marks, CPU, memory) to
 # the run folder's figures.txt and to standard output. Exit 77: a tool is missing.
 set -uo pipefail
@@ -21,6 +28,7 @@ build=$(cd "${1:-$top/build/windows}" && pwd)
 sandbox_bin=${TESSALY_SANDBOX_BIN:-$top/build/dev/tools/sandbox/tessaly-sandbox}
 prefix=${TESSALY_E2E_PREFIX:-$top/build/wineprefix-e2e}
 periods=${TESSALY_E2E_PERIODS:-2}
+read -r -a faults <<<"${TESSALY_E2E_FAULTS:-}"
 
 for tool in Xvfb wine wineserver xdotool curl jq; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
@@ -83,7 +91,10 @@ key=K0c4f1b7e3a5b9f
 
 # --- The betting window ------------------------------------------------------------------------
 bw_log="$out/betting.log"
-wine "$window_exe" "$(winpath "$bw_log")" "$(winpath "$out/points.txt")" 1340 40 >"$out/betting.out" 2>&1 &
+fault_file="$out/fault.txt"
+echo none >"$fault_file"
+wine "$window_exe" "$(winpath "$bw_log")" "$(winpath "$out/points.txt")" 1340 40 "$(winpath "$fault_file")" \
+    >"$out/betting.out" 2>&1 &
 pids+=($!)
 for _ in $(seq 300); do grep -qx ready "$out/points.txt" 2>/dev/null && break; sleep 0.1; done
 grep -qx ready "$out/points.txt" 2>/dev/null || fail "the betting window did not show"
@@ -136,6 +147,25 @@ wh=$(sed -n 's/^HEIGHT=//p' <<<"$geometry")
 say "Zephrin's window at ${wx},${wy} size ${ww}x${wh}"
 [ $((wx + ww)) -le 1330 ] || [ $((wy)) -ge 380 ] || fail "Zephrin's window lies over the betting window"
 import -display "$DISPLAY" -window root "$out/00-start.png" 2>/dev/null || true
+
+# --- The page's references, as a user takes them: 试点 asks to begin, clicks each digit button
+# twice, captures the field and the bet button, asks whether the page clears its row after a bet
+# (it does) and reports. A Zephrin whose 试点 asks nothing takes no references and bets unchecked.
+answer_box() { # yes|no|ok MS NAME: answers the box that shows within MS ms; its text in $out/NAME
+    wine "$window_exe" --answer "$1" "$2" "$(winpath "$out/$3")" >/dev/null 2>&1
+}
+read -r sx sy < <(zephrin_control_point Cmdshidian) || fail "no screen place of 试点"
+xdotool mousemove --sync "$sx" "$sy" click 1
+xdotool mousemove --sync 1900 1060
+if answer_box yes 5000 calibrate-begin.txt; then
+    answer_box yes 180000 calibrate-kind.txt || fail "试点 did not ask the page's kind: $(tr '\r\n' '  ' <"$out/calibrate-begin.txt")"
+    answer_box ok 30000 calibrate-report.txt || fail "试点 gave no report"
+    say "试点: $(tr '\r\n' '  ' <"$out/calibrate-report.txt")"
+    grep -q "已取得投注页面的参照" "$out/calibrate-report.txt" || fail "试点 took no usable references"
+else
+    say "试点 asked nothing: this Zephrin bets unchecked"
+    sleep 5 # the point test's round of the points
+fi
 read -r px py < <(zephrin_control_point Cmdzidong) || fail "no screen place of 自动"
 xdotool mousemove --sync "$px" "$py" click 1
 pressed_ms=$(date +%s%3N)
@@ -144,9 +174,20 @@ xdotool mousemove --sync 1900 1060
 say "自动 clicked at $px,$py (Zephrin pid $zpid)"
 
 # --- Two whole periods: from the first minute that starts after the press to the settlement of
-# the last one's bet (0:11 of the minute after it) and a few seconds more.
+# the last one's bet (0:11 of the minute after it) and a few seconds more; then a period for
+# each fault.
 first_minute=$((pressed_ms / 60000 + 1))
-end_s=$(((first_minute + periods) * 60 + 12))
+end_s=$(((first_minute + periods + ${#faults[@]}) * 60 + 12))
+# The window's fault of the period that starts at minute M: on at 0:30, off at 0:55.
+fault_at() { # SECOND_OF_EPOCH: the fault to show then, or "none"
+    local m=$(($1 / 60 - first_minute - periods)) s=$(($1 % 60))
+    if [ "$m" -ge 0 ] && [ "$m" -lt "${#faults[@]}" ] && [ "$s" -ge 30 ] && [ "$s" -lt 55 ]; then
+        echo "${faults[$m]}"
+    else
+        echo none
+    fi
+}
+shown_fault=none
 ticks=$(getconf CLK_TCK)
 # Zephrin.exe's own process under Wine: the Windows program runs in a Unix process of its name.
 # (this prefix's, not another run's).
@@ -157,10 +198,30 @@ zephrin_unix_pid() {
     done
 }
 cpu_of() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null; }
-say "waiting for $periods whole periods (until $(date -d "@$end_s" +%T))"
+say "waiting for $periods whole periods${faults[*]:+ and one for each fault: ${faults[*]}} (until $(date -d "@$end_s" +%T))"
+pressed_minute=""
 while [ "$(date +%s)" -lt "$end_s" ]; do
     kill -0 "$zpid" 2>/dev/null || fail "Zephrin.exe ended early, see $out/zephrin.log"
-    sleep 1
+    now=$(date +%s)
+    want=$(fault_at "$now")
+    if [ "$want" != "$shown_fault" ]; then
+        echo "$want" >"$fault_file"
+        say "$(date +%T): the betting window's fault: $want"
+        shown_fault=$want
+    fi
+    # From the last clean period on, 自动 is pressed again at 0:55 of each: a failed check stops
+    # automatic mode, and the next fault needs it on. While it runs, 自动 is disabled and the
+    # click does nothing. A box it shows (the page to be cleared by hand) is answered.
+    if [ "${#faults[@]}" -gt 0 ] && [ $((now % 60)) -ge 55 ] && [ "$((now / 60))" != "$pressed_minute" ] &&
+        [ $((now / 60)) -ge $((first_minute + periods - 1)) ]; then
+        pressed_minute=$((now / 60))
+        answer_box ok 300 "box-$pressed_minute.txt" && say "a box: $(tr '\r\n' '  ' <"$out/box-$pressed_minute.txt")"
+        xdotool mousemove --sync "$px" "$py" click 1
+        xdotool mousemove --sync 1900 1060
+        answer_box ok 1500 "box-$pressed_minute-start.txt" &&
+            say "a box at 自动: $(tr '\r\n' '  ' <"$out/box-$pressed_minute-start.txt")"
+    fi
+    sleep 0.5
 done
 upid=$(zephrin_unix_pid)
 [ -n "$upid" ] || fail "no process of Zephrin.exe"
@@ -181,7 +242,14 @@ read -r tx ty < <(zephrin_control_point Text2) || fail "no screen place of the r
 wine "$window_exe" --text "$tx" "$ty" "$(winpath "$out/records.txt")" >/dev/null 2>&1 || fail "the records box could not be read"
 say "records box: $(tr -d '\r' <"$out/records.txt" | head -n "$((periods + 2))" | tr '\n' '|')"
 . "$top/tests/wine/zephrin_e2e_check.sh"
-check_run "$bw_log" "$out/records.txt" "$first_minute" "$periods" "$stakes" || fail "the run disagrees with the outside world"
+# Both checks run, so that a failed run says all it got wrong.
+disagrees=""
+check_run "$bw_log" "$out/records.txt" "$first_minute" "$periods" "$stakes" || disagrees="the run disagrees with the outside world"
+if [ "${#faults[@]}" -gt 0 ]; then
+    check_fault_periods "$bw_log" "$out/records.txt" "$((first_minute + periods))" "${faults[@]}" ||
+        disagrees="${disagrees:+$disagrees; }under the window's faults, the run disagrees with what the window took"
+fi
+[ -z "$disagrees" ] || fail "$disagrees"
 figures=$(trace_figures "$trace" "$first_minute" "$periods")
 {
     echo "$figures"

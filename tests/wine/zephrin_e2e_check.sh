@@ -22,6 +22,13 @@
 #     read from the window): the drawn digits, 中/挂, the digits, the position 万, the flag of a
 #     bet that counts and the multiplier as the bet and the published draw give them; the flag
 #     0 on every draw settled before the window got its first bet.
+# check_fault_periods LOG RECORDS FIRST_MINUTE FAULT...
+#   the periods from FIRST_MINUTE on, one for each FAULT the betting window showed from 0:30 to
+#   0:55: the window's log and the record lines agree. A bet the window took (a "bet" line with a
+#   selected digit; a refused bet or one of nothing is none) is booked, as one bet of the digits
+#   of 万位 alone at its multiplier; a period the window took no bet in books none (no record
+#   line, or one whose flag counts no bet) and has a stop line that names the step of the check
+#   that failed ("第1步" … "第4步", "点击前"). Prints what each period took and booked.
 # trace_figures TRACE FIRST_MINUTE PERIODS
 #   prints the lag from each mark's second to its action (p50, p99, max) and the marks missed
 #   or doubled in the whole periods.
@@ -197,6 +204,59 @@ check_run() {
             { say "record line '$line' of a draw before the first bet counts a bet"; bad=1; } ;;
         esac
     done < <(tr -d '\r' <"$records")
+    return $bad
+}
+
+check_fault_periods() {
+    local log=$1 records=$2 first=$3 bad=0 i=0 fault minute from bets taken row issue flag
+    shift 3
+    for fault in "$@"; do
+        minute=$((first + i))
+        i=$((i + 1))
+        from=$((minute * 60000))
+        issue=$(issue_of_minute "$minute")
+        bets=$(awk -F'\t' -v a="$from" -v b="$((from + 60000))" '$1 >= a && $1 < b && $2 == "bet" && $3$4$5$6$7 != "-----"' "$log")
+        taken=$(grep -c . <<<"$bets")
+        row=$(record_line "$records" "$issue")
+        flag=$(awk '{ print $7 }' <<<"$row")
+        if [ "$taken" -gt 1 ]; then
+            say "period $issue ($fault): the window took $taken bets"
+            bad=1
+        elif [ "$taken" -eq 0 ]; then
+            # The check that failed names its step in a stop line of the period's minute.
+            local hhmm step_line
+            hhmm=$(date -d "@$((minute * 60))" +%H:%M)
+            step_line=$(tr -d '\r' <"$records" | grep -E "^$hhmm:[0-9][0-9] .*(第[1-4]步|点击前)" | head -n1)
+            if [ "$flag" = 1 ]; then
+                say "period $issue ($fault): Zephrin booked '$row', but the window took no bet"
+                bad=1
+            elif [ -z "$step_line" ]; then
+                say "period $issue ($fault): the window took no bet, and no stop line of $hhmm names the check's step"
+                bad=1
+            else
+                say "period $issue ($fault): the window took no bet and Zephrin booked none${row:+ ($row)}: $step_line"
+            fi
+        else
+            local r0 r1 r2 r3 r4 mult want
+            IFS=$'\t' read -r _ _ r0 r1 r2 r3 r4 mult <<<"$bets"
+            # The bet as its record line must say it: 万, a bet that counts, its multiple, its digits.
+            want="万 1 $mult $(tr -d ',' <<<"$r0" | fold -w1 | sort | tr -d '\n')"
+            local written=""
+            if [ -n "$row" ]; then
+                read -r _ _ _ _ w_digits w_position w_flag w_multiple _ <<<"$row"
+                written="$w_position $w_flag $((10#${w_multiple:-0})) $(fold -w1 <<<"$w_digits" | sort | tr -d '\n')"
+            fi
+            if [ "$r1$r2$r3$r4" != "----" ]; then
+                say "period $issue ($fault): the window took rows $r0 | $r1 | $r2 | $r3 | $r4, not 万位 alone; Zephrin booked '${row:-nothing}'"
+                bad=1
+            elif [ "$written" != "$want" ]; then
+                say "period $issue ($fault): the window took 万位 $r0 ×$mult, Zephrin's record line is '${row:-none}'"
+                bad=1
+            else
+                say "period $issue ($fault): the window took 万位 $r0 ×$mult and Zephrin booked it: $row"
+            fi
+        fi
+    done
     return $bad
 }
 
