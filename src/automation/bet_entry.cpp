@@ -7,6 +7,7 @@
 #include "platform/input.h"
 #include "safety/bet_journal.h"
 #include "safety/operator_stop.h"
+#include "safety/popup_guard.h"
 #include "safety/window_guard.h"
 #include "window/app.h"
 
@@ -98,6 +99,8 @@ public:
     {
         if (!stopped())
             reason_ = safety::StopBeforeStep(app_);
+        if (!stopped())
+            reason_ = safety::PopupOrGrabBeforeStep(app_);
         return !stopped();
     }
     void click(const std::optional<window::ScreenPoint>& point)
@@ -291,6 +294,9 @@ EntryEnd EnterBet(window::App& app, const std::function<Text()>& issueNow)
         f.pagePartlyEntered = true;
         return EntryEnd{false, steps.reason() + Text(kPartlyEnteredNote), std::nullopt};
     };
+    // Our own popups close before the entry begins; one that stays open, or a grab, stops it.
+    if (Text reason = safety::PopupOrGrabBeforeStep(app); !reason.empty())
+        return EntryEnd{false, std::move(reason), std::nullopt};
     // A press of the hot key not yet handled when the entry begins stops it before its first
     // step: the user asked for the stop before this entry could start.
 

@@ -18,6 +18,14 @@ struct ScreenSize
     int height = 0;
 };
 
+/// What closing the program's own popups found.
+enum class OwnPopups
+{
+    None,       ///< none was open
+    Closed,     ///< one or more were open, and all are closed now
+    StayedOpen, ///< one would not close: a click or key would still go into it
+};
+
 class Windowing
 {
 public:
@@ -36,6 +44,10 @@ public:
     /// Paints the tiled picture behind the stake box's text (purely visual); false when the
     /// platform cannot, and the box then keeps its plain background.
     virtual bool attachStakeBoxBackdrop() = 0;
+    /// Closes the program's own open menus, drop-down lists and tooltips. While a toolkit's popup
+    /// is open it takes the pointer and the keyboard, so a click meant for the betting page would
+    /// go into it. A platform without popups of its own has none to close.
+    virtual OwnPopups closeOwnPopups() { return OwnPopups::None; }
 };
 
 } // namespace tessaly::platform

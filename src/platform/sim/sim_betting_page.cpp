@@ -156,7 +156,9 @@ void SimBettingPage::catchUp()
             takeBet(pending_->atMs);
         } else if (which == 2) {
             const InputEvent& e = events[taken_++];
-            if (e.kind == InputEvent::Kind::Click) {
+            if (e.intoGrab) {
+                // held by a popup or another client's grab: the page never sees it
+            } else if (e.kind == InputEvent::Kind::Click) {
                 click({e.x, e.y}, e.atMs);
             } else if (e.kind == InputEvent::Kind::KeyDown || e.kind == InputEvent::Kind::KeyUp) {
                 key(e.key, e.kind == InputEvent::Kind::KeyDown);

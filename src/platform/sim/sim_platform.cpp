@@ -12,17 +12,23 @@ void RecordingInput::moveTo(int x, int y)
 
 void RecordingInput::leftClick()
 {
-    events_.push_back({InputEvent::Kind::Click, clock_.nowMs(), pointer_.x, pointer_.y, 0});
+    const bool intoGrab = grabs_ != nullptr && grabs_->pointerHeld();
+    events_.push_back({InputEvent::Kind::Click, clock_.nowMs(), pointer_.x, pointer_.y, 0, intoGrab});
+    // A click outside an open menu closes it, and the menu takes the click.
+    if (intoGrab && grabs_->ownPopupOpen && !grabs_->ownPopupStaysOpen)
+        grabs_->ownPopupOpen = false;
 }
 
 void RecordingInput::keyDown(int virtualKey)
 {
-    events_.push_back({InputEvent::Kind::KeyDown, clock_.nowMs(), 0, 0, virtualKey});
+    const bool intoGrab = grabs_ != nullptr && grabs_->keyboardHeld();
+    events_.push_back({InputEvent::Kind::KeyDown, clock_.nowMs(), 0, 0, virtualKey, intoGrab});
 }
 
 void RecordingInput::keyUp(int virtualKey)
 {
-    events_.push_back({InputEvent::Kind::KeyUp, clock_.nowMs(), 0, 0, virtualKey});
+    const bool intoGrab = grabs_ != nullptr && grabs_->keyboardHeld();
+    events_.push_back({InputEvent::Kind::KeyUp, clock_.nowMs(), 0, 0, virtualKey, intoGrab});
 }
 
 std::vector<std::string> RecordingInput::script() const
@@ -228,6 +234,9 @@ SimPlatform::SimPlatform(LocalDateTime start) : clock(start)
 {
     // The user's pointer rests in the middle of the screen, clear of the fail-safe corner.
     input.setPointer(screenMiddle().x, screenMiddle().y);
+    input.setGrabs(&grabs);
+    windowing.grabs = &grabs;
+    probe.grabs = &grabs;
 }
 
 } // namespace tessaly::platform::sim

@@ -34,6 +34,8 @@ struct InputEvent
     int x = 0; // Move: the target; Click: where the pointer was
     int y = 0;
     int key = 0; // KeyDown / KeyUp: the virtual-key code
+    /// The click or key went to the client holding a grab (an open popup), not to the page.
+    bool intoGrab = false;
     friend bool operator==(const InputEvent&, const InputEvent&) = default;
 };
 
@@ -49,6 +51,8 @@ public:
 
     /// The user moved the mouse (no event is recorded).
     void setPointer(int x, int y) { pointer_ = {x, y}; }
+    /// The desktop's grabs, which take the clicks and keys while they are held.
+    void setGrabs(SimGrabs* grabs) { grabs_ = grabs; }
     const std::vector<InputEvent>& events() const { return events_; }
     void clear() { events_.clear(); }
     /// A compact form for one-line expectations: "move 100,200", "click 100,200", "down 8", "up 8".
@@ -58,6 +62,7 @@ private:
     SimClock& clock_;
     PointerPosition pointer_;
     std::vector<InputEvent> events_;
+    SimGrabs* grabs_ = nullptr;
 };
 
 /// Answers per URL, with latency in virtual time; every request is recorded.
@@ -107,7 +112,20 @@ public:
         ++backdropsAttached;
         return true;
     }
+    /// Closes the open popup of `grabs`, unless it stays open.
+    OwnPopups closeOwnPopups() override
+    {
+        ++popupCloses;
+        if (grabs == nullptr || !grabs->ownPopupOpen)
+            return OwnPopups::None;
+        if (grabs->ownPopupStaysOpen)
+            return OwnPopups::StayedOpen;
+        grabs->ownPopupOpen = false;
+        return OwnPopups::Closed;
+    }
     int backdropsAttached = 0;
+    SimGrabs* grabs = nullptr;
+    int popupCloses = 0;
 
     int topmostCalls = 0;
     int ownerHidden = 0;
@@ -278,6 +296,8 @@ public:
 
     SimClock clock;
     SimEventLoop loop{clock};
+    /// The desktop's popups and grabs, shared by the input, the windowing and the probe.
+    SimGrabs grabs{clock};
     ScriptedHttp http{clock};
     RecordingInput input{clock};
     SimWindowing windowing;

@@ -10,6 +10,7 @@
 #include "platform/window_probe.h"
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -75,7 +76,36 @@ private:
     std::function<void()> handler_;
 };
 
-/// Windows as rectangles, topmost first; the first that holds the point answers.
+/// Who holds the pointer and the keyboard on the sim's desktop: an open popup of the program's
+/// own window (a toolkit's menu or drop-down list grabs both while it is open) or another client,
+/// from a virtual moment on (a grab can begin in the middle of an entry's wait). A click while the
+/// pointer is held, and a key while the keyboard is, go to the holder and never reach the page;
+/// the first click into a popup that closes closes it, as a click outside a menu does.
+class SimGrabs
+{
+public:
+    explicit SimGrabs(const SimClock& clock) : clock_(clock) {}
+    static constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+
+    /// A menu or drop-down list of the program's own is open (the loop runs on meanwhile).
+    bool ownPopupOpen = false;
+    /// That popup will not close, whether asked or clicked.
+    bool ownPopupStaysOpen = false;
+    /// Another client holds the pointer or the keyboard from these virtual moments on.
+    std::int64_t otherPointerFromMs = kNever;
+    std::int64_t otherKeyboardFromMs = kNever;
+    void grabPointerNow() { otherPointerFromMs = clock_.nowMs(); }
+    void grabKeyboardNow() { otherKeyboardFromMs = clock_.nowMs(); }
+
+    bool pointerHeld() const { return ownPopupOpen || clock_.nowMs() >= otherPointerFromMs; }
+    bool keyboardHeld() const { return ownPopupOpen || clock_.nowMs() >= otherKeyboardFromMs; }
+
+private:
+    const SimClock& clock_;
+};
+
+/// Windows as rectangles, topmost first; the first that holds the point answers. The grabs are
+/// the sim desktop's, when the platform hands them over.
 class SimWindowProbe final : public WindowProbe
 {
 public:
@@ -94,9 +124,18 @@ public:
         }
         return std::nullopt;
     }
+    Grab grabHeld() override
+    {
+        ++grabProbes;
+        if (grabs == nullptr)
+            return Grab::None;
+        return grabs->pointerHeld() ? Grab::Pointer : grabs->keyboardHeld() ? Grab::Keyboard : Grab::None;
+    }
     bool present = true;
     std::vector<Placed> windows;
     int probes = 0;
+    const SimGrabs* grabs = nullptr;
+    int grabProbes = 0;
 };
 
 class MemoryStateStore final : public StateStore
