@@ -21,7 +21,7 @@ struct TopWindow
 /// the keys go to that client, whatever window lies under the pointer or has the focus.
 enum class Grab
 {
-    None,
+    Nothing,
     Pointer,
     Keyboard,
 };
@@ -36,7 +36,7 @@ public:
     virtual std::optional<TopWindow> topWindowAt(int x, int y) = 0;
     /// The grab some client holds now (the pointer's first when both are held); none where the
     /// platform cannot tell. Asking takes nothing from the window that has the pointer or focus.
-    virtual Grab grabHeld() { return Grab::None; }
+    virtual Grab grabHeld() { return Grab::Nothing; }
 };
 
 class NoWindowProbe final : public WindowProbe

@@ -21,7 +21,7 @@ struct ScreenSize
 /// What closing the program's own popups found.
 enum class OwnPopups
 {
-    None,       ///< none was open
+    NoneOpen,   ///< none was open
     Closed,     ///< one or more were open, and all are closed now
     StayedOpen, ///< one would not close: a click or key would still go into it
 };
@@ -47,7 +47,7 @@ public:
     /// Closes the program's own open menus, drop-down lists and tooltips. While a toolkit's popup
     /// is open it takes the pointer and the keyboard, so a click meant for the betting page would
     /// go into it. A platform without popups of its own has none to close.
-    virtual OwnPopups closeOwnPopups() { return OwnPopups::None; }
+    virtual OwnPopups closeOwnPopups() { return OwnPopups::NoneOpen; }
 };
 
 } // namespace tessaly::platform

@@ -14,7 +14,7 @@ Text PopupOrGrabBeforeStep(window::App& app)
         return Text(kPointerGrabbedReason);
     case platform::Grab::Keyboard:
         return Text(kKeyboardGrabbedReason);
-    case platform::Grab::None:
+    case platform::Grab::Nothing:
         break;
     }
     return {};

@@ -117,7 +117,7 @@ public:
     {
         ++popupCloses;
         if (grabs == nullptr || !grabs->ownPopupOpen)
-            return OwnPopups::None;
+            return OwnPopups::NoneOpen;
         if (grabs->ownPopupStaysOpen)
             return OwnPopups::StayedOpen;
         grabs->ownPopupOpen = false;

@@ -128,8 +128,8 @@ public:
     {
         ++grabProbes;
         if (grabs == nullptr)
-            return Grab::None;
-        return grabs->pointerHeld() ? Grab::Pointer : grabs->keyboardHeld() ? Grab::Keyboard : Grab::None;
+            return Grab::Nothing;
+        return grabs->pointerHeld() ? Grab::Pointer : grabs->keyboardHeld() ? Grab::Keyboard : Grab::Nothing;
     }
     bool present = true;
     std::vector<Placed> windows;

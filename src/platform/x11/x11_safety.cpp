@@ -7,8 +7,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
+#include <chrono>
 #include <deque>
 #include <poll.h>
+#include <thread>
 #include <utility>
 
 namespace tessaly::platform::x11 {
@@ -163,6 +165,40 @@ std::unique_ptr<X11WindowProbe> X11WindowProbe::Open(const char* displayName)
 X11WindowProbe::~X11WindowProbe()
 {
     XCloseDisplay(display_);
+}
+
+Grab X11WindowProbe::grabHeld()
+{
+    const Window root = DefaultRootWindow(display_);
+    const auto held = [](int status) { return status == AlreadyGrabbed || status == GrabFrozen; };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGrabTryMs);
+    for (;;) {
+        ErrorTrap trap(display_);
+        Grab found = Grab::Nothing;
+        // No event mask and no confinement: while ours lasts, nothing is delivered to us, and the
+        // pointer neither moves nor changes its look. Released before the reply is looked at.
+        const int pointer =
+            XGrabPointer(display_, root, False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+        if (pointer == GrabSuccess)
+            XUngrabPointer(display_, CurrentTime);
+        if (held(pointer)) {
+            found = Grab::Pointer;
+        } else {
+            const int keyboard =
+                XGrabKeyboard(display_, root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+            if (keyboard == GrabSuccess)
+                XUngrabKeyboard(display_, CurrentTime);
+            if (held(keyboard))
+                found = Grab::Keyboard;
+        }
+        // The releases are done before the entry's next click or key is sent.
+        XSync(display_, False);
+        if (trap.failed())
+            return Grab::Nothing;
+        if (found == Grab::Nothing || std::chrono::steady_clock::now() >= until)
+            return found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 std::optional<TopWindow> X11WindowProbe::topWindowAt(int x, int y)

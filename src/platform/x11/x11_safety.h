@@ -5,6 +5,8 @@
 //   Num Lock), so it works whatever window has the focus;
 // - the window at a screen point: the top-level window there and its client's WM_CLASS and
 //   _NET_WM_NAME (WM_NAME where that is missing);
+// - a grab held by any client: X tells it only by refusing a grab of our own (AlreadyGrabbed),
+//   so the probe grabs the pointer and then the keyboard on the root and lets go at once;
 // - the dry run's marks: a small override-redirect window with the step's number, drawn at once.
 
 #include "platform/marker.h"
@@ -58,6 +60,10 @@ public:
 
     bool available() override { return true; }
     std::optional<TopWindow> topWindowAt(int x, int y) override;
+    /// Tries for up to `kGrabTryMs` while a grab is refused: a popup just closing lets go within
+    /// it. The probe's own grab lasts one round trip and selects no events.
+    Grab grabHeld() override;
+    static constexpr int kGrabTryMs = 100;
 
 private:
     explicit X11WindowProbe(_XDisplay* display) : display_(display) {}
