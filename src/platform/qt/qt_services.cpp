@@ -3,8 +3,10 @@
 #include "platform/qt/qt_convert.h"
 #include "platform/qt/qt_view.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QInputDialog>
@@ -12,9 +14,16 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 
 namespace tessaly::platform::qt {
+namespace {
+
+/// More menus open inside one another than anyone opens by hand.
+constexpr int kMostNestedPopups = 16;
+
+} // namespace
 
 LocalDateTime QtClock::now()
 {
@@ -172,6 +181,39 @@ ScreenRect QtWindowing::mainWindowRect()
 bool QtWindowing::attachStakeBoxBackdrop()
 {
     return view_.attachStakeBoxBackdrop();
+}
+
+OwnPopups QtWindowing::closeOwnPopups()
+{
+    bool closed = false;
+    // A drop-down list is closed by its combo box, which keeps its selection as it was.
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* combo = qobject_cast<QComboBox*>(widget);
+        if (combo != nullptr && combo->view() != nullptr && combo->view()->isVisible()) {
+            combo->hidePopup();
+            closed = true;
+        }
+    }
+    // The innermost popup is the active one; closing it makes the one below active. A popup
+    // that refuses its close stays the active one, and the loop ends there.
+    for (int i = 0; i < kMostNestedPopups; ++i) {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (popup == nullptr || !popup->close())
+            break;
+        closed = true;
+    }
+    // hideText only starts the tooltip's fading timer, which no event runs during an entry: the
+    // tooltip's window goes now.
+    QToolTip::hideText();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->windowType() == Qt::ToolTip && top->isVisible()) {
+            top->hide();
+            closed = true;
+        }
+    }
+    if (QApplication::activePopupWidget() != nullptr)
+        return OwnPopups::StayedOpen;
+    return closed ? OwnPopups::Closed : OwnPopups::NoneOpen;
 }
 
 Text QtClipboard::text()

@@ -99,6 +99,12 @@ public:
     /// The toolkit creates no hidden owner window for the application: nothing to hide.
     void hideOwnerWindow() override {}
     bool attachStakeBoxBackdrop() override;
+    /// Every window of the application: its drop-down lists by their combo box, its menus (a
+    /// submenu first, then the menu it opened from) and its tooltips. A menu opened by `exec`
+    /// runs a loop of its own, and the entry may run inside it: the closed menu's `exec` returns
+    /// once the entry has ended, having triggered nothing. The toolkit sends the release of its
+    /// grab of the pointer and the keyboard to the X server as the popup closes.
+    OwnPopups closeOwnPopups() override;
 
 private:
     QtView& view_;
