@@ -56,6 +56,10 @@ class Win32WindowProbe final : public WindowProbe
 public:
     bool available() override { return true; }
     std::optional<TopWindow> topWindowAt(int x, int y) override;
+    /// What GetGUIThreadInfo tells of the foreground thread and of ours: a menu in its modal loop
+    /// or a window holding the mouse capture (a drag, a move or resize) takes the clicks.
+    /// Windows has no keyboard grab of this kind.
+    Grab grabHeld() override;
 };
 
 } // namespace tessaly::platform::win32

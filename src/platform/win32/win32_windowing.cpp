@@ -2,7 +2,47 @@
 
 #include "platform/win32/win32_api.h"
 
+#include <commctrl.h>
+#include <cwchar>
+
 namespace tessaly::platform::win32 {
+namespace {
+
+bool InMenu(DWORD thread)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(thread, &info) &&
+           ((info.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE | GUI_SYSTEMMENUMODE)) != 0 ||
+            info.hwndMenuOwner != nullptr);
+}
+
+bool IsClass(HWND window, const wchar_t* name)
+{
+    wchar_t found[32] = {};
+    return GetClassNameW(window, found, 32) > 0 && _wcsicmp(found, name) == 0;
+}
+
+BOOL CALLBACK CloseDropDown(HWND child, LPARAM closed)
+{
+    if (IsClass(child, L"ComboBox") && SendMessageW(child, CB_GETDROPPEDSTATE, 0, 0)) {
+        SendMessageW(child, CB_SHOWDROPDOWN, FALSE, 0);
+        *reinterpret_cast<bool*>(closed) = true;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK ClosePopupsOf(HWND top, LPARAM closed)
+{
+    if (IsClass(top, TOOLTIPS_CLASSW) && IsWindowVisible(top)) {
+        SendMessageW(top, TTM_POP, 0, 0);
+        *reinterpret_cast<bool*>(closed) = true;
+    }
+    EnumChildWindows(top, CloseDropDown, closed);
+    return TRUE;
+}
+
+} // namespace
 
 void Win32Windowing::makeTopmost()
 {
@@ -35,6 +75,20 @@ void Win32Windowing::hideOwnerWindow()
         return;
     if (HWND owner = GetWindow(static_cast<HWND>(main_), GW_OWNER))
         ShowWindow(owner, SW_HIDE);
+}
+
+OwnPopups Win32Windowing::closeOwnPopups()
+{
+    const DWORD self = GetCurrentThreadId();
+    bool closed = false;
+    if (InMenu(self)) {
+        EndMenu();
+        closed = true;
+    }
+    EnumThreadWindows(self, ClosePopupsOf, reinterpret_cast<LPARAM>(&closed));
+    if (InMenu(self))
+        return OwnPopups::StayedOpen;
+    return closed ? OwnPopups::Closed : OwnPopups::NoneOpen;
 }
 
 } // namespace tessaly::platform::win32

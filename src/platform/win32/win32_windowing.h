@@ -24,6 +24,11 @@ public:
     /// The tiled backdrop belongs to the Win32 view, which hands it over here; none without it.
     void setBackdrop(std::function<bool()> attach) { backdrop_ = std::move(attach); }
     bool attachStakeBoxBackdrop() override { return backdrop_ && backdrop_(); }
+    /// The popups of this thread: its menu (EndMenu), the drop-down lists of its combo boxes
+    /// (CB_SHOWDROPDOWN) and its tooltips (TTM_POP). A menu runs a modal loop of its own, which
+    /// ends only once it gets control back: a menu still open after EndMenu (an entry run from
+    /// inside its loop) stayed open, and its clicks would go into the menu.
+    OwnPopups closeOwnPopups() override;
 
 private:
     void* main_;
