@@ -200,6 +200,25 @@ TEST_F(OwnPopups, TheDropDownOfTheRowAndATooltipAreClosedBeforeTheFirstClick)
         EXPECT_FALSE(top->windowType() == Qt::ToolTip && top->isVisible()) << "a tooltip still shows";
 }
 
+TEST_F(OwnPopups, AMenuAndTheSubmenuOpenFromItAreBothClosed)
+{
+    QMenu menu;
+    QMenu* sub = menu.addMenu(QStringLiteral("粘贴为"));
+    sub->addAction(QStringLiteral("纯文本"));
+    menu.popup(view_->mainWindow()->mapToGlobal(QPoint(60, 60)));
+    QTest::qWait(100);
+    sub->popup(menu.mapToGlobal(QPoint(menu.width(), 0)));
+    QTest::qWait(100);
+    ASSERT_EQ(QApplication::activePopupWidget(), sub);
+
+    EXPECT_EQ(windowing_->closeOwnPopups(), platform::OwnPopups::Closed);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_FALSE(menu.isVisible());
+    EXPECT_FALSE(sub->isVisible());
+    EXPECT_EQ(grabNow(), Grab::Nothing);
+    EXPECT_EQ(windowing_->closeOwnPopups(), platform::OwnPopups::NoneOpen);
+}
+
 TEST_F(OwnPopups, AMenuThatRefusesToCloseStopsTheEntryBeforeItTouchesThePage)
 {
     StubbornMenu menu;
