@@ -56,11 +56,12 @@ pids+=($zpid)
 wid=$(zephrin_shown "$zpid" "$out/zephrin.log") || fail "Zephrin showed no window"
 press_start "$wid" "$out" || fail "自动 did not take"
 xdotool mousemove 1270 790
-# The stake of a period is set at its mark 0:15 in automatic mode: the first popup waits for one.
-[ "$((10#$(date +%S)))" -lt 13 ] || at_second 16
-# A bet entered meanwhile without a popup counts in the ledger's comparison as well.
 
 bets() { curl -sf "$pages/bet/record" | jq '[.events[] | select(.type == "bet")] | length'; }
+# The first period of automatic mode stakes nothing: the popups wait for its first bet, which
+# counts in the ledger's comparison as well.
+for _ in $(seq 1000); do [ "$(bets)" -ge 1 ] && break; sleep 0.1; done
+[ "$(bets)" -ge 1 ] || fail "no first bet reached the page"
 # Zephrin's windows on the screen: the main window, and a popup while one is open.
 shown() { xdotool search --pid "$zpid" --onlyvisible 2>/dev/null | wc -l; }
 read -r wx wy < <(window_origin "$wid")
