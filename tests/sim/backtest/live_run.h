@@ -43,6 +43,8 @@ struct LiveCase
     /// published 0.6 s after that: the program passes such a draw over, so the store given to the
     /// engine lacks it too.
     std::set<std::size_t> late;
+    /// When a late document comes, after the next draw's settlement tick (negative: before it).
+    std::int64_t lateAfterNextSettleMs = 600;
 };
 
 struct LiveRun
@@ -52,6 +54,9 @@ struct LiveRun
     backtest::Rules rules;
     Text rulesError;
     std::vector<Text> lines;
+    /// The draws the service published up to the run's last, the late ones included.
+    std::vector<backtest::Draw> published;
+    std::size_t publishedHistoryDraws = 0;
     /// The bets the betting page got during the run, from the sim input.
     std::vector<PageBet> pageBets;
 };
@@ -105,12 +110,13 @@ inline std::vector<LiveRun> RunLiveSeeds(const LiveCase& c, std::vector<std::uin
     std::set<Text> missingIssues;
     for (const std::size_t period : c.missing)
         missingIssues.insert(draws[kLiveHistoryDraws + period].issue);
-    // A late document comes 0.6 s after the next draw's settlement tick.
+    // A late document comes 0.6 s after the next draw's settlement tick, unless told otherwise.
     std::map<Text, std::int64_t> lateUntil;
     const std::int64_t settleMs = std::int64_t{cycle::MarkSeconds(f.settleMark).value_or(0)} * 1000;
     for (const std::size_t period : c.late) {
         const backtest::Draw& draw = draws[kLiveHistoryDraws + period];
-        lateUntil[draw.issue] = ToEpochMs(draw.drawTime) + periodMs + settleMs + kLiveTickPhaseMs + 600;
+        lateUntil[draw.issue] =
+            ToEpochMs(draw.drawTime) + periodMs + settleMs + kLiveTickPhaseMs + c.lateAfterNextSettleMs;
     }
     w.service.fails = [missingIssues, lateUntil](const Text& issue, std::int64_t nowMs) {
         const auto late = lateUntil.find(issue);
@@ -193,6 +199,12 @@ inline std::vector<LiveRun> RunLiveSeeds(const LiveCase& c, std::vector<std::uin
         }
         // The store has what the service published, up to this run's last draw.
         run.draws.assign(draws.begin(), draws.begin() + static_cast<std::ptrdiff_t>(first + each));
+        run.published = run.draws;
+        std::erase_if(run.published,
+                      [&](const backtest::Draw& d) { return missingIssues.count(d.issue) > 0; });
+        run.publishedHistoryDraws =
+            first - static_cast<std::size_t>(std::count_if(c.missing.begin(), c.missing.end(),
+                                                           [&](std::size_t p) { return p < s * each; }));
         std::erase_if(run.draws, [&](const backtest::Draw& d) { return notStoredIssues.count(d.issue) > 0; });
         run.historyDraws =
             first - static_cast<std::size_t>(std::count_if(notStored.begin(), notStored.end(),

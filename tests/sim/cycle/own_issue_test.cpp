@@ -11,7 +11,10 @@
 #include "sim/backtest/live_run.h"
 #include "stake/ledger_file.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <initializer_list>
+#include <limits>
 #include <map>
 
 namespace tessaly::testing {
@@ -366,6 +369,119 @@ TEST(LateDrawWithoutABet, TheBetsAfterItAreTheBacktestsOverTheHistoryWithoutIt)
         }
         EXPECT_EQ(booked, 0) << ToUtf8(period);
         EXPECT_EQ(said, 1) << ToUtf8(period);
+    }
+}
+
+/// The bets of a replay's record lines: issue, digits, row and multiple, as the page shows them.
+std::vector<std::string> EngineBets(const backtest::SeedResult& replay)
+{
+    std::vector<std::string> bets;
+    for (const Text& line : replay.recordLines) {
+        const std::vector<Text> fields = Split(line, u" ");
+        if (fields.size() == 9 && fields[0].size() == 4 && fields[6] == u"1")
+            bets.push_back(ToUtf8(fields[0] + u" " + fields[4] + u" " + fields[5] + u" x" +
+                                  FormatInt(ToInt16(fields[7]).value_or(-1))));
+    }
+    return bets;
+}
+
+/// The bets the page got in a live run, in the same form.
+std::vector<std::string> PageBetsOf(const LiveRun& live)
+{
+    std::vector<std::string> bets;
+    static constexpr TextView kRows = u"万千百十个";
+    for (const PageBet& bet : live.pageBets) {
+        Text digits = bet.digits;
+        std::sort(digits.begin(), digits.end());
+        const Text row =
+            bet.row >= 0 && bet.row < 5 ? Text(1, kRows[static_cast<std::size_t>(bet.row)]) : u"?";
+        const int minutes = live.rules.timing.periodMinutes;
+        const Text period = Right(
+            drawdata::RunningIssueId(drawdata::PeriodLength{minutes, 1440 / minutes}, FromEpochMs(bet.atMs)),
+            4);
+        bets.push_back(ToUtf8(period + u" " + digits + u" " + row + u" x" + bet.multiple));
+    }
+    return bets;
+}
+
+/// Lists side by side, one entry a line, from the first entry where any two differ.
+std::string Columns(std::initializer_list<const std::vector<std::string>*> lists)
+{
+    std::size_t rows = 0;
+    std::size_t from = std::numeric_limits<std::size_t>::max();
+    for (const auto* list : lists) {
+        rows = std::max(rows, list->size());
+        for (const auto* other : lists) {
+            const auto diff = std::mismatch(list->begin(), list->end(), other->begin(), other->end());
+            from = std::min<std::size_t>(from, static_cast<std::size_t>(diff.first - list->begin()));
+        }
+    }
+    std::string out;
+    for (std::size_t i = from; i < rows; ++i) {
+        for (const auto* list : lists)
+            out += (i < list->size() ? (*list)[i] : std::string("-")) + " | ";
+        out += "\n";
+    }
+    return out;
+}
+
+// A draw without a bet of ours (a zero entry) whose document comes after the next period's bet
+// was prepared, but before the next draw is booked. Booked late, it moves the stage of the bets
+// after it: after 0:35 the bet already on the page was staged without it; before, the bet is
+// prepared again, its digits drawn at that moment rather than at "0:15". Either way the bets
+// are the backtest's neither over the history the service published nor over that history
+// without the late draw.
+TEST(LateDrawWithoutABet, ComingAfterTheNextBetIsPreparedTheBetsAfterItAreTheBacktestsOverOneHistory)
+{
+    struct Row
+    {
+        const char* when;
+        int lottery;
+        std::size_t period; ///< replayed period of the late draw, one without a bet of ours
+        std::int64_t afterNextSettleMs;
+    };
+    // One-minute: 0127 (0:20 and 0:40 are 51.05 s and 31.05 s before the next settlement tick).
+    // Five-minute: 0029 (2:00 into the next period is 191.05 s before it).
+    const Row rows[] = {
+        {"one-minute, at 0:20, after the next bet was prepared", 0, 5, -51'050},
+        {"one-minute, at 0:40, after the next bet", 0, 5, -31'050},
+        {"one-minute, at the next draw's settlement tick", 0, 5, 0},
+        {"five-minute, at 2:00, after the next bet", 2, 3, -191'050},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.when);
+        LiveCase c;
+        c.lottery = row.lottery;
+        c.seed = 29;
+        c.afterStop = {backtest::AfterStop::Kind::Restart, 1};
+        c.periods = 40;
+        c.configure = [](window::Form1& f) {
+            f.Tbts.setText(u"1,0,2,0,4,8");
+            f.Text6.setText(u"5");
+            f.Tyczq.setText(u"2");
+            f.Textshang.setText(u"100000");
+            f.Textxia.setText(u"100000");
+        };
+        c.late = {row.period};
+        c.lateAfterNextSettleMs = row.afterNextSettleMs;
+        const LiveRun live = RunLive(c);
+        ASSERT_TRUE(live.rulesError.empty()) << ToUtf8(live.rulesError);
+        const std::string late =
+            ToUtf8(Right(live.published[live.publishedHistoryDraws + row.period].issue, 4));
+        const std::vector<std::string> page = PageBetsOf(live);
+        for (const std::string& bet : page)
+            ASSERT_FALSE(bet.starts_with(late + " "))
+                << "the case needs " << late << " without a bet of ours";
+
+        backtest::ReplayOptions options;
+        options.keepRecordLines = true;
+        const std::vector<std::string> withIt = EngineBets(
+            backtest::ReplaySeed(live.rules, live.published, live.publishedHistoryDraws, c.seed, options));
+        const std::vector<std::string> withoutIt =
+            EngineBets(backtest::ReplaySeed(live.rules, live.draws, live.historyDraws, c.seed, options));
+        ASSERT_NE(withIt, withoutIt) << "the case needs " << late << " to move the stakes after it";
+        EXPECT_TRUE(page == withIt || page == withoutIt) << "page, with " << late << ", without it:\n"
+                                                         << Columns({&page, &withIt, &withoutIt});
     }
 }
 
