@@ -370,9 +370,14 @@ public:
                 restartAt_.reset();
             }
             // While a bet's draw has not come the stage is not known: no new bet is prepared,
-            // and the bet trigger says which draw it waits for.
-            if (!held_)
-                prepare(j, periodStartMs + r_.timing.prepareSecond * 1000LL + r_.timing.tickPhaseMs);
+            // and the bet trigger says which draw it waits for. A bet prepared passes over the
+            // draws without a bet of ours that have not come: the stage it takes is without them.
+            if (!held_) {
+                const std::int64_t prepareMs =
+                    periodStartMs + r_.timing.prepareSecond * 1000LL + r_.timing.tickPhaseMs;
+                passOver(j, prepareMs);
+                prepare(j, prepareMs);
+            }
             betOnIt_ = false;
             const std::int64_t betMs = periodStartMs + r_.timing.betSecond * 1000LL + r_.timing.tickPhaseMs;
             if (run_.running && held_)
@@ -497,7 +502,6 @@ private:
         const Draw* draw = timeline_.lines[timeline_.first + j];
         if (!held_ && draw) {
             settle(*draw, nowMs);
-            passOver(j, nowMs);
             return;
         }
         if (!held_) {
@@ -530,24 +534,24 @@ private:
                     lineAsIs(drawdata::kFetchErrorText);
                 passedOver_.push_back(k);
             }
+            // At the window's next tick, those older than the last draw booked.
             if (booked)
-                passOver(*booked, nowMs);
+                passOver(*booked, nowMs + 1000);
             return;
         }
         held_->behind.push_back(j);
         lineAsIs(drawdata::kFetchErrorText);
     }
 
-    /// The draws without a bet of ours older than period `booked`, just booked at `nowMs`: passed
-    /// over, each said once, at the window's next tick.
-    void passOver(std::size_t booked, std::int64_t nowMs)
+    /// The draws without a bet of ours older than period `before` that have not come: passed
+    /// over, each said once, at `atMs`.
+    void passOver(std::size_t before, std::int64_t atMs)
     {
-        if (passedOver_.empty() || passedOver_.front() >= booked)
+        if (passedOver_.empty() || passedOver_.front() >= before)
             return;
         std::size_t said = 0;
-        for (; said < passedOver_.size() && passedOver_[said] < booked; ++said)
-            line(nowMs + 1000, u" 第" + Right(issueOf(passedOver_[said]), 4) + Text(cycle::kDrawPassedOver),
-                 false);
+        for (; said < passedOver_.size() && passedOver_[said] < before; ++said)
+            line(atMs, u" 第" + Right(issueOf(passedOver_[said]), 4) + Text(cycle::kDrawPassedOver), false);
         passedOver_.erase(passedOver_.begin(), passedOver_.begin() + static_cast<std::ptrdiff_t>(said));
     }
 
@@ -763,7 +767,8 @@ private:
         std::vector<std::size_t> behind;
     };
     std::optional<Held> held_;
-    /// Draws without a bet of ours the store lacks, in order, until a later draw is booked.
+    /// Draws without a bet of ours the store lacks, in order, until the next bet is prepared or a
+    /// later draw is booked.
     std::vector<std::size_t> passedOver_;
     Decimal peak_;
     bool ended_ = false;

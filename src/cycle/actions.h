@@ -48,6 +48,10 @@ void SkipBetOf(window::Form1& f, const Text& issue);
 /// when due. While a settlement is open only the label changes: the stage is not known yet.
 void PrepareNextBet(window::App& app);
 
+/// At the preparation of the next bet: the draws of the window's lottery without a bet of ours
+/// that fell due, were asked for and did not come are passed over, each with its line.
+void PassOverDrawsNotCome(window::App& app);
+
 /// True, and the action marked as run, when the action has not yet run in `period`.
 [[nodiscard]] bool RunOncePerPeriod(window::Form1& f, Action action, const Text& period);
 

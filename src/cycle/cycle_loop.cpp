@@ -172,6 +172,7 @@ void PrepareNextBet(window::App& app)
     // and the next stage is not known until it books.
     if (SettlementDue(f, ToEpochMs(app.os.clock.now())))
         return;
+    PassOverDrawsNotCome(app);
     f.Text4.setText(FormatInt(f.stakeMultiple));
     if (f.Check1.ticked())
         return;

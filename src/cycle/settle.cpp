@@ -39,9 +39,10 @@
 // - A settlement that books after "0:15" has run prepares the period's bet again (the stake
 //   multiple into Text4, new digits when due), so the next bet carries the true stage.
 // - A draw that does not come. A draw the page got no bet on holds nothing: the draws after it
-//   book at their marks and the bets go in, and once a later draw is booked it is passed over
-//   (it books nothing, its streak and stage never count, and a line says so), as the backtest
-//   passes over a draw its stored history lacks. A draw with a bet of ours holds the
+//   book at their marks and the bets go in. At the next bet's preparation, or once a later
+//   draw is booked, it is passed over (it books nothing, its streak and stage never count, and
+//   a line says so), as the backtest passes over a draw its stored history lacks. A draw with
+//   a bet of ours holds the
 //   bets and the draws after it for kOpenDrawStopPeriods periods at most, whatever the mode;
 //   then automatic mode stops with a line that names the issue (the place the stop rules write
 //   theirs) and a notice, and the draws held behind it book at once. The page got the bet, so
@@ -704,8 +705,9 @@ bool SettleOpenDraws(window::App& app, bool atSettleMark)
     }
     StopWhenOpenTooLong(app);
     f.settling = false;
-    // The period's bet was prepared while the stage was not known: prepare it again.
-    if (bookedLate && !SettlementDue(f, nowMs) &&
+    // The period's bet was prepared while the stage was not known: prepare it again, once the
+    // run booked to its end (after a failing booking the later draws wait for the next tick).
+    if (allBooked && bookedLate && !SettlementDue(f, nowMs) &&
         f.cycleActionPeriods[static_cast<std::size_t>(Action::Prepare)] == periodNow)
         PrepareNextBet(app);
     return allBooked;
@@ -794,6 +796,29 @@ Text HeldByIssue(const window::Form1& f, std::int64_t nowMs)
     if (held == f.openSettlements.end())
         held = holding(false);
     return held == f.openSettlements.end() ? Text() : held->issue;
+}
+
+void PassOverDrawsNotCome(window::App& app)
+{
+    window::Form1& f = app.form;
+    // Inside a settlement (a tick run at its pump) the list is the settlement's: the draw waits
+    // for the next preparation, or for the booking of a later draw.
+    if (f.settling)
+        return;
+    // The next bet is prepared now with the stage as it stands: a draw without a bet of ours that
+    // was asked for and has not come would, booked later, move the stage under a bet prepared
+    // without it. It is passed over here, said once, and a document that comes later books
+    // nothing. A draw behind an open bet waits: the preparation does not run while it is held.
+    const std::int64_t nowMs = ToEpochMs(app.os.clock.now());
+    std::vector<Text> passed;
+    std::erase_if(f.openSettlements, [&](const OpenSettlement& o) {
+        if (o.feed != f.feedName || HoldsOurBet(f, o) || !o.failureShown || o.dueAtMs > nowMs)
+            return false;
+        passed.push_back(o.issue);
+        return true;
+    });
+    for (const Text& issue : passed)
+        WriteStopLine(app, u" 第" + Right(issue, 4) + Text(kDrawPassedOver), false);
 }
 
 } // namespace tessaly::cycle

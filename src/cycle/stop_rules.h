@@ -17,10 +17,11 @@ using settlement::kStopUpperLimit;
 using settlement::kTwoRepeatsStakeBack;
 /// The bet trigger skipped a period: a settlement is still open (its draw has not arrived).
 inline constexpr TextView kBetHeldForOpenDraw = u" 期开奖号码未取到,待结算后自动继续投注";
-/// A draw without a bet of ours whose document had not come when a later draw was booked: it is
-/// passed over (booked late it would book out of issue order), its streak and stage never count.
+/// A draw without a bet of ours whose document had not come when the next bet was prepared, or
+/// when a later draw was booked: it is passed over (booked later it would move the stage under a
+/// bet prepared without it, or book out of issue order), its streak and stage never count.
 inline constexpr TextView kDrawPassedOver =
-    u" 期开奖号码在下一期结算前未取到,该期已跳过,不计入连中连挂与倍投";
+    u" 期开奖号码在下一期投注前未取到,该期已跳过,不计入连中连挂与倍投";
 /// Automatic mode stopped: the open draw stayed unavailable for kOpenDrawStopPeriods periods.
 inline constexpr TextView kStopOpenDraw = u" 期开奖号码多期未取到,已停止自动投注,请检查key值与网络.";
 /// Automatic mode started in external plan mode with the front point (Twj1) in the corner.

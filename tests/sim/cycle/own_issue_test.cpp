@@ -275,10 +275,10 @@ TEST_F(OwnIssue, ADrawThatComesAfterTheStopStillBooksTheBetThePageGot)
 }
 
 // A draw without a bet of ours whose document fails at its mark and again at the next draw's
-// mark, and comes a second later, is passed over: booked after the next draw it would book out
-// of issue order, and holding the next draws for it would hold betting behind a draw with no
-// bet of ours. It books nothing, and the records box says so once, after the booking that
-// passed it over.
+// mark, and comes a second later, is passed over: booked after the next bet was prepared it would
+// move the stage under that bet, and holding the next draws for it would hold betting behind a
+// draw with no bet of ours. It books nothing, and the records box says so once, at the "0:15"
+// preparation after its mark.
 TEST_F(OwnIssue, ADrawWithoutABetThatComesASecondLateIsPassedOverAndSaidOnce)
 {
     const std::int64_t until = w.msAt(12, 36, 11) + 600;
@@ -290,16 +290,14 @@ TEST_F(OwnIssue, ADrawWithoutABetThatComesASecondLateIsPassedOverAndSaidOnce)
     EXPECT_TRUE(linesOf(u"0756 ")[0].starts_with(u"0756 12:36:00 11111 ")) << "the published digits";
     EXPECT_TRUE(linesOf(u"0755 ").empty()) << "booked after 0756, out of issue order";
     EXPECT_EQ(settled(), 2) << "0756, 0757";
-    std::vector<std::size_t> said;
-    std::size_t booked0756 = 0;
-    for (std::size_t i = 0; i < records->lines.size(); ++i) {
-        if (Contains(records->lines[i].text, Text(u" 第0755").append(cycle::kDrawPassedOver)))
-            said.push_back(i);
-        if (records->lines[i].text.starts_with(u"0756 "))
-            booked0756 = i;
+    std::vector<std::int64_t> saidAt;
+    for (const auto& line : records->lines) {
+        if (Contains(line.text, Text(u" 第0755").append(cycle::kDrawPassedOver)))
+            saidAt.push_back(line.atMs);
     }
-    ASSERT_EQ(said.size(), 1u) << "the window says once that 0755 was passed over";
-    EXPECT_GT(said[0], booked0756) << "once 0756 is booked";
+    ASSERT_EQ(saidAt.size(), 1u) << "the window says once that 0755 was passed over";
+    EXPECT_GE(saidAt[0], w.msAt(12, 35, 15)) << "at the preparation after its mark";
+    EXPECT_LT(saidAt[0], w.msAt(12, 35, 16)) << "at the preparation after its mark";
 }
 
 // The same late draw in a run of automatic mode whose zero entries leave periods without a bet:
@@ -425,12 +423,13 @@ std::string Columns(std::initializer_list<const std::vector<std::string>*> lists
     return out;
 }
 
-// A draw without a bet of ours (a zero entry) whose document comes after the next period's bet
-// was prepared, but before the next draw is booked. Booked late, it moves the stage of the bets
-// after it: after 0:35 the bet already on the page was staged without it; before, the bet is
-// prepared again, its digits drawn at that moment rather than at "0:15". Either way the bets
-// are the backtest's neither over the history the service published nor over that history
-// without the late draw.
+// A draw without a bet of ours (a zero entry) whose document comes after its mark. Booked after
+// the next period's bet was prepared, it would move the stage of the bets after it: after 0:35
+// the bet already on the page was staged without it; before, the bet would be prepared again,
+// its digits drawn at that moment rather than at "0:15". So a document that has not come by
+// the "0:15" preparation is passed over then, as the backtest passes over a draw its history
+// lacks, and the records box is the backtest's over the history without it; one that comes by
+// then books, and the bets are the backtest's over the history the service published.
 TEST(LateDrawWithoutABet, ComingAfterTheNextBetIsPreparedTheBetsAfterItAreTheBacktestsOverOneHistory)
 {
     struct Row
@@ -439,14 +438,19 @@ TEST(LateDrawWithoutABet, ComingAfterTheNextBetIsPreparedTheBetsAfterItAreTheBac
         int lottery;
         std::size_t period; ///< replayed period of the late draw, one without a bet of ours
         std::int64_t afterNextSettleMs;
+        bool passedOver;
     };
-    // One-minute: 0127 (0:20 and 0:40 are 51.05 s and 31.05 s before the next settlement tick).
-    // Five-minute: 0029 (2:00 into the next period is 191.05 s before it).
+    // One-minute: 0127 (0:13, 0:15, 0:20 and 0:40 are 58, 56, 51 and 31 s before the next
+    // settlement tick). Five-minute: 0029 (2:00 into the next period is 191 s before it).
     const Row rows[] = {
-        {"one-minute, at 0:20, after the next bet was prepared", 0, 5, -51'050},
-        {"one-minute, at 0:40, after the next bet", 0, 5, -31'050},
-        {"one-minute, at the next draw's settlement tick", 0, 5, 0},
-        {"five-minute, at 2:00, after the next bet", 2, 3, -191'050},
+        {"one-minute, at 0:13, before the next bet is prepared", 0, 5, -58'000, false},
+        {"one-minute, at the tick of the next bet's preparation", 0, 5, -56'000, false},
+        {"one-minute, 0.1 s after the next bet's preparation", 0, 5, -55'900, true},
+        {"one-minute, at 0:20, after the next bet was prepared", 0, 5, -51'050, true},
+        {"one-minute, at 0:40, after the next bet", 0, 5, -31'050, true},
+        {"one-minute, at the next draw's settlement tick", 0, 5, 0, true},
+        {"five-minute, at 0:13, before the next bet is prepared", 2, 3, -298'000, false},
+        {"five-minute, at 2:00, after the next bet", 2, 3, -191'050, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.when);
@@ -477,11 +481,20 @@ TEST(LateDrawWithoutABet, ComingAfterTheNextBetIsPreparedTheBetsAfterItAreTheBac
         options.keepRecordLines = true;
         const std::vector<std::string> withIt = EngineBets(
             backtest::ReplaySeed(live.rules, live.published, live.publishedHistoryDraws, c.seed, options));
-        const std::vector<std::string> withoutIt =
-            EngineBets(backtest::ReplaySeed(live.rules, live.draws, live.historyDraws, c.seed, options));
+        const backtest::SeedResult replayWithout =
+            backtest::ReplaySeed(live.rules, live.draws, live.historyDraws, c.seed, options);
+        const std::vector<std::string> withoutIt = EngineBets(replayWithout);
         ASSERT_NE(withIt, withoutIt) << "the case needs " << late << " to move the stakes after it";
         EXPECT_TRUE(page == withIt || page == withoutIt) << "page, with " << late << ", without it:\n"
                                                          << Columns({&page, &withIt, &withoutIt});
+        EXPECT_EQ(page, row.passedOver ? withoutIt : withIt);
+        int said = 0;
+        for (const Text& line : live.lines)
+            said += Contains(line, u" 第" + FromUtf8(late) + Text(cycle::kDrawPassedOver)) ? 1 : 0;
+        EXPECT_EQ(said, row.passedOver ? 1 : 0);
+        if (row.passedOver) {
+            EXPECT_EQ(live.lines, replayWithout.recordLines) << "the records box is the engine's record";
+        }
     }
 }
 

@@ -16,7 +16,8 @@
 //   - every issue is booked exactly once, in order, or is still open at the end (a settlement
 //     that fails past the last stake stage shows its message and writes no line), or was passed
 //     over: a draw without a bet of ours whose document the service had not delivered when the
-//     next draw was booked, by the service's own record, and the window said so once;
+//     window said it passed it over (at the next bet's preparation), or when the next draw was
+//     booked, by the service's own record, and the window said so once;
 // and that the bet button is clicked at most once per draw period, and the profit is the sum of
 // the amounts the formula gives.
 //
@@ -197,8 +198,12 @@ public:
             if (!saidPassedOver_.contains(issue) && !(issue == lastPassedOver_ && endedBeforeTheLine))
                 fault("passed over without a line: " + ToUtf8(issue));
         }
-        for (const Text& issue : saidPassedOver_) {
-            if (!passedOver_.contains(issue))
+        for (const auto& [issue, saidAt] : saidPassedOver_) {
+            // Said after the last booking, at the next bet's preparation: the service's record
+            // alone tells.
+            const auto delivered = deliveredAt_.find(issue);
+            const bool notYetDelivered = delivered == deliveredAt_.end() || delivered->second >= saidAt;
+            if (!passedOver_.contains(issue) && !(issue >= nextIssue_ && notYetDelivered))
                 fault("a passed-over line of a draw the service had delivered: " + ToUtf8(issue));
         }
         EXPECT_NEAR(t.form.profit.toDouble(), expectedProfit_, 1e-6) << "lottery " << lottery_;
@@ -445,7 +450,7 @@ private:
             if (const std::size_t at = line.text.find(Text(u" 第"));
                 Contains(line.text, cycle::kDrawPassedOver) && at != Text::npos) {
                 const std::optional<Text> issue = IssueOfLine(line.text.substr(at + 2, 4), line.atMs);
-                if (!issue || !saidPassedOver_.insert(*issue).second)
+                if (!issue || !saidPassedOver_.emplace(*issue, line.atMs).second)
                     fault("a passed-over line of no draw, or said twice: " + ToUtf8(line.text));
             }
             const std::vector<Text> parts = Split(line.text, u" ");
@@ -470,8 +475,12 @@ private:
                 }
                 for (Text missing = nextIssue_; missing < *issue; missing = Successor(missing)) {
                     const auto delivered = deliveredAt_.find(missing);
-                    if (delivered == deliveredAt_.end() || delivered->second >= line.atMs) {
-                        // Not delivered before the next draw was booked: passed over, not lost.
+                    const auto said = saidPassedOver_.find(missing);
+                    const std::int64_t passedAt =
+                        said == saidPassedOver_.end() ? line.atMs : std::min(said->second, line.atMs);
+                    if (delivered == deliveredAt_.end() || delivered->second >= passedAt) {
+                        // Not delivered before the window passed it over, or before the next draw
+                        // was booked: passed over, not lost.
                         ++stats.passedOver;
                         passedOver_.insert(missing);
                         lastPassedOver_ = missing;
@@ -558,7 +567,7 @@ private:
     Text nextIssue_;
     std::map<Text, std::int64_t> deliveredAt_;
     std::set<Text> passedOver_;
-    std::set<Text> saidPassedOver_;
+    std::map<Text, std::int64_t> saidPassedOver_; // when the window said so
     Text lastPassedOver_;
     std::int64_t lastPassedOverMs_ = 0;
     std::int64_t failuresShown_ = 0;

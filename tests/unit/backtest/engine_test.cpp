@@ -167,8 +167,8 @@ TEST(AfterStop, TheWaitCountsPeriodsAlsoWhereTheStoreHasAGap)
     r.afterStop = {AfterStop::Kind::Restart, 2};
     std::vector<Draw> draws = Draws(12);
     // The two periods waited after the first stop are not in the store: their draws never come,
-    // and with no bet of ours on them they hold nothing; once the next draw is booked each is
-    // said to be passed over.
+    // and with no bet of ours on them they hold nothing; each is said to be passed over when the
+    // next bet is prepared.
     draws.erase(draws.begin() + kHistory + 3, draws.begin() + kHistory + 5);
     const SeedResult s = backtest::ReplaySeed(r, draws, kHistory, 3, {1, true});
     std::string flags;
@@ -178,7 +178,7 @@ TEST(AfterStop, TheWaitCountsPeriodsAlsoWhereTheStoreHasAGap)
                  : Contains(line, cycle::kDrawPassedOver) ? 'P'
                  : Contains(line, u" 万 1 ")              ? '1'
                                                           : '0';
-    EXPECT_EQ(flags, "111SFF1PP11S0011");
+    EXPECT_EQ(flags, "111SFPFP111S0011");
 }
 
 TEST(Equity, TheCurveOfASeedThatEndedEndsAtItsLastBooking)
