@@ -22,7 +22,9 @@ case " $* " in
         wineboot --init </dev/null >/dev/null 2>&1
         wineserver -w
     fi
-    wineserver -p 10 </dev/null >/dev/null 2>&1
+    # Ten seconds after the last listing (the delay is part of the option: "-p 10" would be a
+    # server that never ends, and "10" a stray argument).
+    wineserver -p10 </dev/null >/dev/null 2>&1
     wine cmd /c exit </dev/null >/dev/null 2>&1
     flock -u 9
     exec 9>&-

@@ -182,7 +182,7 @@ clock_step_test() { # prefix dir
 
 # The adapters' suites that share nothing of the desktop with another test program: they run in
 # parallel. Every other suite (a new one too) runs in a desktop lane.
-apart_suites='FilesTest|FilesBound|KeyStoreTest|KeyStoreOdd|ShellTest|ShellBound|InstanceLockTest|StateStore|DataFiles|ClockTest|RandomTest|Faces/SubstituteTest|ChineseFontTest'
+apart_suites='FilesTest|FilesBound|KeyStoreTest|KeyStoreOdd|ShellTest|ShellBound|InstanceLockTest|StateStore|DataFiles|ClockTest|RandomTest|Faces/SubstituteTest|ChineseFontTest|WineRun'
 apart_regex="^($apart_suites)\\."
 
 # The desktop suites dealt to the lanes, the largest first, each to the lane with the fewest tests.
