@@ -176,4 +176,8 @@ verdict=$(jq -r '
       end' <<<"$record")
 echo "$verdict"
 [[ "$verdict" == ok:* ]] || fail "$verdict"
+digits=$(jq -r '[.events[] | select(.type == "bet" and (.rows[0] | length) > 0)][0].rows[0]
+                | map(tostring) | sort | join(" ")' <<<"$record")
+cut -f5 "$work/state"/zephrin/bets-*.txt 2>/dev/null | grep -qx "$digits" ||
+    fail "the bet $digits is not in the bet journal of the run's own folder"
 echo "passed"
