@@ -13,7 +13,9 @@
 namespace tessaly::platform {
 namespace {
 
-/// Its sleeps are short: a desktop's wait may also end early, for something that is no press.
+/// Its first sleep ends at once, as a desktop's wait may end early for something that is no
+/// press; the others last the time asked. How long the machine takes to wake a sleeper is then
+/// no part of what a case sees: a short sleep of a loaded machine may outlast the whole wait.
 class ScriptedKey final : public StopKey
 {
 public:
@@ -32,10 +34,11 @@ private:
     void waitForPress(int ms) override
     {
         longestAsked = std::max(longestAsked, ms);
-        if (waits++ == pressAtWait)
+        const int wait = waits++;
+        if (wait == pressAtWait)
             ++waiting;
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 5)));
+        else if (wait > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     }
 };
 
