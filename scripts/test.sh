@@ -88,7 +88,8 @@ fi
 
 # The end-to-end tests in shards, each a ctest with its own services (display, D-Bus, keyring):
 # inside a shard they run one after another, as they must on one display.
-mapfile -t e2e_tests < <(ctest --test-dir build/dev -N -L '^e2e$' | sed -n 's/^ *Test *#[0-9]*: //p')
+# A disabled test (a fault held open) is dealt to no shard.
+mapfile -t e2e_tests < <(ctest --test-dir build/dev -N -L '^e2e$' | sed -n '/ (Disabled)$/d; s/^ *Test *#[0-9]*: //p')
 [ "${#e2e_tests[@]}" -lt "$shards" ] && shards=${#e2e_tests[@]}
 dev_ctest() { # NAME ARGS...: the dev ctest under its own services, its results as JUnit
     local name=$1

@@ -73,10 +73,22 @@ wid=$(zephrin_shown "$zpid" "$work/zephrin.log") || fail "Zephrin showed no wind
 press_control "$wid" Cmdqudian
 sleep 0.5
 names=(r0d0 r0d1 r0d2 r0d3 r0d4 r0d5 r0d6 r0d7 r0d8 r0d9 r0d10 multiplier bet free r1d0)
-for name in "${names[@]}"; do
-    IFS=, read -r x y <<<"$(point "$name")"
+# TESSALY_CAPTURE_LATE=1: Zephrin is held still from before the press on r0d1 until the pointer
+# is on r0d2, so that it handles that press only then, as a loaded machine may make it do.
+late=${TESSALY_CAPTURE_LATE:-}
+for i in "${!names[@]}"; do
+    IFS=, read -r x y <<<"$(point "${names[$i]}")"
     xdotool mousemove --sync "$x" "$y"
     sleep 0.2
+    if [ -n "$late" ] && [ "${names[$i]}" = r0d1 ]; then
+        kill -STOP "$zpid"
+        xdotool key F8
+        IFS=, read -r x y <<<"$(point "${names[$((i + 1))]}")"
+        xdotool mousemove --sync "$x" "$y"
+        kill -CONT "$zpid"
+        sleep 1
+        continue
+    fi
     xdotool key F8
     sleep 0.4
 done
