@@ -205,15 +205,34 @@ suites_regex() { # FILE: a ctest regex of the suites in FILE
     echo "^($names)(\\.|\$)"
 }
 
+# The Wine processes of PREFIX that run on another display than this lane's: its desktop, and with
+# it the X side of its clipboard, lives on the display of the program that started it.
+off_display() { # PREFIX
+    local f pid
+    for f in $(grep -lzxF "WINEPREFIX=$1" /proc/[0-9]*/environ 2>/dev/null); do
+        grep -qzxF "DISPLAY=$DISPLAY" "$f" 2>/dev/null && continue
+        pid=${f#/proc/}
+        pid=${pid%/environ}
+        [[ -e /proc/$pid ]] && echo "$pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"
+    done
+}
+on_own_display() { # PREFIX
+    local off
+    off=$(off_display "$1")
+    [[ -z $off ]] || { echo "processes of $1 run on another display than the lane's ($DISPLAY):"; echo "$off"; return 1; } >&2
+}
+
 # A desktop lane: its display, prefix (a copy of the 64-bit one, made once), server, sandbox and
 # rough servers, then its suites one after another; the first lane also takes the clock step.
 desktop_lane() { # N
     local n=$1 dir="$state/desktop-$1" p="$root/build/wineprefix-desktop-$1" regex
     regex=$(suites_regex "$state/desktop-$n.suites")
     display_in "$dir" && export XDG_RUNTIME_DIR="$dir/runtime" && mkdir -m 700 "$XDG_RUNTIME_DIR" &&
+        run "the server of $p" wine_server_start "$p" &&
         run "the lane's sandbox and rough servers" lane_servers "$dir" &&
         run "fonts and windows of $p" wine_prefix_settings "$p" &&
-        run "trust the test CAs in $p" trust_cas "$p" || return 1
+        run "trust the test CAs in $p" trust_cas "$p" &&
+        run "nothing of $p on another display" on_own_display "$p" || return 1
     local rc=0
     WINEPREFIX="$p" run "ctest windows (wine), suites $(paste -sd' ' "$state/desktop-$n.suites")" \
         ctest --preset windows --timeout 300 -R "$regex" || rc=1
@@ -242,9 +261,11 @@ if run "the 64-bit prefix" wine_prefix_boot "$prefix64" win64; then
     for p in "${desktop_prefixes[@]}"; do
         [[ -f "$p/system.reg" ]] || run "copy the 64-bit prefix to $p" cp -a "$prefix64" "$p"
     done
-    for p in "$prefix64" "${desktop_prefixes[@]}"; do
-        [[ -f "$p/system.reg" ]] && run "the server of $p" wine_server_start "$p" && servers+=("$p")
-    done
+    run "the server of $prefix64" wine_server_start "$prefix64" && servers+=("$prefix64")
+    # A desktop prefix's server starts in its lane, with the lane's display: the desktop of the
+    # prefix's first program, which holds the X side of its clipboard, is on that program's
+    # display, and the main one is the win64 lane's.
+    for p in "${desktop_prefixes[@]}"; do [[ -f "$p/system.reg" ]] && servers+=("$p"); done
 fi
 if [[ $have_wine32 == 1 ]]; then
     # Its own lane: its boot is the slowest step of a fresh machine, and nothing else waits for it.
