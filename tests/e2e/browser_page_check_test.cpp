@@ -5,6 +5,7 @@
 
 #include "automation/bet_entry.h"
 #include "automation/page_look.h"
+#include "automation/page_references.h"
 #include "base/convert.h"
 #include "pagecheck/compare.h"
 #include "platform/posix/state_store.h"
@@ -113,35 +114,17 @@ protected:
             sandbox_.post("/control/page-fault?kind=none");
     }
 
-    /// What the calibration takes: each digit of the 万位 row captured, clicked, captured and
-    /// clicked off again; the field and the bet button captured.
+    /// The calibration's references, taken as 试点 takes them, on a page that has been open a
+    /// while (its fonts settled) with the pointer off its buttons and Zephrin's window aside.
     void TakeReferences(const Json& p)
     {
-        pagecheck::PageReferences refs;
-        const auto look = [&](pagecheck::Point at) {
-            return screen_->capture(pagecheck::ReferenceRect(at)).value();
-        };
-        const auto click = [&](pagecheck::Point at) {
-            input_->moveTo(at.x, at.y);
-            input_->leftClick();
-            std::this_thread::sleep_for(300ms);
-        };
-        // A page just shown may still be settling its fonts: the user calibrates a page that has
-        // been open a while, with the pointer off the buttons.
+        sim_.windowing.rect = {1150, 600, 1270, 790};
         input_->moveTo(PointOf(p["free"]).x, PointOf(p["free"]).y);
         std::this_thread::sleep_for(1s);
-        for (int d = 0; d <= 9; ++d) {
-            const pagecheck::Point at = PointOf(p["r0d" + std::to_string(d)]);
-            auto& ref = refs.digits[0][static_cast<std::size_t>(d)];
-            ref.at = at;
-            ref.looks.unselected = look(at);
-            click(at);
-            ref.looks.selected = look(at);
-            click(at);
-        }
-        refs.multiplier = {PointOf(p["multiplier"]), look(PointOf(p["multiplier"]))};
-        refs.betButton = {PointOf(p["bet"]), look(PointOf(p["bet"]))};
-        form_.pageReferences = refs;
+        const automation::ReferencesTaken taken = automation::TakePageReferences(*app_);
+        ASSERT_TRUE(taken.without.empty()) << ToUtf8(taken.without.front());
+        form_.pageReferences = taken.references;
+        ASSERT_TRUE(automation::PageReferencesUsable(form_));
     }
 
     /// The page's layout once it shows the fault `kind`.
@@ -216,8 +199,8 @@ TEST_P(BrowserPageCheck, TheEntryHandsOverABetExactlyWhenThePageTookOne)
         later.join();
     const std::vector<Json> bets = PageBets();
 
-    ASSERT_EQ(bets.size(), end.bet ? 1u : 0u) << "booked and taken must agree; " << ToUtf8(end.stopReason)
-                                               << sandbox_.get("/bet/record").body;
+    ASSERT_EQ(bets.size(), end.bet ? 1u : 0u)
+        << "booked and taken must agree; " << ToUtf8(end.stopReason) << sandbox_.get("/bet/record").body;
     ASSERT_EQ(bets.size(), c.taken ? 1u : 0u) << ToUtf8(end.stopReason);
     if (c.taken) {
         EXPECT_EQ(bets[0]["rows"].dump(), "[[1,3,5],[],[],[],[]]");

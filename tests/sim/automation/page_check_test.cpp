@@ -6,6 +6,7 @@
 #include "automation/bet_entry.h"
 #include "automation/click_map.h"
 #include "automation/page_look.h"
+#include "automation/page_references.h"
 #include "cycle/cycle_loop.h"
 #include "cycle/operator_safety.h"
 #include "platform/sim/sim_betting_page.h"
@@ -24,33 +25,6 @@ using platform::sim::SimBettingPage;
 using safety::PageMark;
 
 constexpr TextView kIssue = u"20240315-0721";
-
-/// The references a calibration takes of the sim's page: each digit's looks unselected and
-/// selected, the multiplier field and the bet button, from a page of its own.
-pagecheck::PageReferences ReferencesOf(const SimBettingPage& layout, pagecheck::PageKind kind)
-{
-    platform::sim::SimClock clock;
-    platform::sim::RecordingInput input{clock};
-    SimBettingPage page{clock, input};
-    pagecheck::PageReferences refs;
-    for (int row = 0; row < 5; ++row) {
-        for (int d = 0; d < 10; ++d) {
-            const pagecheck::Point at = layout.digitPoint(row, d);
-            auto& ref = refs.digits[static_cast<std::size_t>(row)][static_cast<std::size_t>(d)];
-            ref.at = at;
-            ref.looks.unselected = page.capture(pagecheck::ReferenceRect(at)).value();
-            input.moveTo(at.x, at.y);
-            input.leftClick();
-            ref.looks.selected = page.capture(pagecheck::ReferenceRect(at)).value();
-            input.leftClick();
-        }
-    }
-    refs.multiplier = {layout.multiplierPoint(),
-                       page.capture(pagecheck::ReferenceRect(layout.multiplierPoint())).value()};
-    refs.betButton = {layout.betPoint(), page.capture(pagecheck::ReferenceRect(layout.betPoint())).value()};
-    refs.kind = kind;
-    return refs;
-}
 
 Text PointText(pagecheck::Point p)
 {
@@ -75,8 +49,15 @@ protected:
         f.Text1.setText(u"1 3 5");
         f.Text4.setText(u"2");
         f.Text5.setText(u"1");
-        f.pageReferences = ReferencesOf(page, pagecheck::PageKind::ClearsRow);
+        // The calibration's references, taken as 试点 takes them, with Zephrin's window aside.
         t.sim.screen.page = &page;
+        t.sim.windowing.rect = {700, 400, 1200, 760};
+        const ReferencesTaken taken = TakePageReferences(t.app);
+        ASSERT_TRUE(taken.without.empty());
+        f.pageReferences = taken.references;
+        ASSERT_TRUE(PageReferencesUsable(f));
+        ASSERT_TRUE(page.bets().empty());
+        t.setTime(12, 1, 0); // the entry starts a minute in
         t.deploy.traceFile = u"/sim/trace/trace.txt";
         start = t.sim.clock.nowMs();
     }
@@ -202,7 +183,7 @@ TEST_F(PageCheck, ARefusedBetIsClearedFromThePageByClickingItsDigitsAgain)
     EXPECT_FALSE(f.pagePartlyEntered);
     EXPECT_EQ(Mark(), PageMark::NotTaken);
     // The stop line names the step, the row and the picture kept beside the trace.
-    const Text picture = u"/sim/trace/pagecheck-20240315-120006.ppm";
+    const Text picture = u"/sim/trace/pagecheck-20240315-120106.ppm";
     EXPECT_EQ(end.stopReason, Text(kLookFailedLead) +
                                   u"第4步(点击投注后),百位:所选号码仍在,页面没有接受投注,截图 " + picture +
                                   Text(kLookNotTakenEnd));
