@@ -1,6 +1,8 @@
 #include "automation/bet_entry.h"
 
 #include "automation/click_map.h"
+#include "automation/page_look.h"
+#include "automation/page_references.h"
 #include "automation/plan_copy.h"
 #include "automation/pointer_actions.h"
 #include "base/convert.h"
@@ -163,24 +165,115 @@ private:
     Text reason_;
 };
 
-/// Clicks the code; a digit only at its first place in the bet (`clicked` keeps the digits done):
-/// the page toggles a digit at each click, and a second click would take it off again.
-void SafeByCode(window::App& app, SafeSteps& steps, char16_t code, std::array<bool, 10>& clicked)
+/// The bet's row by its name in the window ("万位"), as the stop lines name its buttons.
+Text RowName(const window::Form1& f)
 {
+    return Left(f.Combo1.text(), 2);
+}
+
+/// Before every click: the window guard at its point, so that a window laid over the page
+/// mid-entry stops the entry at that click. False when the click must not go; the stop is then
+/// the steps' reason.
+bool MayClick(window::App& app, SafeSteps& steps, const std::optional<window::ScreenPoint>& point,
+              TextView pointName)
+{
+    if (!steps.mayAct())
+        return false;
+    if (Text reason = safety::CheckWindowGuard(app, point, pointName); !reason.empty()) {
+        steps.stop(std::move(reason));
+        return false;
+    }
+    return true;
+}
+
+/// The look of the page for an entry that checks it: not a dry run, not one the user chose to
+/// enter unchecked, on a screen that can capture, with references taken at every point the
+/// entry uses. None otherwise: the bet is entered unchecked.
+std::optional<PageLook> LookFor(window::App& app, bool dry)
+{
+    window::Form1& f = app.form;
+    if (dry || f.betUnchecked || !app.os.screen.available() || !PageReferencesUsable(f))
+        return std::nullopt;
+    const auto asPoint = [](const window::ScreenPoint& p) { return pagecheck::Point{p.x, p.y}; };
+    LookPoints points;
+    for (int d = 0; d < 10; ++d) {
+        if (const auto p = detail::OwnClickPoint(ResolveNumberPoint(f, d)))
+            points.digits[static_cast<std::size_t>(d)] = asPoint(*p);
+    }
+    points.field = asPoint(ParseScreenPoint(f.Tbt.text()).value_or(window::ScreenPoint{}));
+    points.betButton = asPoint(ParseScreenPoint(f.Tok.text()).value_or(window::ScreenPoint{}));
+    points.rowName = RowName(f);
+    return std::optional<PageLook>(std::in_place, app.os.screen, *f.pageReferences, f.Combo1.listIndex(),
+                                   std::move(points));
+}
+
+/// Clicks the code; a digit only at its first place in the bet (`clicked` keeps the digits done):
+/// the page toggles a digit at each click, and a second click would take it off again. Before
+/// the click the guard and, when the entry looks, the page at that point; `digitClicked` is the
+/// digit clicked, or -1.
+std::optional<LookFailure> SafeByCode(window::App& app, SafeSteps& steps, PageLook* look, char16_t code,
+                                      std::array<bool, 10>& clicked, int& digitClicked)
+{
+    digitClicked = -1;
     if (code >= u'0' && code <= u'9') {
-        const auto digit = static_cast<std::size_t>(code - u'0');
-        if (clicked[digit])
-            return;
-        clicked[digit] = true;
+        const int digit = code - u'0';
+        if (clicked[static_cast<std::size_t>(digit)])
+            return std::nullopt;
+        clicked[static_cast<std::size_t>(digit)] = true;
         // A point in the fail-safe corner is none: a click there would stop the entry midway.
-        steps.click(detail::OwnClickPoint(ResolveNumberPoint(app.form, code - u'0')));
+        const auto point = detail::OwnClickPoint(ResolveNumberPoint(app.form, digit));
+        if (!point || !MayClick(app, steps, point, DigitPointName(RowName(app.form), digit)))
+            return std::nullopt;
+        if (look != nullptr) {
+            if (std::optional<LookFailure> failure = look->beforeDigit(digit))
+                return failure;
+        }
+        steps.click(point);
+        digitClicked = digit;
     } else if (code == u'A') {
         if (steps.mayAct())
             app.os.windowing.makeTopmost();
-        steps.click(detail::OwnClickPoint(ParseScreenPoint(app.form.Tww[10].text())));
+        const auto point = detail::OwnClickPoint(ParseScreenPoint(app.form.Tww[10].text()));
+        if (!point || !MayClick(app, steps, point, u"任意点"))
+            return std::nullopt;
+        if (look != nullptr) {
+            if (std::optional<LookFailure> failure = look->before(PageLook::Target::FreePoint))
+                return failure;
+        }
+        steps.click(point);
     } else if (code == u'B') {
-        steps.click(ResolveNumberPoint(app.form, 11));
+        const auto point = ResolveNumberPoint(app.form, 11);
+        if (MayClick(app, steps, point, u"号码点11"))
+            steps.click(point);
     }
+    return std::nullopt;
+}
+
+/// After a failed look: clicks again the digits this entry selected that still show selected,
+/// each click looked at before and after, as every click of the entry. True when the row shows
+/// no digit selected at the end.
+bool ClearOwnDigits(window::App& app, SafeSteps& steps, PageLook& look)
+{
+    const PageLook::Wait wait = [&steps](int ms) { return steps.wait(ms); };
+    for (const int digit : look.stillSelected()) {
+        const auto point = detail::OwnClickPoint(ResolveNumberPoint(app.form, digit));
+        if (!MayClick(app, steps, point, DigitPointName(RowName(app.form), digit)) ||
+            look.beforeClearing(digit))
+            return false;
+        steps.click(point);
+        if (!steps.wait(kPerCodeMs) || look.afterClearing(digit, kPerCodeMs, wait) || steps.stopped())
+            return false;
+    }
+    return look.rowClear();
+}
+
+/// The stop line of a failed look: its step, its point and what it saw, the picture kept of it.
+Text LookStopReason(const LookFailure& failure, const Text& picture, bool betClicked)
+{
+    Text line = Text(kLookFailedLead) + Text(failure.step) + u"," + failure.point + u":" + failure.what;
+    if (!picture.empty())
+        line += u",截图 " + picture;
+    return line + Text(betClicked ? kLookNotTakenEnd : kLookNotEnteredEnd);
 }
 
 } // namespace
@@ -339,14 +432,51 @@ EntryEnd EnterBet(window::App& app, const std::function<Text()>& issueNow)
     if (Text reason = safety::CheckWindowGuard(app, betButton); !reason.empty())
         return EntryEnd{false, std::move(reason), std::nullopt};
 
-    std::array<bool, 10> digitsDone{};
-    for (char16_t code : codes) {
-        SafeByCode(app, steps, code, digitsDone);
-        if (!steps.wait(kPerCodeMs)) // also after a character that clicks nothing
-            return stopped();
+    std::optional<PageLook> look = LookFor(app, steps.dry());
+    const PageLook::Wait wait = [&steps](int ms) { return steps.wait(ms); };
+    // A failed look books nothing: the page is cleaned of this entry's digits as far as that is
+    // safe, else the user is told to clear it; the bet button's journal line gets its mark.
+    const auto lookFailed = [&](const LookFailure& failure, const safety::JournalEntry* entry) {
+        const Text picture = KeepLookPicture(app, failure.shot);
+        if (entry != nullptr)
+            safety::AppendPageMark(app, entry->lottery, entry->issue, entry->time,
+                                   safety::PageMark::NotTaken);
+        Text reason = LookStopReason(failure, picture, entry != nullptr);
+        if (steps.touched() && !ClearOwnDigits(app, steps, *look)) {
+            f.pagePartlyEntered = true;
+            reason += kPartlyEnteredNote;
+        }
+        return EntryEnd{false, std::move(reason), std::nullopt};
+    };
+    if (look) {
+        if (std::optional<LookFailure> failure = look->beforeFirstClick())
+            return lookFailed(*failure, nullptr);
     }
 
-    steps.click(ParseScreenPoint(f.Tbt.text()));
+    std::array<bool, 10> digitsDone{};
+    for (char16_t code : codes) {
+        int digit = -1;
+        if (std::optional<LookFailure> failure =
+                SafeByCode(app, steps, look ? &*look : nullptr, code, digitsDone, digit))
+            return lookFailed(*failure, nullptr);
+        if (!steps.wait(kPerCodeMs)) // also after a character that clicks nothing
+            return stopped();
+        if (look && digit >= 0) {
+            if (std::optional<LookFailure> failure = look->afterDigit(digit, kPerCodeMs, wait))
+                return lookFailed(*failure, nullptr);
+            if (steps.stopped())
+                return stopped();
+        }
+    }
+
+    const std::optional<window::ScreenPoint> field = ParseScreenPoint(f.Tbt.text());
+    if (!MayClick(app, steps, field, kFieldName))
+        return stopped();
+    if (look) {
+        if (std::optional<LookFailure> failure = look->before(PageLook::Target::Field))
+            return lookFailed(*failure, nullptr);
+    }
+    steps.click(field);
     steps.press(kVkBack);
     if (!steps.wait(kPerKeyStepMs))
         return stopped();
@@ -355,6 +485,8 @@ EntryEnd EnterBet(window::App& app, const std::function<Text()>& issueNow)
     steps.key(kVkControl, false);
     if (!steps.wait(kPerKeyStepMs))
         return stopped();
+    if (look)
+        look->fieldSelected();
 
     for (char16_t digit : multiplier) {
         steps.press(kVk0 + (digit - u'0'));
@@ -364,6 +496,16 @@ EntryEnd EnterBet(window::App& app, const std::function<Text()>& issueNow)
 
     if (!steps.wait(kBeforeBetButtonMs) || !steps.mayAct())
         return stopped();
+    if (look) {
+        if (std::optional<LookFailure> failure = look->afterMultiplier())
+            return lookFailed(*failure, nullptr);
+    }
+    if (!MayClick(app, steps, betButton, u"投注按钮"))
+        return stopped();
+    if (look) {
+        if (std::optional<LookFailure> failure = look->before(PageLook::Target::BetButton))
+            return lookFailed(*failure, nullptr);
+    }
     // The journal line is on the disk before the bet button is clicked: a crash after the click
     // can never lose the bet, and a restart enters no second one for the issue. The issue is
     // the one running now: an entry begun just before a draw clicks into the next period.
@@ -389,13 +531,35 @@ EntryEnd EnterBet(window::App& app, const std::function<Text()>& issueNow)
         return EntryEnd{false, safety::JournalFailureReason(app) + Text(kPartlyEnteredNote), std::nullopt};
     }
     steps.clickCommitted(betButton);
+    // The page's answer: a checked bet counts only once the page shows it taken. The look waits
+    // in plain waits, since no click follows: a press of the hot key meanwhile stops the run
+    // once the entry has returned.
+    pagecheck::PageSeen seen = pagecheck::PageSeen::Unchecked;
+    if (look) {
+        const PageLook::BetLook answer = look->afterBetButton([&app](int ms) {
+            app.os.loop.sleep(ms);
+            return true;
+        });
+        if (!answer.seen)
+            return lookFailed(*answer.failure, &entry);
+        seen = *answer.seen;
+    }
+    const safety::PageMark mark = seen == pagecheck::PageSeen::Taken  ? safety::PageMark::Taken
+                                  : seen == pagecheck::PageSeen::Sent ? safety::PageMark::Sent
+                                                                      : safety::PageMark::Unchecked;
+    const bool marked = safety::AppendPageMark(app, entry.lottery, entry.issue, entry.time, mark);
     f.betPlaced = true;
     f.betIssue = issue;
     f.betDry = steps.dry();
     // The terms of the bet as clicked: what its settlement books, whatever the boxes say then.
     window::Form1::ClickedBet bet = safety::ClickedBetOf(entry);
+    bet.page = seen;
     if (steps.dry())
         steps.wait(kDryLastMarkMs); // the bet button's mark stays a moment before it goes
+    // The page has the bet and the settlement books it; a mark that could not be written is a
+    // state folder that takes no more lines, and the next entry could not keep its journal.
+    if (!marked)
+        return EntryEnd{true, safety::JournalFailureReason(app), std::move(bet)};
     return EntryEnd{true, {}, std::move(bet)};
 }
 

@@ -47,6 +47,12 @@ inline constexpr TextView kPartlyEnteredNote =
 inline constexpr TextView kPageClearedPrompt =
     u"上次投注被中途停止,投注页面上可能留有部分已选号码。请先在投注页面上清除,再点击确定。";
 
+/// The stop line of a failed look at the page: this, the step, the point and what was seen, the
+/// picture kept of it, then one of the two ends: before the bet button, or after it.
+inline constexpr TextView kLookFailedLead = u" 投注页面核对未通过:";
+inline constexpr TextView kLookNotEnteredEnd = u";未投注,已停止自动投注 ";
+inline constexpr TextView kLookNotTakenEnd = u";页面没有显示接受投注,不记账,已停止自动投注 ";
+
 struct EntryEnd
 {
     bool betEntered = false;

@@ -1,6 +1,7 @@
 #include "automation/page_references.h"
 
 #include "automation/click_map.h"
+#include "automation/page_look.h"
 #include "automation/pointer_actions.h"
 #include "base/convert.h"
 #include "safety/operator_stop.h"
@@ -142,7 +143,7 @@ constexpr TextView kRowNames[] = {u"万位", u"千位", u"百位", u"十位", u"
 
 Text DigitName(int row, int digit)
 {
-    return Text(kRowNames[row]) + u" 数字" + FormatInt(digit);
+    return DigitPointName(kRowNames[row], digit);
 }
 
 Text TellTitle(const window::Form1& form)

@@ -61,4 +61,18 @@ std::optional<Image> Image::crop(Rect area) const
     return part;
 }
 
+std::string EncodePpm(const Image& image)
+{
+    if (image.empty()) {
+        return {};
+    }
+    std::string out =
+        "P6\n" + std::to_string(image.width()) + " " + std::to_string(image.height()) + "\n255\n";
+    const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * 3;
+    for (int y = 0; y < image.height(); ++y) {
+        out.append(reinterpret_cast<const char*>(image.row(y)), rowBytes);
+    }
+    return out;
+}
+
 } // namespace tessaly::pagecheck

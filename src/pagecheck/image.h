@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tessaly::pagecheck {
@@ -60,5 +61,9 @@ private:
     int height_ = 0;
     std::vector<std::uint8_t> rgb_;
 };
+
+/// The image as a binary PPM file (P6, 8 bits a channel): what a failed check keeps of the
+/// area it looked at. An empty image gives an empty text.
+[[nodiscard]] std::string EncodePpm(const Image& image);
 
 } // namespace tessaly::pagecheck

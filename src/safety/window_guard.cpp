@@ -92,7 +92,7 @@ bool RecordWindowGuard(window::App& app, const std::optional<window::ScreenPoint
     return app.os.files.replaceAtomically(GuardPath(app), ToUtf8(text));
 }
 
-Text CheckWindowGuard(window::App& app, const std::optional<window::ScreenPoint>& betButton)
+Text CheckWindowGuard(window::App& app, const std::optional<window::ScreenPoint>& point, TextView pointName)
 {
     window::Form1& f = app.form;
     const Text path = GuardPath(app);
@@ -115,15 +115,16 @@ Text CheckWindowGuard(window::App& app, const std::optional<window::ScreenPoint>
         }
         return {};
     }
-    if (!betButton)
-        return {}; // no bet button to click: the entry clicks nothing there anyway
-    std::optional<platform::TopWindow> now = app.os.probe.topWindowAt(betButton->x, betButton->y);
+    if (!point)
+        return {}; // no point to click: the entry clicks nothing there anyway
+    std::optional<platform::TopWindow> now = app.os.probe.topWindowAt(point->x, point->y);
     if (now)
         now = Cut(*now);
+    const Text at(pointName);
     if (!now)
-        return u" 投注按钮处没有窗口(应为" + Describe(*recorded) + u"),未投注,已停止自动投注 ";
+        return u" " + at + u"处没有窗口(应为" + Describe(*recorded) + u"),未投注,已停止自动投注 ";
     if (*now != *recorded)
-        return u" 投注按钮处是" + Describe(*now) + u",不是保存设置时的" + Describe(*recorded) +
+        return u" " + at + u"处是" + Describe(*now) + u",不是保存设置时的" + Describe(*recorded) +
                u",未投注,已停止自动投注 ";
     return {};
 }

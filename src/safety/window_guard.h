@@ -2,8 +2,8 @@
 // The window guard: the bet entry clicks only into the window the user calibrated. Saving the
 // settings records the top-level window under the bet button's point (class and title) in a
 // companion file beside the lottery's settings file ("shezhi.ini" has "shezhi.window"); the
-// 19-line settings file itself never changes. Before the first click of every entry the window
-// at that point must be the recorded one.
+// 19-line settings file itself never changes. Before every click of an entry the window at the
+// click's point must be the recorded one, as at the bet button before the first.
 
 #include "base/text.h"
 #include "platform/window_probe.h"
@@ -32,8 +32,10 @@ std::optional<platform::TopWindow> ParseWindowGuard(TextView text);
 /// could not be written.
 bool RecordWindowGuard(window::App& app, const std::optional<window::ScreenPoint>& betButton);
 
-/// Before the first click of an entry: empty when the entry may go on (the window at the point
-/// is the recorded one, or nothing is recorded), else the reason to stop and enter nothing.
-Text CheckWindowGuard(window::App& app, const std::optional<window::ScreenPoint>& betButton);
+/// Before every click of an entry, and before its first at the bet button: empty when the click
+/// may go (the window at `point` is the recorded one, or nothing is recorded), else the reason
+/// to stop, which names the point by `pointName`.
+Text CheckWindowGuard(window::App& app, const std::optional<window::ScreenPoint>& point,
+                      TextView pointName = u"投注按钮");
 
 } // namespace tessaly::safety

@@ -9,7 +9,14 @@
 //   BM_PageCheckReadRow/row:R         a row read with one capture per button (R 0) or one of
 //                                     the whole row, cropped (R 1)
 //   BM_PageCheck/digits:N/row:R       every check of one bet of N digits
+//   BM_PageCheckEntry/digits:N        the looks the bet entry takes of one bet of N digits
+//                                     (automation::PageLook, one capture of the row each): the
+//                                     row before every click and after each digit, the field
+//                                     and the bet button before their clicks, the field after
+//                                     the multiple, the row after the bet button. The page is
+//                                     redrawn between the looks outside the timing.
 
+#include "automation/page_look.h"
 #include "e2e/x_session.h"
 #include "pagecheck/compare.h"
 #include "platform/sim/sim_betting_page.h"
@@ -81,6 +88,23 @@ public:
                         refs.selected.set(x, y, {204, 51, 51});
             references.push_back(std::move(refs));
         }
+    }
+    /// Draws the sim page's picture (as `page` shows it now) into the window.
+    void draw(SimBettingPage& page)
+    {
+        const int screen = DefaultScreen(display);
+        const pc::Image picture = page.capture({0, 0, 560, 340}).value();
+        XImage* image =
+            XCreateImage(display, DefaultVisual(display, screen), 24, ZPixmap, 0, nullptr, 560, 340, 32, 0);
+        image->data = static_cast<char*>(std::malloc(static_cast<std::size_t>(image->bytes_per_line) * 340));
+        for (int y = 0; y < 340; ++y)
+            for (int x = 0; x < 560; ++x) {
+                const pc::Rgb c = picture.at(x, y);
+                XPutPixel(image, x, y, (static_cast<unsigned long>(c.r) << 16) | (c.g << 8) | c.b);
+            }
+        XPutImage(display, window, DefaultGC(display, screen), image, 0, 0, 0, 0, 560, 340);
+        XSync(display, False);
+        XDestroyImage(image);
     }
     ~PageWindow()
     {
@@ -175,5 +199,81 @@ BENCHMARK(BM_PageCheck)
     ->Args({10, 0})
     ->Args({10, 1})
     ->Unit(benchmark::kMillisecond);
+
+// The entry's own looks, on a page that reacts: each digit drawn selected after its click, the
+// field with the multiple typed, the row cleared after the bet button.
+void BM_PageCheckEntry(benchmark::State& state)
+{
+    PageWindow* window = Page(state);
+    if (window == nullptr)
+        return;
+    const auto digits = static_cast<int>(state.range(0));
+    tessaly::platform::sim::SimClock clock;
+    tessaly::platform::sim::RecordingInput input{clock};
+    SimBettingPage page(clock, input);
+    const auto click = [&](pc::Point p) {
+        input.moveTo(p.x, p.y);
+        input.leftClick();
+    };
+    pc::PageReferences refs;
+    for (int d = 0; d < 10; ++d) {
+        const pc::Point at = page.digitPoint(0, d);
+        auto& ref = refs.digits[0][static_cast<std::size_t>(d)];
+        ref.at = at;
+        ref.looks.unselected = page.capture(pc::ReferenceRect(at)).value();
+        click(at);
+        ref.looks.selected = page.capture(pc::ReferenceRect(at)).value();
+        click(at);
+    }
+    refs.multiplier = {page.multiplierPoint(),
+                       page.capture(pc::ReferenceRect(page.multiplierPoint())).value()};
+    refs.betButton = {page.betPoint(), page.capture(pc::ReferenceRect(page.betPoint())).value()};
+    tessaly::automation::LookPoints points;
+    for (int d = 0; d < 10; ++d)
+        points.digits[static_cast<std::size_t>(d)] = page.digitPoint(0, d);
+    points.field = page.multiplierPoint();
+    points.betButton = page.betPoint();
+    points.rowName = u"万位";
+    const tessaly::automation::PageLook::Wait wait = [](int) { return true; };
+    const auto redraw = [&](auto&& change) {
+        state.PauseTiming();
+        change();
+        window->draw(page);
+        state.ResumeTiming();
+    };
+    using Target = tessaly::automation::PageLook::Target;
+    for (auto _ : state) {
+        redraw([] {});
+        tessaly::automation::PageLook look(*window->capture, refs, 0, points);
+        bool failed = look.beforeFirstClick().has_value();
+        for (int d = 0; d < digits && !failed; ++d) {
+            failed = look.beforeDigit(d).has_value();
+            redraw([&] { click(page.digitPoint(0, d)); });
+            failed = failed || look.afterDigit(d, 300, wait).has_value();
+        }
+        failed = failed || look.before(Target::Field).has_value();
+        redraw([&] {
+            click(page.multiplierPoint());
+            input.keyDown(tessaly::platform::kVkControl);
+            input.keyDown(tessaly::platform::kVkA);
+            input.keyUp(tessaly::platform::kVkA);
+            input.keyUp(tessaly::platform::kVkControl);
+        });
+        look.fieldSelected();
+        redraw([&] {
+            input.keyDown(tessaly::platform::kVk0 + 6);
+            input.keyUp(tessaly::platform::kVk0 + 6);
+        });
+        failed = failed || look.afterMultiplier().has_value();
+        failed = failed || look.before(Target::BetButton).has_value();
+        redraw([&] { click(page.betPoint()); });
+        failed = failed || look.afterBetButton(wait).seen != tessaly::pagecheck::PageSeen::Taken;
+        if (failed) {
+            state.SkipWithError("the entry's look failed on a page that took the bet");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_PageCheckEntry)->ArgName("digits")->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond);
 
 } // namespace

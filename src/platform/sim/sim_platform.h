@@ -287,6 +287,19 @@ public:
     bool held = false;
 };
 
+/// The screen the program captures: nothing to capture until a test shows it a page (a
+/// SimBettingPage drawn on the sim's screen).
+class SimScreen final : public ScreenCapture
+{
+public:
+    bool available() override { return page != nullptr && page->available(); }
+    std::optional<pagecheck::Image> capture(const pagecheck::Rect& area) override
+    {
+        return page != nullptr ? page->capture(area) : std::nullopt;
+    }
+    ScreenCapture* page = nullptr;
+};
+
 /// All of the above, wired together, with the Services bundle the program takes.
 class SimPlatform
 {
@@ -319,9 +332,10 @@ public:
     ScriptedCaptureKeys captureKeys;
     RecordingPointGuide pointGuide;
     ScriptedFileDialog fileDialog{loop};
-    Services services{clock, loop,    http,      input,    windowing,   clipboard,  shell,     keystore,
-                      files, dialogs, sound,     random,   instance,    trace,      stop,      probe,
-                      state, marker,  dataFiles, notifier, captureKeys, pointGuide, fileDialog};
+    SimScreen screen;
+    Services services{clock, loop,    http,      input,    windowing,   clipboard,  shell,      keystore,
+                      files, dialogs, sound,     random,   instance,    trace,      stop,       probe,
+                      state, marker,  dataFiles, notifier, captureKeys, pointGuide, fileDialog, screen};
 };
 
 } // namespace tessaly::platform::sim
