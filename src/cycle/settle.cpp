@@ -117,6 +117,8 @@ struct Terms
     std::optional<stake::StakeFigures> figures;
     std::int16_t unitDivisor = 0;
     Text unitCaption;
+    /// What the entry saw of the page; a draw without a clicked bet was seen by nobody.
+    pagecheck::PageSeen page = pagecheck::PageSeen::Unchecked;
 };
 
 Terms WindowTerms(const window::Form1& f)
@@ -127,9 +129,19 @@ Terms WindowTerms(const window::Form1& f)
 
 Terms ClickedTerms(const window::Form1::ClickedBet& bet)
 {
-    return Terms{bet.digits,      bet.row,
-                 bet.digitCount,  stake::StakeFiguresOf(bet.stake, bet.unit, true),
-                 bet.unitDivisor, bet.unitCaption};
+    return Terms{
+        bet.digits,      bet.row,         bet.digitCount, stake::StakeFiguresOf(bet.stake, bet.unit, true),
+        bet.unitDivisor, bet.unitCaption, bet.page};
+}
+
+/// The page word of a booked line: a bet that counts says whether the page was seen to take it;
+/// a draw without a bet, and a dry run's bet (entered nowhere), say nothing of a page.
+TextView PageWordOf(const window::Form1& f, const Terms& terms, const stake::StakeFigures& figures)
+{
+    if (figures.flag == 0 || (f.betPlaced && f.betDry))
+        return {};
+    return terms.page == pagecheck::PageSeen::Unchecked ? settlement::kPageUnchecked
+                                                        : settlement::kPageChecked;
 }
 
 /// Marks a bet's settlement done in the journal, right after its ledger row: a kill between the
@@ -214,8 +226,9 @@ Booked BookMoney(window::App& app, const drawdata::DrawDocument& draw, bool hit,
     const settlement::DrawPieces pieces{draw.issue, draw.drawTime, code};
     // Another lottery's bet shows no streak: it moved none of the window's lottery.
     const std::int16_t streak = feed != f.feedName ? std::int16_t{0} : hit ? f.hitStreak : f.missStreak;
-    Text line =
-        settlement::RecordLine(pieces, hit, streak, figures, amount->toDouble(), terms.digits, terms.row);
+    const TextView page = PageWordOf(f, terms, figures);
+    Text line = settlement::RecordLine(pieces, hit, streak, figures, amount->toDouble(), terms.digits,
+                                       terms.row, page);
     // A dry run's bet is booked as usual, and its line says that it was never entered.
     if (f.betPlaced && f.betDry)
         line = Text(kDryRecordMark) + line;
@@ -227,6 +240,7 @@ Booked BookMoney(window::App& app, const drawdata::DrawDocument& draw, bool hit,
     row.position = terms.row;
     row.digitsBet = KeepDigits(terms.digits);
     row.unit = terms.unitCaption;
+    row.page = Text(page);
     while (!row.unit.empty() &&
            (row.unit.back() == u'：' || row.unit.back() == u':' || row.unit.back() == u' '))
         row.unit.pop_back();

@@ -125,7 +125,7 @@ Text StageWithoutNumberLine(std::int16_t missStreak)
 }
 
 Text RecordLine(const DrawPieces& draw, bool hit, std::int16_t streak, const StakeFigures& figures,
-                double amount, TextView betText, TextView row)
+                double amount, TextView betText, TextView row, TextView page)
 {
     // The issue's last four digits: its period index.
     Text line(draw.issue.size() > 9 ? draw.issue.substr(9) : TextView());
@@ -149,6 +149,11 @@ Text RecordLine(const DrawPieces& draw, bool hit, std::int16_t streak, const Sta
     line += FormatFourDigits(figures.multiple);
     line += u' ';
     line += FormatFixed(amount, 4);
+    // Last, so the readers of the fields before it (the streaks, the scripts) read them as ever.
+    if (!page.empty()) {
+        line += u' ';
+        line += page;
+    }
     return line;
 }
 

@@ -173,10 +173,18 @@ struct DrawPieces
     TextView drawTime;
     TextView digits;
 };
+/// What the line of a bet the page got says of the page: checked when the entry saw the page take
+/// it, unchecked when nobody looked (a bet entered without references, or put back after a
+/// restart on the user's word).
+inline constexpr TextView kPageChecked = u"checked";
+inline constexpr TextView kPageUnchecked = u"unchecked";
+
 /// "0756 12:36:00 40372 中01 0123 万 1 0001 0.0190": the period index, the draw time, the
-/// digits, 中 or 挂 with the streak, the bet text on one line, the row, the flag, M and the amount.
+/// digits, 中 or 挂 with the streak, the bet text on one line, the row, the flag, M and the amount;
+/// then, for a bet entered on the page, `page` (kPageChecked or kPageUnchecked) after a blank.
 [[nodiscard]] Text RecordLine(const DrawPieces& draw, bool hit, std::int16_t streak,
-                              const StakeFigures& figures, double amount, TextView betText, TextView row);
+                              const StakeFigures& figures, double amount, TextView betText, TextView row,
+                              TextView page = {});
 
 // --- The stop rules ------------------------------------------------------------------------
 

@@ -86,6 +86,62 @@ Text DayText(const Date& d)
     return t;
 }
 
+/// The row's fields as CSV; without the page field for a file of an older program's kind.
+std::string FormatLedgerFields(const LedgerRow& r, bool withPage)
+{
+    std::string line;
+    const std::pair<const Text*, bool> fields[] = {{&r.lottery, true},      {&r.issue, true},
+                                                   {&r.drawTime, true},     {&r.drawnDigits, true},
+                                                   {&r.position, true},     {&r.digitsBet, true},
+                                                   {&r.digitCount, false},  {&r.multiplier, false},
+                                                   {&r.unit, true},         {&r.amount, false},
+                                                   {&r.profitAfter, false}, {&r.hitOrMiss, true},
+                                                   {&r.dry, false},         {&r.pendingThenSettled, false},
+                                                   {&r.page, true}};
+    for (const auto& [field, text] : fields) {
+        if (field == &r.page && !withPage)
+            break;
+        if (!line.empty())
+            line += ',';
+        line += text ? TextCsvField(*field) : CsvField(*field);
+    }
+    return line + "\r\n";
+}
+
+/// The number of fields of a CSV line, quoted fields read whole.
+std::size_t CsvFieldCount(const std::string& line)
+{
+    std::size_t count = 1;
+    bool quoted = false;
+    for (char c : line) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (c == ',' && !quoted)
+            ++count;
+    }
+    return count;
+}
+
+/// The fields of an older program's row, which ends before the page field.
+constexpr std::size_t kFieldsWithoutPage = 14;
+
+/// Whether the bytes of a ledger file start with the header of an older program's files.
+bool HasHeaderWithoutPage(const std::string& bytes)
+{
+    const std::string_view head(bytes);
+    const std::size_t n = kLedgerHeaderWithoutPage.size();
+    return head.starts_with(kLedgerHeaderWithoutPage) && head.size() > n &&
+           (head[n] == '\n' || head.substr(n).starts_with("\r\n"));
+}
+
+/// Whether a file's last bytes end its header or a row with the page field: the field is empty,
+/// checked or unchecked, where an older program's row ends with pending_then_settled's 0 or 1.
+bool EndsAsRowWithPage(std::string_view tail)
+{
+    return tail.ends_with(",\r\n") || tail.ends_with(",checked\r\n") || tail.ends_with(",unchecked\r\n") ||
+           tail.ends_with(",page\r\n");
+}
+
 } // namespace
 
 bool SettlementWasPending(const window::Form1& form)
@@ -124,20 +180,7 @@ LedgerRow BuildLedgerRow(const window::Form1& form, const settlement::DrawPieces
 
 std::string FormatLedgerRow(const LedgerRow& r)
 {
-    std::string line;
-    const std::pair<const Text*, bool> fields[] = {{&r.lottery, true},      {&r.issue, true},
-                                                   {&r.drawTime, true},     {&r.drawnDigits, true},
-                                                   {&r.position, true},     {&r.digitsBet, true},
-                                                   {&r.digitCount, false},  {&r.multiplier, false},
-                                                   {&r.unit, true},         {&r.amount, false},
-                                                   {&r.profitAfter, false}, {&r.hitOrMiss, true},
-                                                   {&r.dry, false},         {&r.pendingThenSettled, false}};
-    for (const auto& [field, text] : fields) {
-        if (!line.empty())
-            line += ',';
-        line += text ? TextCsvField(*field) : CsvField(*field);
-    }
-    return line + "\r\n";
+    return FormatLedgerFields(r, true);
 }
 
 Text LedgerFileName(TextView feedName, const Date& day)
@@ -183,9 +226,10 @@ bool AppendLedgerRow(window::App& app, const LedgerRow& row, TextView feedName)
     const Text path = files.join(dir, LedgerFileName(feedName, LedgerDayOf(app, row)));
 
     std::string bytes = FormatLedgerRow(row);
-    // The last byte tells whether the file ends with a whole line; only a torn file is read.
-    std::optional<std::string> existing = files.readTail(path, 1);
-    if (existing && !existing->empty() && existing->back() != '\n')
+    // The last bytes tell whether the file ends with a whole row of this program's kind; only a
+    // torn file, or one of an older program's kind, is read whole.
+    std::optional<std::string> existing = files.readTail(path, 16);
+    if (existing && !existing->empty() && !EndsAsRowWithPage(*existing))
         existing = files.readAll(path, kMaxLedgerBytes);
     if (!existing) {
         // Missing, or too large to be ours: a missing file starts with the header, a file
@@ -195,6 +239,21 @@ bool AppendLedgerRow(window::App& app, const LedgerRow& row, TextView feedName)
         bytes = std::string(kLedgerHeader) + "\r\n" + bytes;
     } else if (existing->empty()) {
         bytes = std::string(kLedgerHeader) + "\r\n" + bytes;
+    } else if (HasHeaderWithoutPage(*existing)) {
+        // An older program's file: brought whole to the header with the page field, its rows with
+        // the field empty (a torn last row left out), so every row reads under one header.
+        std::string upgraded = std::string(kLedgerHeader) + "\r\n";
+        for (const std::string& line : CompleteLedgerLines(*existing))
+            upgraded += line + "\r\n";
+        if (files.replaceAtomically(path, upgraded + bytes))
+            return true;
+        // The old file stands: the row goes in as its rows are, after a torn one is cut off.
+        bytes = FormatLedgerFields(row, false);
+        if (existing->back() != '\n') {
+            const auto lastEnd = existing->rfind('\n');
+            if (!files.truncate(path, lastEnd + 1))
+                return false;
+        }
     } else if (existing->back() != '\n') {
         // A row torn by a crash: cut it off, so the new row starts on a line of its own. A file
         // torn inside its header starts again with the header.
@@ -251,8 +310,12 @@ std::vector<std::string> CompleteLedgerLines(const std::string& bytes)
         std::string line = bytes.substr(start, end - start);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (!line.empty() && line != kLedgerHeader)
+        if (!line.empty() && line != kLedgerHeader && line != kLedgerHeaderWithoutPage) {
+            // An older program's row: its page field, empty, so it reads under kLedgerHeader.
+            if (CsvFieldCount(line) == kFieldsWithoutPage)
+                line += ',';
             lines.push_back(std::move(line));
+        }
         start = end + 1;
     }
     return lines;

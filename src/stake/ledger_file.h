@@ -4,6 +4,12 @@
 // The row carries what the record line of the draw shows, field by field, plus the lottery,
 // the digit count, the unit and the profit after the draw. A row is appended and flushed at
 // once; a torn last line left by a crash is cut off before the next row goes in.
+//
+// The last field says what the page showed of the bet: "checked" (the entry saw the page take
+// it), "unchecked" (nobody looked), empty for a draw without a bet and for a dry run's bet. A
+// file of an older program has no such field: its header and rows read as ever, and the first
+// row of this program written into it brings the file to the header with the field, the old
+// rows with it empty.
 
 #include "base/datetime.h"
 #include "base/text.h"
@@ -24,6 +30,10 @@ namespace tessaly::stake {
 /// The header line of every ledger file, without its line end.
 inline constexpr std::string_view kLedgerHeader =
     "lottery,issue,draw_time,drawn_digits,position,digits_bet,digit_count,multiplier,unit,amount,"
+    "profit_after,hit_or_miss,dry,pending_then_settled,page";
+/// The header of an older program's files, whose rows end after pending_then_settled.
+inline constexpr std::string_view kLedgerHeaderWithoutPage =
+    "lottery,issue,draw_time,drawn_digits,position,digits_bet,digit_count,multiplier,unit,amount,"
     "profit_after,hit_or_miss,dry,pending_then_settled";
 
 /// One settled draw as the ledger file keeps it, every field as text.
@@ -43,6 +53,7 @@ struct LedgerRow
     Text hitOrMiss;          // 中 or 挂 with the streak, as in the record line ("中01")
     Text dry;                // 1 for the dry run's bet (entered nowhere), else 0
     Text pendingThenSettled; // 1 for a draw first booked as pending and settled later, else 0
+    Text page;               // checked, unchecked, or empty (no bet, or a dry run's)
 };
 
 /// Whether this settlement closes a draw that was first booked as pending: one that stayed open
@@ -77,7 +88,9 @@ bool LedgerHoldsIssue(window::App& app, TextView feedName, TextView issue);
 /// in the file's order: which bets of the issue have their row.
 std::vector<std::pair<Text, Text>> LedgerBetsOf(window::App& app, TextView feedName, TextView issue);
 
-/// The complete rows of a ledger file's bytes: the header and a torn last line left out.
+/// The complete rows of a ledger file's bytes: the header (either) and a torn last line left
+/// out. A row of an older program's file comes with its page field, empty: every row has the
+/// fields of kLedgerHeader.
 std::vector<std::string> CompleteLedgerLines(const std::string& bytes);
 
 /// The Click of Cmddaochu (导出): asks for the first and the last day, then for the file, and

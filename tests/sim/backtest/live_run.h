@@ -192,7 +192,7 @@ inline std::vector<LiveRun> RunLiveSeeds(const LiveCase& c, std::vector<std::uin
         loop.at(periodStart + 20'000, visit);
         loop.runUntil(ToEpochMs(draws[first + each - 1].drawTime) + 12'500);
         for (std::size_t i = from; i < watcher.lines.size(); ++i)
-            run.lines.push_back(watcher.lines[i].text);
+            run.lines.push_back(WithoutPageWord(watcher.lines[i].text));
         for (const PageBet& bet : PageBets(w.t.sim.input.events())) {
             if (bet.atMs >= startedMs)
                 run.pageBets.push_back(bet);

@@ -129,7 +129,7 @@ TEST_P(RandomSettings, TheEngineWritesTheProgramsLedgerForEverySeed)
             if (replay.ended && live.lines.size() > replay.recordLines.size()) {
                 n = replay.recordLines.size();
                 for (std::size_t i = n; i < live.lines.size(); ++i) {
-                    const std::vector<Text> fields = Split(live.lines[i], u" ");
+                    const std::vector<Text> fields = RecordLineFields(live.lines[i]);
                     const bool record =
                         fields.size() == 9 && (fields[3].starts_with(u"中") || fields[3].starts_with(u"挂"));
                     EXPECT_TRUE(!record || fields[6] == u"0") << setting.description << ", seed " << seeds[s]

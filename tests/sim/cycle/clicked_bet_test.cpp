@@ -237,7 +237,7 @@ void ExpectBookedAsThePageHoldsIt(const std::vector<platform::sim::InputEvent>& 
                 lines.push_back(line.text);
         }
         ASSERT_EQ(lines.size(), 1u) << all;
-        const std::vector<Text> fields = Split(lines[0], u" ");
+        const std::vector<Text> fields = RecordLineFields(lines[0]);
         ASSERT_EQ(fields.size(), 9u) << all;
         EXPECT_EQ(fields[2], FromAscii(drawn)) << all;
         EXPECT_EQ(Left(fields[3], 1), hit ? u"中" : u"挂") << all;

@@ -241,6 +241,25 @@ private:
     Text last_;
 };
 
+/// A record line's fields, split at its blanks, without the page word a bet's line ends with
+/// (checked or unchecked): the fields every line of a booked draw has.
+inline std::vector<Text> RecordLineFields(TextView line)
+{
+    std::vector<Text> fields = Split(line, u" ");
+    if (fields.size() == 10 && (fields.back() == u"checked" || fields.back() == u"unchecked"))
+        fields.pop_back();
+    return fields;
+}
+/// The line without its page word: what a replay without a page writes for it.
+inline Text WithoutPageWord(TextView line)
+{
+    for (const TextView word : {TextView(u" checked"), TextView(u" unchecked")}) {
+        if (line.ends_with(word) && RecordLineFields(line).size() == 9)
+            return Text(line.substr(0, line.size() - word.size()));
+    }
+    return Text(line);
+}
+
 /// The rows of the issue ("20240315-0755") in every ledger file on the sim disk.
 inline int LedgerRowsOf(const platform::sim::SimPlatform& sim, const std::string& issue)
 {

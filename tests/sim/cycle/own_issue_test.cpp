@@ -112,7 +112,7 @@ TEST_F(OwnIssue, TheLedgerRowOfAPendingThenSettledDrawSaysSo)
     for (const auto& [path, bytes] : w.t.sim.dataFiles.contents) {
         for (const std::string& line : stake::CompleteLedgerLines(bytes)) {
             const std::vector<Text> fields = Split(FromUtf8(line), u",");
-            ASSERT_EQ(fields.size(), 14u) << line;
+            ASSERT_EQ(fields.size(), 15u) << line;
             EXPECT_TRUE(pendingOf.emplace(ToUtf8(fields[1]), ToUtf8(fields[13])).second) << line;
         }
     }

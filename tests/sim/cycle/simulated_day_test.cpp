@@ -44,7 +44,7 @@ struct RecordFields
 
 std::optional<RecordFields> ParseRecord(const Text& line)
 {
-    const std::vector<Text> parts = Split(line, u" ");
+    const std::vector<Text> parts = testing::RecordLineFields(line);
     if (parts.size() != 9 || (!parts[3].starts_with(u"中") && !parts[3].starts_with(u"挂")))
         return std::nullopt;
     RecordFields r;

@@ -127,7 +127,7 @@ TEST_F(Unattended, APlanWithALineBreakIsChargedForItsDigitsAndRecordedOnOneLine)
     cycle::Timer1_Timer(w.t.app);
     EXPECT_EQ(f.betDigitCount, 5);
     EXPECT_EQ(f.profit.toText(), u"-10");
-    const Text top = Split(f.Text2.text(), u"\r\n").front();
+    const Text top = WithoutPageWord(Split(f.Text2.text(), u"\r\n").front());
     EXPECT_TRUE(Contains(top, u" 13789 ")) << ToUtf8(top);
     EXPECT_EQ(top.substr(top.size() - 8), u" 10.0000") << ToUtf8(top);
 }

@@ -453,7 +453,7 @@ private:
                 if (!issue || !saidPassedOver_.emplace(*issue, line.atMs).second)
                     fault("a passed-over line of no draw, or said twice: " + ToUtf8(line.text));
             }
-            const std::vector<Text> parts = Split(line.text, u" ");
+            const std::vector<Text> parts = testing::RecordLineFields(line.text);
             if (parts.size() != 9 || parts[0].size() != 4 || !IsAsciiDigit(parts[0][0]) ||
                 (!parts[3].starts_with(u"中") && !parts[3].starts_with(u"挂")))
                 continue;

@@ -146,7 +146,7 @@ private:
         // a box books when the box closes, minutes later.
         std::map<std::int64_t, std::vector<std::vector<Text>>> settled;
         for (const auto& line : watcher_->lines) {
-            std::vector<Text> fields = Split(line.text, u" ");
+            std::vector<Text> fields = testing::RecordLineFields(line.text);
             if (fields.size() != 9 || Contains(fields[0], u":"))
                 continue; // a stop line or a bare summary
             const std::int64_t writtenMinute = line.atMs / kMinuteMs;

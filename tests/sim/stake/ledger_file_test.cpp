@@ -61,8 +61,8 @@ TEST(LedgerFile, ASimulatedDayEqualsTheRecordsBoxLineForLine)
     int built = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto& r = rows[i];
-        ASSERT_EQ(r.size(), 14u) << i;
-        const auto parts = Split(drawLines[i], u" ");
+        ASSERT_EQ(r.size(), 15u) << i;
+        const auto parts = RecordLineFields(drawLines[i]);
         SCOPED_TRACE(ToUtf8(drawLines[i]));
         EXPECT_EQ(r[0], "越南河内一分彩");
         EXPECT_EQ(r[2], ToUtf8(parts[1]));
@@ -86,6 +86,10 @@ TEST(LedgerFile, ASimulatedDayEqualsTheRecordsBoxLineForLine)
         EXPECT_EQ(r[7], ToUtf8(parts[7]));
         EXPECT_EQ(r[9], ToUtf8(parts[8]));
         EXPECT_EQ(r[13], "0");
+        // The page word of the line, none for a draw without a bet; the day's bets were entered
+        // without a look at the page.
+        EXPECT_EQ(r[14], parts[6] == u"1" ? "unchecked" : "");
+        EXPECT_EQ(ToUtf8(drawLines[i]).ends_with(" unchecked"), parts[6] == u"1");
     }
     EXPECT_GT(built, 1300);
     // The day's last row carries the day's closing profit.
@@ -131,7 +135,7 @@ TEST(LedgerFile, AFileCutAtAnyByteIsRepairedByTheNextAppend)
         std::size_t at = 0;
         for (std::size_t nl; (nl = now.find('\n', at)) != std::string::npos; at = nl + 1) {
             ASSERT_EQ(now[nl - 1], '\r');
-            ASSERT_EQ(Fields(now.substr(at, nl - 1 - at)).size(), 14u);
+            ASSERT_EQ(Fields(now.substr(at, nl - 1 - at)).size(), 15u);
             ++complete;
         }
         EXPECT_EQ(at, now.size());
@@ -248,7 +252,7 @@ TEST_F(LedgerInCycle, NoTextOfTheClipboardBecomesASpreadsheetFormula)
         const auto lines = stake::CompleteLedgerLines(ledger());
         ASSERT_FALSE(lines.empty());
         const auto r = Fields(lines.back());
-        ASSERT_EQ(r.size(), 14u) << lines.back();
+        ASSERT_EQ(r.size(), 15u) << lines.back();
         EXPECT_EQ(r[5], c.digitsBet);
         // No text field starts as a formula would (the number fields are numbers).
         for (std::size_t i : {0, 1, 2, 3, 4, 5, 8, 11})
@@ -267,7 +271,7 @@ TEST(LedgerTextFields, AFieldThatStartsAsAFormulaIsMarkedAsText)
     r.position = u"-1";
     r.profitAfter = u"-12.5000"; // a number: a negative profit stays a number
     const std::string line = stake::FormatLedgerRow(r);
-    EXPECT_EQ(line, "'=HYPERLINK(1),,'+1,,'-1,,,,'\tx,,-12.5000,'@x,,\r\n");
+    EXPECT_EQ(line, "'=HYPERLINK(1),,'+1,,'-1,,,,'\tx,,-12.5000,'@x,,,\r\n");
 }
 
 TEST(LedgerIssueOfTheDay, TheLastDrawOfTheDayGoesIntoItsIssuesDayAlsoWhenTheSummaryFailed)
