@@ -7,6 +7,7 @@
 #include "drawdata/issue_clock.h"
 #include "safety/bet_journal.h"
 #include "safety/operator_stop.h"
+#include "settlement/settlement.h"
 #include "window/app.h"
 
 #include <algorithm>
@@ -46,6 +47,18 @@ void ConfirmPageCleared(window::App& app)
 namespace {
 
 constexpr std::size_t kBetsByHandKept = 256;
+
+// STAND-IN until the bet entry writes the page's answer itself: the answer of a bet handed over.
+void MarkPageAnswer(window::App& app, const window::Form1::ClickedBet& bet)
+{
+    window::Form1& f = app.form;
+    if (bet.dry || safety::PageMarkOf(app, f.feedName, f.betIssue, bet.journalTime))
+        return;
+    const safety::PageMark mark = bet.page == pagecheck::PageSeen::Taken  ? safety::PageMark::Taken
+                                  : bet.page == pagecheck::PageSeen::Sent ? safety::PageMark::Sent
+                                                                          : safety::PageMark::Unchecked;
+    (void)safety::AppendPageMark(app, f.feedName, f.betIssue, bet.journalTime, mark);
+}
 
 window::Form1::BetByHand ByHand(const Text& feed, const Text& issue, bool dry)
 {
@@ -90,8 +103,10 @@ void EnterBetOnce(window::App& app)
     }
     const automation::EntryEnd end =
         automation::EnterBet(app, [&app] { return drawdata::RunningIssueId(app); });
-    if (end.bet)
+    if (end.bet) {
+        MarkPageAnswer(app, *end.bet);
         OpenBetSettlement(app, app.form.betIssue, *end.bet);
+    }
     if (!end.stopReason.empty())
         SafetyStop(app, end.stopReason);
 }
@@ -106,6 +121,7 @@ void EnterBetByHand(window::App& app)
     const automation::EntryEnd end =
         automation::EnterBet(app, [&app] { return drawdata::RunningIssueId(app); });
     if (end.bet) {
+        MarkPageAnswer(app, *end.bet);
         window::Form1& f = app.form;
         f.betsByHand.push_back(ByHand(f.feedName, f.betIssue, end.bet->dry));
         // A run of a day keeps far fewer than this; the oldest are of issues long drawn.
@@ -115,6 +131,112 @@ void EnterBetByHand(window::App& app)
     }
     if (!end.stopReason.empty())
         SafetyStop(app, end.stopReason);
+}
+
+namespace {
+
+/// What the page shows on a bet's row at start-up.
+enum class RowSeen
+{
+    TheBet,  ///< exactly the bet's digits selected: the page kept the bet, it did not take it
+    Clean,   ///< nothing selected: taken, or never reached; the page cannot tell
+    Unknown, ///< no references, no capture, another look, or a page that keeps its row
+};
+
+/// The bet's row as the window's lottery's page shows it now, read against the calibration's
+/// references at the points they were taken at.
+RowSeen LookAtRow(window::App& app, const safety::JournalEntry& bet)
+{
+    const window::Form1& f = app.form;
+    // A page that keeps its row after a bet shows the digits whether or not it took them; the
+    // references are the window's lottery's page only.
+    if (!f.pageReferences || f.pageReferences->kind != pagecheck::PageKind::ClearsRow ||
+        bet.lottery != f.feedName || bet.position < 0 || bet.position >= pagecheck::PageReferences::kRows ||
+        !app.os.screen.available())
+        return RowSeen::Unknown;
+    std::vector<pagecheck::ButtonReferences> looks;
+    std::vector<pagecheck::Point> points;
+    for (const pagecheck::DigitReference& digit :
+         f.pageReferences->digits[static_cast<std::size_t>(bet.position)]) {
+        if (digit.looks.unselected.empty() || digit.looks.selected.empty())
+            return RowSeen::Unknown;
+        looks.push_back(digit.looks);
+        points.push_back(digit.at);
+    }
+    const pagecheck::Rect area = pagecheck::SearchSpan(points);
+    const std::optional<pagecheck::Image> shot = app.os.screen.capture(area);
+    if (!shot)
+        return RowSeen::Unknown;
+    const std::vector<pagecheck::ButtonReading> readings = pagecheck::ReadRow(looks, points, *shot, area);
+    const std::uint32_t mask = settlement::DigitMask(bet.digits);
+    bool clean = true;
+    bool theBet = mask != 0;
+    for (std::size_t d = 0; d < readings.size(); ++d) {
+        if (readings[d].look == pagecheck::Look::Neither)
+            return RowSeen::Unknown;
+        const bool selected = readings[d].look == pagecheck::Look::Selected;
+        clean = clean && !selected;
+        theBet = theBet && selected == ((mask >> d & 1u) != 0);
+    }
+    return theBet ? RowSeen::TheBet : clean ? RowSeen::Clean : RowSeen::Unknown;
+}
+
+/// Whether the page can show this bet still: the newest bet of its lottery in its day's journal,
+/// on the issue running now or the one just drawn. An older bet's row was used again since.
+bool LastOnThePage(window::App& app, const safety::JournalEntry& bet)
+{
+    const window::Form1& f = app.form;
+    const Text running = drawdata::RunningIssueId(app);
+    const Text drawn = drawdata::LatestIssueId(app, 0).value_or(Text());
+    if (bet.lottery != f.feedName || (bet.issue != running && bet.issue != drawn))
+        return false;
+    const std::vector<safety::JournalEntry> day = safety::ReadJournal(app, running);
+    const auto newest = std::find_if(day.rbegin(), day.rend(),
+                                     [&](const safety::JournalEntry& e) { return e.lottery == bet.lottery; });
+    return newest != day.rend() && newest->issue == bet.issue && newest->time == bet.time;
+}
+
+/// Until the dialogs have a question box of Yes and No: the answer typed, 是 for Yes; a box
+/// cancelled answers No.
+bool AskYesNo(window::App& app, const Text& prompt, const Text& title)
+{
+    const std::optional<Text> answer = app.os.dialogs.inputBox(prompt + u"\r\n(是/否)", title, u"否");
+    return answer && *answer == u"是";
+}
+
+} // namespace
+
+Text RestoredBetQuestion(const safety::JournalEntry& bet)
+{
+    return u"重启前第" + Right(bet.issue, 4) + u"期的投注没有等到投注页面的回应:\r\n" + bet.row +
+           u"位 号码 " + KeepDigits(bet.digits) + u" 倍数 " + bet.multiplier +
+           u"\r\n投注页面收下了这注吗?\r\n是: 按未核对(unchecked)的投注记账;否: 不记账.";
+}
+
+std::vector<safety::JournalEntry> ResolveUnansweredBets(window::App& app,
+                                                        const std::vector<safety::JournalEntry>& open)
+{
+    window::Form1& f = app.form;
+    std::vector<safety::JournalEntry> notTaken;
+    for (const safety::JournalEntry& bet : open) {
+        // A dry bet was entered nowhere: no page has an answer to give.
+        if (bet.dry || safety::PageMarkOf(app, bet.lottery, bet.issue, bet.time))
+            continue;
+        safety::PageMark mark = safety::PageMark::NotTaken;
+        if (LastOnThePage(app, bet) && LookAtRow(app, bet) == RowSeen::TheBet) {
+            WriteStopLine(app, u" 第" + Right(bet.issue, 4) + Text(kRestoredBetNotTaken), true);
+            // The next entry asks first that the page was cleared.
+            f.pagePartlyEntered = true;
+        } else if (AskYesNo(app, RestoredBetQuestion(bet), Text(kRestoredBetTitle))) {
+            mark = safety::PageMark::Unchecked;
+        }
+        // Written, so the next start does not ask again; the answer holds for this start anyway.
+        if (!safety::AppendPageMark(app, bet.lottery, bet.issue, bet.time, mark))
+            WriteStopLine(app, kPageAnswerNotWritten, true);
+        if (mark == safety::PageMark::NotTaken)
+            notTaken.push_back(bet);
+    }
+    return notTaken;
 }
 
 } // namespace tessaly::cycle

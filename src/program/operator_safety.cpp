@@ -80,14 +80,13 @@ void RestoreSafetyState(window::App& app)
             unsettled.push_back(*drawn);
     }
     unsettled.push_back(drawdata::RunningIssueId(app));
-    safety::RestoreFromJournal(app, unsettled);
 
     // Every bet the journal holds with its terms and no settlement, on any lottery, is booked
     // against its own issue's draw, also one whose draw stayed unavailable across the restart.
     // The days read are today's and yesterday's: a settlement may wait across midnight.
     const Date today = app.os.clock.now().date;
     const std::vector<Text> days{drawdata::IssueId(AddDays(today, -1), 1), drawdata::IssueId(today, 1)};
-    std::vector<cycle::JournalBet> bets;
+    std::vector<safety::JournalEntry> open;
     // Each bet's settled line follows its ledger row. A row that no settled line claims (a kill
     // between the two, a state folder that refused the line) books the open bet it is of: the
     // one of its position and digits.
@@ -102,7 +101,21 @@ void RestoreSafetyState(window::App& app)
             rows->second.erase(row);
             continue;
         }
-        bets.push_back(cycle::JournalBet{e.lottery, e.issue, safety::ClickedBetOf(e)});
+        open.push_back(e);
+    }
+    // A bet cut off before the page's answer is resolved by a look at the page or by the user
+    // before anything of it is put back; one the page did not take is booked nowhere.
+    const std::vector<safety::JournalEntry> notTaken = cycle::ResolveUnansweredBets(app, open);
+    safety::RestoreFromJournal(app, unsettled, notTaken);
+    std::vector<cycle::JournalBet> bets;
+    for (const safety::JournalEntry& e : open) {
+        if (std::find(notTaken.begin(), notTaken.end(), e) != notTaken.end())
+            continue;
+        // Booked as the page showed it: checked when the entry saw the page take it.
+        window::Form1::ClickedBet bet = safety::ClickedBetOf(e);
+        if (const auto mark = safety::PageMarkOf(app, e.lottery, e.issue, e.time))
+            bet.page = safety::PageSeenOf(*mark).value_or(pagecheck::PageSeen::Unchecked);
+        bets.push_back(cycle::JournalBet{e.lottery, e.issue, std::move(bet)});
     }
     cycle::ReopenSettlements(app, bets);
 }

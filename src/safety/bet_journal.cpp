@@ -287,29 +287,73 @@ bool AppendPageMark(window::App& app, TextView lottery, TextView issue, TextView
     return app.os.state.appendDurably(PageMarkFileName(issue), "\r\n" + ToUtf8(line));
 }
 
-std::optional<PageMark> PageMarkOf(window::App& app, TextView lottery, TextView issue, TextView betTime)
+namespace {
+
+struct MarkLine
 {
+    Text lottery;
+    Text issue;
+    Text betTime;
+    PageMark mark;
+};
+
+/// The page marks of the issue's day, in their order; none when the file cannot be read.
+std::vector<MarkLine> PageMarksOfDay(window::App& app, TextView issue)
+{
+    std::vector<MarkLine> marks;
     const std::optional<std::string> bytes = app.os.state.read(PageMarkFileName(issue), kMaxJournalBytes);
     if (!bytes)
-        return std::nullopt;
+        return marks;
     const Text text = FromUtf8(*bytes);
-    std::optional<PageMark> found;
     for (std::size_t start = 0; start < text.size();) {
         const std::size_t end = text.find(u"\r\n", start);
         if (end == Text::npos)
             break;
         const std::vector<Text> fields = Split(TextView(text).substr(start, end - start), u"\t");
         start = end + 2;
-        if (fields.size() != 5 || fields[1] != Field(lottery) || fields[2] != Field(issue) ||
-            fields[4] != Field(betTime))
+        if (fields.size() != 5)
             continue;
         for (const PageMark mark :
              {PageMark::Taken, PageMark::Sent, PageMark::Unchecked, PageMark::NotTaken}) {
             if (fields[3] == PageMarkWord(mark))
-                found = mark;
+                marks.push_back({fields[1], fields[2], fields[4], mark});
         }
     }
+    return marks;
+}
+
+/// The last mark of the bet among `marks`.
+std::optional<PageMark> MarkIn(const std::vector<MarkLine>& marks, TextView lottery, TextView issue,
+                               TextView betTime)
+{
+    std::optional<PageMark> found;
+    for (const MarkLine& line : marks) {
+        if (line.lottery == Field(lottery) && line.issue == Field(issue) && line.betTime == Field(betTime))
+            found = line.mark;
+    }
     return found;
+}
+
+} // namespace
+
+std::optional<PageMark> PageMarkOf(window::App& app, TextView lottery, TextView issue, TextView betTime)
+{
+    return MarkIn(PageMarksOfDay(app, issue), lottery, issue, betTime);
+}
+
+std::optional<pagecheck::PageSeen> PageSeenOf(PageMark mark)
+{
+    switch (mark) {
+    case PageMark::Taken:
+        return pagecheck::PageSeen::Taken;
+    case PageMark::Sent:
+        return pagecheck::PageSeen::Sent;
+    case PageMark::Unchecked:
+        return pagecheck::PageSeen::Unchecked;
+    case PageMark::NotTaken:
+        break;
+    }
+    return std::nullopt;
 }
 
 std::vector<JournalEntry> UnsettledBets(window::App& app, const std::vector<Text>& issues)
@@ -345,13 +389,20 @@ std::vector<JournalEntry> UnsettledBets(window::App& app, const std::vector<Text
             if (bet != open.end())
                 open.erase(bet);
         }
+        // The page's answer to each bet of the day: one it did not take is nobody's to book.
+        const std::vector<MarkLine> marks = PageMarksOfDay(app, issue);
+        std::erase_if(open, [&](const JournalEntry& e) {
+            return JournalFileName(e.issue) == name &&
+                   MarkIn(marks, e.lottery, e.issue, e.time) == PageMark::NotTaken;
+        });
     }
     std::stable_sort(open.begin(), open.end(),
                      [](const JournalEntry& a, const JournalEntry& b) { return a.issue < b.issue; });
     return open;
 }
 
-bool RestoreFromJournal(window::App& app, const std::vector<Text>& unsettledIssues)
+bool RestoreFromJournal(window::App& app, const std::vector<Text>& unsettledIssues,
+                        const std::vector<JournalEntry>& notTaken)
 {
     window::Form1& f = app.form;
     std::optional<JournalEntry> newest;
@@ -368,9 +419,18 @@ bool RestoreFromJournal(window::App& app, const std::vector<Text>& unsettledIssu
                                           u"),未结算的投注无法恢复 ");
             continue;
         }
+        // A bet the page did not take stands on no issue: the window books it nowhere.
+        const std::vector<MarkLine> marks = PageMarksOfDay(app, issue);
+        const auto taken = [&](const JournalEntry& e) {
+            return MarkIn(marks, e.lottery, e.issue, e.time) != PageMark::NotTaken &&
+                   std::none_of(notTaken.begin(), notTaken.end(), [&](const JournalEntry& n) {
+                       return n.lottery == e.lottery && n.issue == e.issue && n.time == e.time;
+                   });
+        };
         for (JournalEntry& e : *entries) {
             if (e.lottery == f.feedName &&
-                std::find(unsettledIssues.begin(), unsettledIssues.end(), e.issue) != unsettledIssues.end())
+                std::find(unsettledIssues.begin(), unsettledIssues.end(), e.issue) != unsettledIssues.end() &&
+                taken(e))
                 newest = std::move(e);
         }
     }

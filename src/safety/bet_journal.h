@@ -49,7 +49,7 @@ struct JournalEntry
     friend bool operator==(const JournalEntry&, const JournalEntry&) = default;
 };
 
-/// The bet a journal line records, as its settlement books it.
+/// The bet a journal line records, as its settlement books it (seen on the page: Unchecked).
 window::Form1::ClickedBet ClickedBetOf(const JournalEntry& entry);
 
 inline constexpr TextView kJournalHeldNote = u" 本期已在投注日志中,不再重复投注 ";
@@ -109,19 +109,24 @@ Text PageMarkFileName(TextView issue);
 bool AppendPageMark(window::App& app, TextView lottery, TextView issue, TextView betTime, PageMark mark);
 /// The mark of that bet; none when it has none, or the file cannot be read. The last mark wins.
 std::optional<PageMark> PageMarkOf(window::App& app, TextView lottery, TextView issue, TextView betTime);
+/// What a mark says the entry saw: none for NotTaken, a bet the page never got.
+std::optional<pagecheck::PageSeen> PageSeenOf(PageMark mark);
 
 /// The bets of every lottery on the days of `issues` whose settlement is not done, oldest
 /// issue first and in their order on an issue: each line with its terms and no settled line of
-/// its time (a settled line of the older kind takes the issue's oldest bet). A line without
-/// terms (an older program's, which marked no settlement) is none of them, nor a dry bet beside
-/// a real one on its issue.
+/// its time (a settled line of the older kind takes the issue's oldest bet).
+/// A line without terms (an older program's, which marked no settlement) is none of them, nor a
+/// dry bet beside a real one on its issue, nor a bet the page did not take (marked NotTaken):
+/// nothing of it is booked, now or at any later start.
 std::vector<JournalEntry> UnsettledBets(window::App& app, const std::vector<Text>& issues);
 
 /// At start-up: when the newest bet of this lottery in the journal is of an issue still to be
 /// settled (`unsettledIssues`, the running one and the one just drawn), puts back betPlaced,
 /// betIssue, betDry, the bet digits and the stake multiple (Text4), and keeps the issue and the
 /// position as Form1::restoredBet, so that the settlement of that issue books it as the page
-/// holds it. True when it restored a bet.
-bool RestoreFromJournal(window::App& app, const std::vector<Text>& unsettledIssues);
+/// holds it. A bet the page did not take (marked NotTaken, or among `notTaken`: resolved so at
+/// this start) is passed over. True when it restored a bet.
+bool RestoreFromJournal(window::App& app, const std::vector<Text>& unsettledIssues,
+                        const std::vector<JournalEntry>& notTaken = {});
 
 } // namespace tessaly::safety
