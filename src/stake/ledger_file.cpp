@@ -101,7 +101,8 @@ std::string FormatLedgerFields(const LedgerRow& r, bool withPage)
     for (const auto& [field, text] : fields) {
         if (field == &r.page && !withPage)
             break;
-        if (!line.empty())
+        // After the first field, also an empty one: a row never loses a field.
+        if (field != &r.lottery)
             line += ',';
         line += text ? TextCsvField(*field) : CsvField(*field);
     }

@@ -147,6 +147,38 @@ TEST(LedgerFile, AFileCutAtAnyByteIsRepairedByTheNextAppend)
     }
 }
 
+/// An older program's file of the day (no page field), two rows and, in one case, a torn third:
+/// the next row brings it to the header with the field, the old rows with it empty, and every
+/// reader takes the old rows as rows of the new header.
+TEST(LedgerFile, AnOlderProgramsFileIsBroughtToThePageField)
+{
+    const std::string oldHeader = std::string(stake::kLedgerHeaderWithoutPage) + "\r\n";
+    const std::string a = "越南河内一分彩,20240315-0001,00:01:00,12345,万,9,1,0001,厘,0.0172,0.0172,中01,0,0";
+    const std::string b = "越南河内一分彩,20240315-0002,00:02:00,12345,万,9,1,0001,厘,0.0020,0.0152,挂01,0,0";
+    for (const std::string tail : {"", "越南河内一分彩,2024"}) {
+        SCOPED_TRACE(tail.empty() ? "whole" : "torn");
+        SimApp t;
+        t.selectLottery(0);
+        const Text path = t.sim.dataFiles.dataFolder + u"/ledger/HN60-20240315.csv";
+        t.sim.dataFiles.contents[path] = oldHeader + a + "\r\n" + b + "\r\n" + tail;
+        stake::LedgerRow r;
+        r.issue = u"20240315-0003";
+        r.page = u"checked";
+        ASSERT_TRUE(stake::AppendLedgerRow(t.app, r));
+        const std::string& now = t.sim.dataFiles.contents[path];
+        EXPECT_EQ(now, std::string(stake::kLedgerHeader) + "\r\n" + a + ",\r\n" + b + ",\r\n" +
+                           ",20240315-0003,,,,,,,,,,,,,checked\r\n");
+        // Read the same either way: every row with the page field.
+        const std::vector<std::string> rows = stake::CompleteLedgerLines(now);
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[0], a + ",");
+        EXPECT_EQ(rows[2], ",20240315-0003,,,,,,,,,,,,,checked");
+        for (const std::string& row : rows)
+            EXPECT_EQ(Fields(row).size(), 15u) << row;
+        EXPECT_EQ(stake::LedgerBetsOf(t.app, t.form.feedName, u"20240315-0002").size(), 1u);
+    }
+}
+
 TEST(LedgerFile, AFileThatCannotBeWrittenCostsTheRowNotTheSettlement)
 {
     SimApp t;
