@@ -101,12 +101,12 @@ TEST(LedgerDisk, ACutFileIsRepairedAndLoadsInPythonsCsv)
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0],
               "lottery|issue|draw_time|drawn_digits|position|digits_bet|digit_count|multiplier|unit|"
-              "amount|profit_after|hit_or_miss|dry|pending_then_settled");
+              "amount|profit_after|hit_or_miss|dry|pending_then_settled|page");
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const std::string issue =
             i + 1 == lines.size() ? "0099" : (i < 10 ? "000" : "00") + std::to_string(i);
         EXPECT_EQ(lines[i], "越南河内一分彩|20240315-" + issue +
-                                "|12:00:00|15826|万|13579|5|0001|元|9.7000|9.7000|中01|0|0")
+                                "|12:00:00|15826|万|13579|5|0001|元|9.7000|9.7000|中01|0|0|")
             << "row " << i;
     }
     fs::remove_all(home);
