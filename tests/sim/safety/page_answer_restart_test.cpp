@@ -109,7 +109,7 @@ TEST(PageAnswerAtRestart, TheBetIsBookedAsThePageAnsweredIt)
 
         Restarted again(killed.w, c.answers);
         EXPECT_EQ(again.questions(), c.questions) << again.records->timed();
-        if (c.questions > 0) {
+        if (c.questions > 0 && again.questions() > 0) {
             EXPECT_TRUE(Contains(again.w.t.sim.dialogs.inputs[0].prompt, u"0755")) << "it names the issue";
         }
         const Decimal profit =
