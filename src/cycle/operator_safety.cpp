@@ -196,14 +196,6 @@ bool LastOnThePage(window::App& app, const safety::JournalEntry& bet)
     return newest != day.rend() && newest->issue == bet.issue && newest->time == bet.time;
 }
 
-/// Until the dialogs have a question box of Yes and No: the answer typed, 是 for Yes; a box
-/// cancelled answers No.
-bool AskYesNo(window::App& app, const Text& prompt, const Text& title)
-{
-    const std::optional<Text> answer = app.os.dialogs.inputBox(prompt + u"\r\n(是/否)", title, u"否");
-    return answer && *answer == u"是";
-}
-
 } // namespace
 
 Text RestoredBetQuestion(const safety::JournalEntry& bet)
@@ -227,7 +219,7 @@ std::vector<safety::JournalEntry> ResolveUnansweredBets(window::App& app,
             WriteStopLine(app, u" 第" + Right(bet.issue, 4) + Text(kRestoredBetNotTaken), true);
             // The next entry asks first that the page was cleared.
             f.pagePartlyEntered = true;
-        } else if (AskYesNo(app, RestoredBetQuestion(bet), Text(kRestoredBetTitle))) {
+        } else if (app.os.dialogs.yesNoBox(RestoredBetQuestion(bet), Text(kRestoredBetTitle))) {
             mark = safety::PageMark::Unchecked;
         }
         // Written, so the next start does not ask again; the answer holds for this start anyway.

@@ -45,7 +45,7 @@ inline constexpr TextView kRestoredBetTitle = u"投注页面";
 /// page, when its references and the screen can tell, still showing the bet's digits selected on
 /// the bet's row has not taken it: NotTaken, and the user is told to clear the page. Otherwise
 /// the user is asked, and nothing is booked until they answer: Yes books it as an unchecked bet,
-/// No marks it NotTaken. Returns the bets resolved as not taken.
+/// No (or a box closed otherwise) marks it NotTaken. Returns the bets resolved as not taken.
 std::vector<safety::JournalEntry> ResolveUnansweredBets(window::App& app,
                                                         const std::vector<safety::JournalEntry>& open);
 

@@ -50,13 +50,13 @@ struct Killed
 /// run to 12:36:30, past the settlement of 0755 and of 0756.
 struct Restarted
 {
-    explicit Restarted(const CycleWorld& killed, std::deque<std::optional<Text>> answers = {})
+    explicit Restarted(const CycleWorld& killed, std::deque<bool> answers = {})
     {
         w.takeDiskOf(killed);
         w.service.digitsOf = [](const Text&, const Text& issue) {
             return std::string(Right(issue, 4) == u"0755" ? "90906" : "11111");
         };
-        w.t.sim.dialogs.answers = std::move(answers);
+        w.t.sim.dialogs.yesNoAnswers = std::move(answers);
         records = std::make_unique<RecordWatcher>(w.t.form.Text2, w.t.sim.clock);
         EXPECT_TRUE(w.start());
         w.t.sim.loop.runUntil(w.msAt(12, 36, 30));
@@ -73,7 +73,7 @@ struct Restarted
         }
         return {};
     }
-    int questions() const { return static_cast<int>(w.t.sim.dialogs.inputs.size()); }
+    int questions() const { return static_cast<int>(w.t.sim.dialogs.questions.size()); }
 };
 
 // The page's answer decides the booking after a restart, whatever the journal holds: taken and
@@ -86,7 +86,7 @@ TEST(PageAnswerAtRestart, TheBetIsBookedAsThePageAnsweredIt)
     {
         const char* name;
         std::optional<safety::PageMark> mark;
-        std::deque<std::optional<Text>> answers;
+        std::deque<bool> answers;
         bool booked;
         const char16_t* word;
         int questions;
@@ -96,9 +96,8 @@ TEST(PageAnswerAtRestart, TheBetIsBookedAsThePageAnsweredIt)
         {"sent", safety::PageMark::Sent, {}, true, u" checked", 0},
         {"unchecked", safety::PageMark::Unchecked, {}, true, u" unchecked", 0},
         {"not taken", safety::PageMark::NotTaken, {}, false, u"", 0},
-        {"no answer, the user says yes", std::nullopt, {Text(u"是")}, true, u" unchecked", 1},
-        {"no answer, the user says no", std::nullopt, {Text(u"否")}, false, u"", 1},
-        {"no answer, the box closed", std::nullopt, {std::nullopt}, false, u"", 1},
+        {"no answer, the user says yes", std::nullopt, {true}, true, u" unchecked", 1},
+        {"no answer, the user says no", std::nullopt, {false}, false, u"", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,7 +109,7 @@ TEST(PageAnswerAtRestart, TheBetIsBookedAsThePageAnsweredIt)
         Restarted again(killed.w, c.answers);
         EXPECT_EQ(again.questions(), c.questions) << again.records->timed();
         if (c.questions > 0 && again.questions() > 0) {
-            EXPECT_TRUE(Contains(again.w.t.sim.dialogs.inputs[0].prompt, u"0755")) << "it names the issue";
+            EXPECT_TRUE(Contains(again.w.t.sim.dialogs.questions[0].prompt, u"0755")) << "it names the issue";
         }
         const Decimal profit =
             c.booked ? PageProfit(killed.w, killed.f, killed.w.msAt(12, 35, 0)) : Decimal();
@@ -213,11 +212,11 @@ TEST(PageAnswerAtRestart, ThePageStillShowingTheBetDidNotTakeIt)
         const safety::JournalEntry bet = l.journalBet(u"1 9 ");
         for (const int d : c.selected)
             l.click(l.page.digitPoint(0, d));
-        l.t.sim.dialogs.answers = {Text(u"否")};
+        l.t.sim.dialogs.yesNoAnswers = {false};
 
         const std::vector<safety::JournalEntry> notTaken = cycle::ResolveUnansweredBets(l.app, {bet});
         EXPECT_EQ(notTaken, std::vector<safety::JournalEntry>{bet}) << "the user said no, or the page told";
-        EXPECT_EQ(l.t.sim.dialogs.inputs.size(), c.notTakenBySight ? 0u : 1u);
+        EXPECT_EQ(l.t.sim.dialogs.questions.size(), c.notTakenBySight ? 0u : 1u);
         EXPECT_EQ(l.t.form.pagePartlyEntered, c.notTakenBySight);
         EXPECT_EQ(Contains(l.t.form.Text2.text(), cycle::kRestoredBetNotTaken), c.notTakenBySight);
         EXPECT_EQ(safety::PageMarkOf(l.app, bet.lottery, bet.issue, bet.time), safety::PageMark::NotTaken);
