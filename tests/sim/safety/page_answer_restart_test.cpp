@@ -3,6 +3,7 @@
 // anything of it is put back: the page still showing its digits selected did not take it, and
 // otherwise the user is asked, and only a Yes books it (unchecked). The truth is the outside
 // world's: the bet the sim input clicked, the digits the service published, the rows on disk.
+#include "automation/page_references.h"
 #include "cycle/operator_safety.h"
 #include "platform/sim/sim_betting_page.h"
 #include "safety/bet_journal.h"
@@ -222,6 +223,66 @@ TEST(PageAnswerAtRestart, ThePageStillShowingTheBetDidNotTakeIt)
         EXPECT_EQ(safety::PageMarkOf(l.app, bet.lottery, bet.issue, bet.time), safety::PageMark::NotTaken);
         EXPECT_TRUE(l.page.bets().empty());
     }
+}
+
+// The whole start-up after a kill between the journal line and the bet button: the page's
+// references come from the state folder with the lottery, and the page still shows the bet's
+// digits on its row. Nothing is asked, 0755 books no money, the page is to be cleared first.
+TEST(PageAnswerAtRestart, AKillBeforeTheBetButtonBooksNothingOfTheBetThePageKept)
+{
+    LookWorld l;
+    window::Form1& f = l.t.form;
+    // The points of the page, as the settings file keeps them, and its references beside them.
+    const auto text = [](pagecheck::Point p) { return FormatInt(p.x) + u"," + FormatInt(p.y); };
+    for (int d = 0; d <= 9; ++d)
+        f.Tww[static_cast<std::size_t>(d)].setText(text(l.page.digitPoint(0, d)));
+    f.Tww[10].setText(u"1000,100");
+    f.Tww[11].setText(text(l.page.digitPoint(0, 10)));
+    f.Texcha.setText(FormatInt(platform::sim::SimBettingPage::kRowPitch));
+    f.Tbt.setText(text(l.page.multiplierPoint()));
+    f.Tok.setText(text(l.page.betPoint()));
+    f.Tbts.setText(u"1,2,4,8,16");
+    f.Text6.setText(u"1");
+    pagecheck::PageReferences refs = *f.pageReferences;
+    refs.multiplier = {l.page.multiplierPoint(),
+                       l.page.capture(pagecheck::ReferenceRect(l.page.multiplierPoint())).value()};
+    refs.betButton = {l.page.betPoint(), l.page.capture(pagecheck::ReferenceRect(l.page.betPoint())).value()};
+    ASSERT_TRUE(automation::StorePageReferences(l.app, refs));
+    Text settings;
+    for (const window::TextBox* box :
+         {&f.Tww[0], &f.Tww[1], &f.Tww[2], &f.Tww[3], &f.Tww[4], &f.Tww[5], &f.Tww[6], &f.Tww[7], &f.Tww[8],
+          &f.Tww[9], &f.Tbt, &f.Tok, &f.Twj, &f.Tbts, &f.Text6, &f.Tww[10], &f.Tww[11], &f.Texcha, &f.Twj1})
+        settings += box->text() + u"\r\n";
+    const safety::JournalEntry bet = l.journalBet(u"9 ");
+    l.click(l.page.digitPoint(0, 9)); // clicked, and the kill came before the bet button
+
+    // A new process on that disk and that screen.
+    SimApp t{LocalDateTime{Date{2024, 3, 15}, 12, 35, 30, 0}};
+    ScriptedDrawService service{t};
+    service.digitsOf = [](const Text&, const Text& issue) {
+        return std::string(Right(issue, 4) == u"0755" ? "90906" : "11111");
+    };
+    t.sim.files.contents[u"/sim/program/shezhi.ini"] = ToUtf8(settings);
+    t.sim.state.files = l.t.sim.state.files;
+    platform::Services os{t.sim.clock,       t.sim.loop,       t.sim.http,       t.sim.input,
+                          t.sim.windowing,   t.sim.clipboard,  t.sim.shell,      t.sim.keystore,
+                          t.sim.files,       t.sim.dialogs,    t.sim.sound,      t.sim.random,
+                          t.sim.instance,    t.sim.trace,      t.sim.stop,       t.sim.probe,
+                          t.sim.state,       t.sim.marker,     t.sim.dataFiles,  t.sim.notifier,
+                          t.sim.captureKeys, t.sim.pointGuide, t.sim.fileDialog, l.page};
+    window::App app{t.form, os, t.deploy};
+    program::WireForm(app);
+    ASSERT_TRUE(program::Form_Load(app));
+    program::StartTimers(app);
+    ASSERT_TRUE(t.form.pageReferences) << "the lottery's references load with it";
+    t.sim.loop.runUntil(ToEpochMs(LocalDateTime{Date{2024, 3, 15}, 12, 36, 30, 0}));
+
+    EXPECT_TRUE(t.sim.dialogs.questions.empty());
+    EXPECT_TRUE(Contains(t.form.Text2.text(), cycle::kRestoredBetNotTaken)) << ToUtf8(t.form.Text2.text());
+    EXPECT_TRUE(t.form.pagePartlyEntered);
+    EXPECT_TRUE(t.form.profit.isZero()) << ToUtf8(t.form.Text2.text());
+    EXPECT_TRUE(l.page.bets().empty());
+    EXPECT_EQ(safety::PageMarkOf(app, bet.lottery, bet.issue, bet.time), safety::PageMark::NotTaken);
 }
 
 } // namespace
