@@ -48,18 +48,6 @@ namespace {
 
 constexpr std::size_t kBetsByHandKept = 256;
 
-// STAND-IN until the bet entry writes the page's answer itself: the answer of a bet handed over.
-void MarkPageAnswer(window::App& app, const window::Form1::ClickedBet& bet)
-{
-    window::Form1& f = app.form;
-    if (bet.dry || safety::PageMarkOf(app, f.feedName, f.betIssue, bet.journalTime))
-        return;
-    const safety::PageMark mark = bet.page == pagecheck::PageSeen::Taken  ? safety::PageMark::Taken
-                                  : bet.page == pagecheck::PageSeen::Sent ? safety::PageMark::Sent
-                                                                          : safety::PageMark::Unchecked;
-    (void)safety::AppendPageMark(app, f.feedName, f.betIssue, bet.journalTime, mark);
-}
-
 window::Form1::BetByHand ByHand(const Text& feed, const Text& issue, bool dry)
 {
     return {drawdata::IssueKey{feed, issue}, dry};
@@ -103,10 +91,8 @@ void EnterBetOnce(window::App& app)
     }
     const automation::EntryEnd end =
         automation::EnterBet(app, [&app] { return drawdata::RunningIssueId(app); });
-    if (end.bet) {
-        MarkPageAnswer(app, *end.bet);
+    if (end.bet)
         OpenBetSettlement(app, app.form.betIssue, *end.bet);
-    }
     if (!end.stopReason.empty())
         SafetyStop(app, end.stopReason);
 }
@@ -121,7 +107,6 @@ void EnterBetByHand(window::App& app)
     const automation::EntryEnd end =
         automation::EnterBet(app, [&app] { return drawdata::RunningIssueId(app); });
     if (end.bet) {
-        MarkPageAnswer(app, *end.bet);
         window::Form1& f = app.form;
         f.betsByHand.push_back(ByHand(f.feedName, f.betIssue, end.bet->dry));
         // A run of a day keeps far fewer than this; the oldest are of issues long drawn.

@@ -1,8 +1,8 @@
 // The page soak: the whole program in automatic mode on virtual time for a day, betting into a
 // betting page on the sim's screen (SimBettingPage), calibrated with its references. Faults of the
 // page (an overlay, a scroll, a zoom, disabled buttons, a refused or a slow bet) come and go at
-// random virtual moments of a seeded generator when TESSALY_PAGE_SOAK_FAULTS=1; the user starts
-// automatic mode again after every stop.
+// random virtual moments of a seeded generator (TESSALY_PAGE_SOAK_FAULTS=0 leaves them out); the
+// user starts automatic mode again after every stop.
 //
 // It checks against the page's own record (the bets it took) and the digits the sim draw
 // service published, never against the program's counters: no booking without a bet the page
@@ -107,7 +107,7 @@ struct PageSoak
 TEST(PageSoak, NoBookingWithoutAPageBetAndNoPageBetWithoutABooking)
 {
     const int days = EnvInt("TESSALY_PAGE_SOAK_DAYS", 1);
-    const bool faults = EnvInt("TESSALY_PAGE_SOAK_FAULTS", 0) != 0;
+    const bool faults = EnvInt("TESSALY_PAGE_SOAK_FAULTS", 1) != 0;
     PageSoak s(20240315u);
     window::Form1& f = s.t.form;
     program::WireForm(s.app);
