@@ -207,12 +207,13 @@ for ((p = 1; p <= periods; p++)); do
             say "Zephrin's ledger disagrees for $issue: wrote '${row:-no row}', page and service give '$expected'"
             disagreed="${disagreed:-} $issue"
         else
-            # A program whose ledger says how the page was seen (its 15th field): a bet of a run
-            # that took the references is checked.
+            # The ledger says how the page was seen (its 15th field): every bet of a run that took
+            # the references is checked.
             page_seen=$(cut -s -d, -f15 <<<"$row")
             say "$issue  ledger agrees: $(tr '\t' ' ' <<<"$expected")${page_seen:+ ($page_seen)}"
-            if [ -n "${calibrated:-}" ] && [ -n "$page_seen" ] && [ "$page_seen" != checked ]; then
-                say "note: the ledger row of $issue says '$page_seen', though 试点 took the references"
+            if [ -n "${calibrated:-}" ] && [ "$page_seen" != checked ]; then
+                say "Zephrin's ledger row of $issue says '${page_seen:-nothing}' of the page, though 试点 took the references"
+                disagreed="${disagreed:-} $issue(not checked)"
             fi
         fi
     fi

@@ -245,9 +245,13 @@ desktop_lane() { # N
     return $rc
 }
 
-# --- Zephrin.exe end to end: two real one-minute periods, the longest lane, started first. Its
-# own command, not ctest (here a missing tool, its exit 77, fails the run).
-lane e2e bash "$root/tests/wine/zephrin_e2e.sh" "$root/build/windows"
+# --- Zephrin.exe end to end: one clean one-minute period, then one period for each fault of the
+# betting window (each must stop at its check and book nothing, or book the bet the window took),
+# the longest lane, started first. Its own command, not ctest (here a missing tool, its exit 77,
+# fails the run).
+TESSALY_E2E_PERIODS=${TESSALY_E2E_PERIODS:-1} \
+    TESSALY_E2E_FAULTS=${TESSALY_E2E_FAULTS-overlay scroll zoom disabled refuse slow-bet} \
+    lane e2e bash "$root/tests/wine/zephrin_e2e.sh" "$root/build/windows"
 
 # --- The prefixes and their servers -------------------------------------------------------------
 step "Prefixes"

@@ -35,7 +35,9 @@ for tool in Xvfb wine wineserver xdotool curl jq; do
 done
 window_exe=$build/tests/wine/betting_window/tessaly_wine_betting_window.exe
 trust_exe=$build/tests/wine/tessaly_wine_trust.exe
-zephrin_exe=$(find "$build" -name Zephrin.exe -type f 2>/dev/null | head -n1)
+# The build's own program, never a copy of an older tree's (a package's staging folder, a stale target).
+zephrin_exe=$build/src/app/Zephrin.exe
+[ -f "$zephrin_exe" ] || zephrin_exe=""
 for f in "$window_exe" "$trust_exe" "$sandbox_bin"; do
     [ -x "$f" ] || { echo "FAILED: $f is not built"; exit 1; }
 done
@@ -150,22 +152,25 @@ import -display "$DISPLAY" -window root "$out/00-start.png" 2>/dev/null || true
 
 # --- The page's references, as a user takes them: 试点 asks to begin, clicks each digit button
 # twice, captures the field and the bet button, asks whether the page clears its row after a bet
-# (it does) and reports. A Zephrin whose 试点 asks nothing takes no references and bets unchecked.
+# (it does) and reports.
 answer_box() { # yes|no|ok MS NAME: answers the box that shows within MS ms; its text in $out/NAME
     wine "$window_exe" --answer "$1" "$2" "$(winpath "$out/$3")" >/dev/null 2>&1
 }
 read -r sx sy < <(zephrin_control_point Cmdshidian) || fail "no screen place of 试点"
-xdotool mousemove --sync "$sx" "$sy" click 1
-xdotool mousemove --sync 1900 1060
-if answer_box yes 5000 calibrate-begin.txt; then
-    answer_box yes 180000 calibrate-kind.txt || fail "试点 did not ask the page's kind: $(tr '\r\n' '  ' <"$out/calibrate-begin.txt")"
-    answer_box ok 30000 calibrate-report.txt || fail "试点 gave no report"
-    say "试点: $(tr '\r\n' '  ' <"$out/calibrate-report.txt")"
-    grep -q "已取得投注页面的参照" "$out/calibrate-report.txt" || fail "试点 took no usable references"
-else
-    say "试点 asked nothing: this Zephrin bets unchecked"
-    sleep 5 # the point test's round of the points
-fi
+# A click that did not take (a loaded machine) is clicked again, as a user would, up to three times;
+# each waits 20 s for the box.
+asked=""
+for try in 1 2 3; do
+    xdotool mousemove --sync "$sx" "$sy" click 1
+    xdotool mousemove --sync 1900 1060
+    answer_box yes 20000 calibrate-begin.txt && asked=yes && break
+    say "试点 asked nothing after click $try"
+done
+[ -n "$asked" ] || fail "试点 did not ask to begin taking the references"
+answer_box yes 180000 calibrate-kind.txt || fail "试点 did not ask the page's kind: $(tr '\r\n' '  ' <"$out/calibrate-begin.txt")"
+answer_box ok 30000 calibrate-report.txt || fail "试点 gave no report"
+say "试点: $(tr '\r\n' '  ' <"$out/calibrate-report.txt")"
+grep -q "已取得投注页面的参照" "$out/calibrate-report.txt" || fail "试点 took no usable references"
 read -r px py < <(zephrin_control_point Cmdzidong) || fail "no screen place of 自动"
 xdotool mousemove --sync "$px" "$py" click 1
 pressed_ms=$(date +%s%3N)
