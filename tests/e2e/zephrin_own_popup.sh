@@ -54,6 +54,8 @@ curl -sf -H 'Content-Type: application/json' -d '{}' "$pages/bet/reset" >/dev/nu
 zpid=$!
 pids+=($zpid)
 wid=$(zephrin_shown "$zpid" "$out/zephrin.log") || fail "Zephrin showed no window"
+# The page's references first, as a user takes them at 试点: the run bets checked.
+take_references "$wid" "$XDG_STATE_HOME/zephrin" clears || fail "试点 took no references"
 press_start "$wid" "$out" || fail "自动 did not take"
 xdotool mousemove 1270 790
 
