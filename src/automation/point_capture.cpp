@@ -102,14 +102,16 @@ void CaptureTick(window::App& app)
         CancelPointCapture(app);
         return;
     }
-    for (platform::CaptureKey key : app.os.captureKeys.takePresses()) {
+    // A press takes the point where the pointer was when the key went down: read a tick (or a
+    // busy second) later, the pointer may be on the next point already.
+    for (const platform::CapturePress& press : app.os.captureKeys.takePresses()) {
         if (f.pointCapture.step < 0)
             return;
-        if (key == platform::CaptureKey::Cancel) {
+        if (press.key == platform::CaptureKey::Cancel) {
             CancelPointCapture(app);
             return;
         }
-        TakePoint(app, PointerNow(app));
+        TakePoint(app, {press.at.x, press.at.y});
     }
     if (f.pointCapture.step < 0)
         return;

@@ -4,6 +4,8 @@
 // presses F8 there to take the point or Esc to cancel. The keys belong to this program only
 // between grab() and release(), so other programs never lose them for longer.
 
+#include "platform/input.h"
+
 #include <vector>
 
 namespace tessaly::platform {
@@ -12,6 +14,15 @@ enum class CaptureKey
 {
     Take,  // F8: take the point under the pointer
     Cancel // Esc: give up and restore the old points
+};
+
+/// One press of a key, with where the pointer was when it was pressed: the capture may read its
+/// presses late (a loaded machine, a busy window), by when the user has moved on to the next point.
+struct CapturePress
+{
+    CaptureKey key = CaptureKey::Take;
+    PointerPosition at;
+    friend bool operator==(const CapturePress&, const CapturePress&) = default;
 };
 
 /// Which of the two keys a grab got. Each is taken on its own: another program holding F8
@@ -34,7 +45,7 @@ public:
     /// The presses since the last call, oldest first (polled from a timer on the window's
     /// thread: no other thread is involved). A key held down is one press, however long it is
     /// held: the key's repeat never takes a second point.
-    virtual std::vector<CaptureKey> takePresses() = 0;
+    virtual std::vector<CapturePress> takePresses() = 0;
 };
 
 class NoCaptureKeys final : public CaptureKeys
@@ -42,7 +53,7 @@ class NoCaptureKeys final : public CaptureKeys
 public:
     GrabbedKeys grab() override { return {}; }
     void release() override {}
-    std::vector<CaptureKey> takePresses() override { return {}; }
+    std::vector<CapturePress> takePresses() override { return {}; }
     static CaptureKeys& Instance()
     {
         static NoCaptureKeys none;

@@ -56,8 +56,8 @@ protected:
     int Count(CaptureKey wanted)
     {
         int n = 0;
-        for (CaptureKey k : keys_->takePresses())
-            n += k == wanted;
+        for (const CapturePress& p : keys_->takePresses())
+            n += p.key == wanted;
         return n;
     }
 
@@ -87,6 +87,22 @@ TEST_F(X11CaptureKeysOnAServer, AHeldF8IsOnePressAndTheNextPressIsAnother)
     EXPECT_EQ(takes, 1) << "one F8 held 1.5 s took several points";
     Hold(XK_F8, 50ms);
     EXPECT_EQ(Count(CaptureKey::Take), 1) << "a press after the release is a point of its own";
+}
+
+TEST_F(X11CaptureKeysOnAServer, APressKeepsWhereThePointerWasWhenItWasPressed)
+{
+    ASSERT_TRUE(keys_->grab().take);
+    const Window root = DefaultRootWindow(user_);
+    XWarpPointer(user_, None, root, 0, 0, 0, 0, 120, 340);
+    XSync(user_, False);
+    Hold(XK_F8, 20ms);
+    // The user has moved on before the capture reads the press.
+    XWarpPointer(user_, None, root, 0, 0, 0, 0, 400, 90);
+    XSync(user_, False);
+    const std::vector<CapturePress> presses = keys_->takePresses();
+    ASSERT_EQ(presses.size(), 1U);
+    EXPECT_EQ(presses[0].key, CaptureKey::Take);
+    EXPECT_EQ(presses[0].at, (PointerPosition{120, 340}));
 }
 
 TEST_F(X11CaptureKeysOnAServer, AnF8HeldByAnotherProgramLeavesEscToTheCapture)

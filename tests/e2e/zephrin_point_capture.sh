@@ -76,9 +76,10 @@ names=(r0d0 r0d1 r0d2 r0d3 r0d4 r0d5 r0d6 r0d7 r0d8 r0d9 r0d10 multiplier bet fr
 # TESSALY_CAPTURE_LATE=1: Zephrin is held still from before the press on r0d1 until the pointer
 # is on r0d2, so that it handles that press only then, as a loaded machine may make it do.
 late=${TESSALY_CAPTURE_LATE:-}
+there=-1 # the point the pointer is on already: a --sync move there waits for a motion that never comes
 for i in "${!names[@]}"; do
     IFS=, read -r x y <<<"$(point "${names[$i]}")"
-    xdotool mousemove --sync "$x" "$y"
+    [ "$i" = "$there" ] || xdotool mousemove --sync "$x" "$y"
     sleep 0.2
     if [ -n "$late" ] && [ "${names[$i]}" = r0d1 ]; then
         kill -STOP "$zpid"
@@ -86,6 +87,7 @@ for i in "${!names[@]}"; do
         IFS=, read -r x y <<<"$(point "${names[$((i + 1))]}")"
         xdotool mousemove --sync "$x" "$y"
         kill -CONT "$zpid"
+        there=$((i + 1))
         sleep 1
         continue
     fi

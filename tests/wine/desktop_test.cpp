@@ -25,6 +25,15 @@ void Key(WORD vk, bool down)
     SendInput(1, &input, sizeof(INPUT));
 }
 
+/// The keys of the presses, in their order.
+std::vector<CaptureKey> KeysOf(const std::vector<CapturePress>& presses)
+{
+    std::vector<CaptureKey> keys;
+    for (const CapturePress& p : presses)
+        keys.push_back(p.key);
+    return keys;
+}
+
 void Settle()
 {
     PumpUntil([] { return false; }, 200);
@@ -56,13 +65,13 @@ TEST(CaptureKeys, F8AndEscArriveOnlyWhileGrabbedInTheirOrder)
     Key(VK_ESCAPE, true);
     Key(VK_ESCAPE, false);
     Sleep(100);
-    EXPECT_EQ(keys->takePresses(), (std::vector<CaptureKey>{CaptureKey::Take, CaptureKey::Cancel}));
+    EXPECT_EQ(KeysOf(keys->takePresses()), (std::vector<CaptureKey>{CaptureKey::Take, CaptureKey::Cancel}));
     Key(VK_ESCAPE, true);
     Key(VK_ESCAPE, false);
     Key(VK_F8, true);
     Key(VK_F8, false);
     Settle();
-    EXPECT_EQ(keys->takePresses(), (std::vector<CaptureKey>{CaptureKey::Cancel, CaptureKey::Take}));
+    EXPECT_EQ(KeysOf(keys->takePresses()), (std::vector<CaptureKey>{CaptureKey::Cancel, CaptureKey::Take}));
     EXPECT_TRUE(keys->takePresses().empty());
 
     keys->release();
@@ -83,7 +92,7 @@ TEST(CaptureKeys, AKeyHeldDownIsOnePress)
         Key(VK_F8, true);
     Key(VK_F8, false);
     Settle();
-    EXPECT_EQ(keys->takePresses(), std::vector<CaptureKey>{CaptureKey::Take});
+    EXPECT_EQ(KeysOf(keys->takePresses()), std::vector<CaptureKey>{CaptureKey::Take});
     // Released and polled: the next press is a press again, through the loop or at the poll.
     for (bool pump : {true, false}) {
         Key(VK_F8, true);
@@ -93,8 +102,24 @@ TEST(CaptureKeys, AKeyHeldDownIsOnePress)
             Settle();
         else
             Sleep(100);
-        EXPECT_EQ(keys->takePresses(), std::vector<CaptureKey>{CaptureKey::Take}) << pump;
+        EXPECT_EQ(KeysOf(keys->takePresses()), std::vector<CaptureKey>{CaptureKey::Take}) << pump;
     }
+}
+
+TEST(CaptureKeys, APressTheLoopHandedOverKeepsThePointersPlaceThen)
+{
+    auto keys = Win32CaptureKeys::Open();
+    ASSERT_NE(keys, nullptr);
+    ASSERT_TRUE(keys->grab().take);
+    SetCursorPos(210, 130);
+    Key(VK_F8, true);
+    Key(VK_F8, false);
+    Settle();
+    // The user has moved on before the capture's tick.
+    SetCursorPos(420, 260);
+    const std::vector<CapturePress> presses = keys->takePresses();
+    ASSERT_EQ(presses.size(), 1U);
+    EXPECT_EQ(presses[0].at, (PointerPosition{210, 130}));
 }
 
 TEST(CaptureKeys, AKeyAnotherProgramHoldsIsLeftAndTheOtherTaken)
@@ -112,7 +137,7 @@ TEST(CaptureKeys, AKeyAnotherProgramHoldsIsLeftAndTheOtherTaken)
     Key(VK_F8, true);
     Key(VK_F8, false);
     Settle();
-    EXPECT_EQ(keys->takePresses(), std::vector<CaptureKey>{CaptureKey::Take});
+    EXPECT_EQ(KeysOf(keys->takePresses()), std::vector<CaptureKey>{CaptureKey::Take});
     EXPECT_TRUE(other.key->takeRequest()) << "Esc stayed with its holder";
 }
 

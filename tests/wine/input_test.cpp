@@ -35,6 +35,25 @@ TEST(InputTest, ClicksLandAtThePointerInTheWindow)
     EXPECT_TRUE(input.takeSentAll());
 }
 
+TEST(InputTest, AClickLandsWhereItWasMovedThoughThePointerWentBackSince)
+{
+    Win32Input input;
+    CountingWindow window(100, 120, 400, 300);
+    ASSERT_TRUE(window.activate());
+    input.moveTo(301, 222);
+    input.leftClick();
+    input.moveTo(150, 170);
+    // A loaded desktop handles a motion of the previous point late: the pointer is back there.
+    SetCursorPos(301, 222);
+    input.leftClick();
+    ASSERT_TRUE(PumpUntil([&] { return window.clicks.size() >= 4; }, 3000)) << window.clicks.size();
+    ASSERT_EQ(window.clicks.size(), 4u);
+    for (std::size_t i = 2; i < 4; ++i) {
+        EXPECT_EQ(window.clicks[i].screen.x, 150) << i;
+        EXPECT_EQ(window.clicks[i].screen.y, 170) << i;
+    }
+}
+
 TEST(InputTest, DigitsBackspaceAndCtrlAArriveAsVirtualKeys)
 {
     Win32Input input;

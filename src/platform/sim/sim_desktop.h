@@ -53,10 +53,12 @@ public:
     bool available = true;
 };
 
-/// Presses queued by the test come out at the next takePresses.
+/// Presses queued by the test come out at the next takePresses, each with where the pointer
+/// was when it was queued, as a real desktop keeps the place of the key's press.
 class ScriptedCaptureKeys final : public CaptureKeys
 {
 public:
+    explicit ScriptedCaptureKeys(Input& input) : input_(input) {}
     GrabbedKeys grab() override
     {
         ++grabs;
@@ -64,19 +66,23 @@ public:
         return grant;
     }
     void release() override { held = false; }
-    std::vector<CaptureKey> takePresses() override
+    std::vector<CapturePress> takePresses() override
     {
-        std::vector<CaptureKey> out(queued.begin(), queued.end());
+        std::vector<CapturePress> out(queued.begin(), queued.end());
         queued.clear();
         return out;
     }
-    void press(CaptureKey key) { queued.push_back(key); }
+    /// A press with the pointer where it is now.
+    void press(CaptureKey key) { queued.push_back({key, input_.pointer()}); }
 
     /// The keys a grab gets (another program may hold either).
     GrabbedKeys grant{true, true};
     bool held = false;
     int grabs = 0;
-    std::deque<CaptureKey> queued;
+    std::deque<CapturePress> queued;
+
+private:
+    Input& input_;
 };
 
 class RecordingPointGuide final : public PointGuide

@@ -329,7 +329,7 @@ public:
     RecordingMarker marker{clock};
     MemoryDataFiles dataFiles;
     RecordingNotifier notifier;
-    ScriptedCaptureKeys captureKeys;
+    ScriptedCaptureKeys captureKeys{input};
     RecordingPointGuide pointGuide;
     ScriptedFileDialog fileDialog{loop};
     SimScreen screen;

@@ -13,6 +13,17 @@ constexpr int kTakeId = 0x5A11;
 constexpr int kCancelId = 0x5A12;
 constexpr UINT kTrayId = 1;
 
+/// Where the pointer is as a press is read. The hot key's message carries no place of its own
+/// under Wine (its point is 0,0), so the press is placed when the message loop hands it over,
+/// before the capture's next tick: by then the user may have moved on to the next point.
+PointerPosition PointerNow()
+{
+    POINT p{};
+    if (!GetCursorPos(&p))
+        return {};
+    return {p.x, p.y};
+}
+
 HWND MessageWindow(const wchar_t* className, WNDPROC proc)
 {
     WNDCLASSEXW wc{};
@@ -28,7 +39,7 @@ LRESULT CALLBACK CaptureKeysProc(HWND window, UINT message, WPARAM wParam, LPARA
 {
     if (message == WM_HOTKEY) {
         if (auto* keys = reinterpret_cast<Win32CaptureKeys*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
-            keys->pressed(wParam);
+            keys->pressed(wParam, PointerNow());
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
@@ -92,32 +103,32 @@ void Win32CaptureKeys::release()
     presses_.clear();
 }
 
-void Win32CaptureKeys::pressed(unsigned long long id)
+void Win32CaptureKeys::pressed(unsigned long long id, PointerPosition at)
 {
     // MOD_NOREPEAT is not honoured everywhere (Wine sends a hot key for every repeat): a key is
     // taken once until it has been seen up again. A second press in the same poll is lost rather
     // than a repeat taken as a second point.
     if (id == kTakeId && take_ && !takeHeld_) {
-        presses_.push_back(CaptureKey::Take);
+        presses_.push_back({CaptureKey::Take, at});
         takeHeld_ = true;
     } else if (id == kCancelId && cancel_ && !cancelHeld_) {
-        presses_.push_back(CaptureKey::Cancel);
+        presses_.push_back({CaptureKey::Cancel, at});
         cancelHeld_ = true;
     }
 }
 
-std::vector<CaptureKey> Win32CaptureKeys::takePresses()
+std::vector<CapturePress> Win32CaptureKeys::takePresses()
 {
     // The loop may not have dispatched the latest ones yet: they follow those it did, in order.
     MSG msg{};
     while (PeekMessageW(&msg, static_cast<HWND>(window_), WM_HOTKEY, WM_HOTKEY, PM_REMOVE))
-        pressed(msg.wParam);
+        pressed(msg.wParam, PointerNow());
     // With the queue empty, a key that is up now has ended its hold.
     if ((GetAsyncKeyState(VK_F8) & 0x8000) == 0)
         takeHeld_ = false;
     if ((GetAsyncKeyState(VK_ESCAPE) & 0x8000) == 0)
         cancelHeld_ = false;
-    std::vector<CaptureKey> out;
+    std::vector<CapturePress> out;
     out.swap(presses_);
     return out;
 }

@@ -31,10 +31,11 @@ public:
     /// A key another program registered is left to it; the other key is still taken.
     GrabbedKeys grab() override;
     void release() override;
-    std::vector<CaptureKey> takePresses() override;
+    std::vector<CapturePress> takePresses() override;
 
-    /// A press that the message loop dispatched to the keys' window (the hot key's id).
-    void pressed(unsigned long long id);
+    /// A press that the message loop dispatched to the keys' window (the hot key's id), with
+    /// where the pointer was as it was dispatched.
+    void pressed(unsigned long long id, PointerPosition at);
 
 private:
     explicit Win32CaptureKeys(void* window) : window_(window) {}
@@ -44,7 +45,7 @@ private:
     // Down since its last press was taken: a further hot key of it is the key's repeat.
     bool takeHeld_ = false;
     bool cancelHeld_ = false;
-    std::vector<CaptureKey> presses_;
+    std::vector<CapturePress> presses_;
 };
 
 class Win32FileDialog final : public FileDialog

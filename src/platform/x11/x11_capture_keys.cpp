@@ -94,9 +94,10 @@ void X11CaptureKeys::release()
     takeDown_ = false;
 }
 
-std::vector<CaptureKey> X11CaptureKeys::takePresses()
+std::vector<CapturePress> X11CaptureKeys::takePresses()
 {
-    std::vector<CaptureKey> presses;
+    // Each press keeps where the pointer was on the root window when the key went down.
+    std::vector<CapturePress> presses;
     while (XPending(display_) > 0) {
         XEvent e;
         XNextEvent(display_, &e);
@@ -119,10 +120,10 @@ std::vector<CaptureKey> X11CaptureKeys::takePresses()
                 takeDown_ = false;
             } else if (!takeDown_) {
                 takeDown_ = true;
-                presses.push_back(CaptureKey::Take);
+                presses.push_back({CaptureKey::Take, {e.xkey.x_root, e.xkey.y_root}});
             }
         } else if (sym == XK_Escape && e.type == KeyPress) {
-            presses.push_back(CaptureKey::Cancel);
+            presses.push_back({CaptureKey::Cancel, {e.xkey.x_root, e.xkey.y_root}});
         }
     }
     return presses;

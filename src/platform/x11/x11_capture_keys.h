@@ -31,7 +31,7 @@ public:
     /// is still taken.
     GrabbedKeys grab() override;
     void release() override;
-    std::vector<CaptureKey> takePresses() override;
+    std::vector<CapturePress> takePresses() override;
 
 private:
     explicit X11CaptureKeys(_XDisplay* display) : display_(display) {}

@@ -90,6 +90,22 @@ TEST_F(PointCapture, F8TakesEachPointIntoItsBoxInTurn)
     EXPECT_TRUE(t.sim.input.events().empty());
 }
 
+TEST_F(PointCapture, APressReadLateIsTakenWhereItWasPressed)
+{
+    f.Cmdqudian.click();
+    take(100, 300);
+    // F8 on digit 1, and the pointer already on digit 2 when the tick reads the press.
+    t.sim.input.setPointer(140, 300);
+    t.sim.captureKeys.press(CaptureKey::Take);
+    t.sim.input.setPointer(180, 300);
+    t.sim.loop.runFor(100);
+    EXPECT_EQ(f.Tww[1].text(), u"140,300");
+    // Digit 2 is still wanted, and F8 there takes it.
+    EXPECT_EQ(f.Tww[2].text(), u"1,1");
+    take(180, 300);
+    EXPECT_EQ(f.Tww[2].text(), u"180,300");
+}
+
 TEST_F(PointCapture, WithCheck1ThePlanPointsFollow)
 {
     f.Check1.setValue(1);
