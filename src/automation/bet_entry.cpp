@@ -383,13 +383,13 @@ EntryEnd EnterBet(window::App& app, const std::function<Text()>& issueNow)
     // part of a bet selected there, which the next bet button would send along.
     auto stopped = [&steps, &f] {
         if (!steps.touched())
-            return EntryEnd{false, steps.reason(), std::nullopt};
+            return EntryEnd{false, steps.reason(), std::nullopt, std::nullopt};
         f.pagePartlyEntered = true;
-        return EntryEnd{false, steps.reason() + Text(kPartlyEnteredNote), std::nullopt};
+        return EntryEnd{false, steps.reason() + Text(kPartlyEnteredNote), std::nullopt, std::nullopt};
     };
     // Our own popups close before the entry begins; one that stays open, or a grab, stops it.
     if (Text reason = safety::PopupOrGrabBeforeStep(app); !reason.empty())
-        return EntryEnd{false, std::move(reason), std::nullopt};
+        return EntryEnd{false, std::move(reason), std::nullopt, std::nullopt};
     // A press of the hot key not yet handled when the entry begins stops it before its first
     // step: the user asked for the stop before this entry could start.
 
@@ -414,23 +414,23 @@ EntryEnd EnterBet(window::App& app, const std::function<Text()>& issueNow)
     if (admission == settlement::Admission::NoStake)
         return {};
     if (admission != settlement::Admission::Enter)
-        return EntryEnd{false, Text(settlement::AdmissionStopReason(admission)), std::nullopt};
+        return EntryEnd{false, Text(settlement::AdmissionStopReason(admission)), std::nullopt, std::nullopt};
     const Text multiplier = MultiplierDigits(f.Text4.text(), f.Text5.text());
     if (Contains(codes, u"B"))
-        return EntryEnd{false, Text(kPointElevenReason), std::nullopt};
+        return EntryEnd{false, Text(kPointElevenReason), std::nullopt, std::nullopt};
     // Without the field's point the multiple's keys go to whatever has the focus; without the
     // bet button's the bet never goes, and its digits stay selected for the next one. A point in
     // the fail-safe corner is none: a click there stops the entry.
     if (!detail::OwnClickPoint(ParseScreenPoint(f.Tbt.text())))
-        return EntryEnd{false, Text(kNoFieldPointReason), std::nullopt};
+        return EntryEnd{false, Text(kNoFieldPointReason), std::nullopt, std::nullopt};
     const std::optional<window::ScreenPoint> betButton =
         detail::OwnClickPoint(ParseScreenPoint(f.Tok.text()));
     if (!betButton)
-        return EntryEnd{false, Text(kNoBetButtonPointReason), std::nullopt};
+        return EntryEnd{false, Text(kNoBetButtonPointReason), std::nullopt, std::nullopt};
 
     // The first click goes only into the window calibrated with the settings.
     if (Text reason = safety::CheckWindowGuard(app, betButton); !reason.empty())
-        return EntryEnd{false, std::move(reason), std::nullopt};
+        return EntryEnd{false, std::move(reason), std::nullopt, std::nullopt};
 
     std::optional<PageLook> look = LookFor(app, steps.dry());
     const PageLook::Wait wait = [&steps](int ms) { return steps.wait(ms); };
@@ -446,7 +446,7 @@ EntryEnd EnterBet(window::App& app, const std::function<Text()>& issueNow)
             f.pagePartlyEntered = true;
             reason += kPartlyEnteredNote;
         }
-        return EntryEnd{false, std::move(reason), std::nullopt};
+        return EntryEnd{false, std::move(reason), std::nullopt, std::nullopt};
     };
     if (look) {
         if (std::optional<LookFailure> failure = look->beforeFirstClick())
@@ -526,9 +526,10 @@ EntryEnd EnterBet(window::App& app, const std::function<Text()>& issueNow)
         // The digits and the multiplier are on the page already: the next start asks that the
         // page be cleared, as after any entry stopped past its first click.
         if (!steps.touched())
-            return EntryEnd{false, safety::JournalFailureReason(app), std::nullopt};
+            return EntryEnd{false, safety::JournalFailureReason(app), std::nullopt, std::nullopt};
         f.pagePartlyEntered = true;
-        return EntryEnd{false, safety::JournalFailureReason(app) + Text(kPartlyEnteredNote), std::nullopt};
+        return EntryEnd{false, safety::JournalFailureReason(app) + Text(kPartlyEnteredNote), std::nullopt,
+                        std::nullopt};
     }
     steps.clickCommitted(betButton);
     // The page's answer: a checked bet counts only once the page shows it taken. The look waits
@@ -536,10 +537,17 @@ EntryEnd EnterBet(window::App& app, const std::function<Text()>& issueNow)
     // once the entry has returned.
     pagecheck::PageSeen seen = pagecheck::PageSeen::Unchecked;
     if (look) {
-        const PageLook::BetLook answer = look->afterBetButton([&app](int ms) {
-            app.os.loop.sleep(ms);
-            return true;
-        });
+        PageLook::BetLook answer = look->afterBetButton(wait);
+        // An answer not seen: the page may hold the bet. Nothing more is clicked and nothing is
+        // booked or marked; the caller asks the user whether the page took it.
+        if (answer.unknown) {
+            const Text picture = KeepLookPicture(app, answer.failure->shot);
+            Text reason = Text(kLookFailedLead) + Text(answer.failure->step) + u"," + answer.failure->point +
+                          u":" + answer.failure->what;
+            if (!picture.empty())
+                reason += u",截图 " + picture;
+            return EntryEnd{false, reason + Text(kAnswerNotSeenEnd), std::nullopt, entry};
+        }
         if (!answer.seen)
             return lookFailed(*answer.failure, &entry);
         seen = *answer.seen;
@@ -559,8 +567,8 @@ EntryEnd EnterBet(window::App& app, const std::function<Text()>& issueNow)
     // The page has the bet and the settlement books it; a mark that could not be written is a
     // state folder that takes no more lines, and the next entry could not keep its journal.
     if (!marked)
-        return EntryEnd{true, safety::JournalFailureReason(app), std::move(bet)};
-    return EntryEnd{true, {}, std::move(bet)};
+        return EntryEnd{true, safety::JournalFailureReason(app), std::move(bet), std::nullopt};
+    return EntryEnd{true, {}, std::move(bet), std::nullopt};
 }
 
 void WireAutomation(window::App& app)

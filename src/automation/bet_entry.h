@@ -6,6 +6,7 @@
 // of this subsystem that would move the pointer does nothing (see Form1::betEntryRunning).
 
 #include "base/text.h"
+#include "safety/bet_journal.h"
 #include "settlement/settlement.h"
 #include "window/form1.h"
 
@@ -52,6 +53,8 @@ inline constexpr TextView kPageClearedPrompt =
 inline constexpr TextView kLookFailedLead = u" 投注页面核对未通过:";
 inline constexpr TextView kLookNotEnteredEnd = u";未投注,已停止自动投注 ";
 inline constexpr TextView kLookNotTakenEnd = u";页面没有显示接受投注,不记账,已停止自动投注 ";
+/// The end of the stop line of a bet whose answer the page did not let be seen.
+inline constexpr TextView kAnswerNotSeenEnd = u";看不到投注页面是否收下了这注,暂不记账,已停止自动投注 ";
 
 struct EntryEnd
 {
@@ -59,6 +62,9 @@ struct EntryEnd
     Text stopReason;
     /// The bet as the page got it, once the bet button was clicked; its settlement books it.
     std::optional<window::Form1::ClickedBet> bet;
+    /// A bet whose bet button was clicked but whose answer the page did not show: its journal
+    /// line, without a page mark, for the user to answer whether the page took it.
+    std::optional<safety::JournalEntry> unanswered;
 };
 
 /// The whole bet entry for `issue` (the issue being bet, kept in the bet journal); sets

@@ -230,13 +230,18 @@ PageLook::BetLook PageLook::afterBetButton(const Wait& wait)
         std::optional<LookFailure> failure = judge(shot, kLookAfterBetButton, -1);
         if (keepsRow && !failure && waited >= kKeptRowAfterMs)
             return {pagecheck::PageSeen::Sent, std::nullopt};
-        if (waited >= kTakenWithinMs) {
-            if (!failure) // the row still shows the bet on a page that clears a bet it takes
-                failure = LookFailure{kLookAfterBetButton, points_.rowName, u"所选号码仍在,页面没有接受投注",
-                                      std::move(shot.shot)};
-            return {std::nullopt, std::move(failure)};
-        }
-        wait(kLookPollMs);
+        const bool cut = waited < kTakenWithinMs && !wait(kLookPollMs);
+        if (waited < kTakenWithinMs && !cut)
+            continue;
+        // The row still exactly the bet, unchanged, long after the bet button: refused.
+        if (!failure && !cut)
+            return {std::nullopt, LookFailure{kLookAfterBetButton, points_.rowName,
+                                              u"所选号码仍在,页面没有接受投注", std::move(shot.shot)}};
+        // Covered, moved or changed otherwise (a notice, a banner): the page may hold the bet.
+        if (!failure)
+            failure = LookFailure{kLookAfterBetButton, points_.rowName, u"等待被中止", std::move(shot.shot)};
+        failure->what += u",看不到投注页面的回应";
+        return {std::nullopt, std::move(failure), true};
     }
 }
 

@@ -34,8 +34,10 @@ inline constexpr TextView kLookClearing = u"清除本次已选号码时";
 
 /// A digit click shows its button selected within this time, or the look fails.
 inline constexpr int kSelectedWithinMs = 1000;
-/// The row clears within this time after the bet button (a slow page takes a bet 2 s late).
-inline constexpr int kTakenWithinMs = 3000;
+/// The row clears within this time after the bet button (a slow page takes a bet 2 s late, a
+/// loaded one later still): only a row that still shows exactly the bet this long after it was
+/// refused.
+inline constexpr int kTakenWithinMs = 9000;
 /// A page that keeps its row shows the bet this long after the bet button before it counts as sent.
 inline constexpr int kKeptRowAfterMs = 1000;
 /// How often a look that waits for the page captures again.
@@ -86,6 +88,9 @@ public:
         /// Taken or Sent; none when the page did not show the bet taken.
         std::optional<pagecheck::PageSeen> seen;
         std::optional<LookFailure> failure;
+        /// With a failure: the row showed neither the bet nor a clean row (covered, moved, changed
+        /// otherwise), so whether the page took the bet could not be seen.
+        bool unknown = false;
     };
 
     /// The row's buttons checked are those whose references were taken at their point now.
@@ -106,9 +111,10 @@ public:
     void fieldSelected();
     [[nodiscard]] std::optional<LookFailure> afterMultiplier();
     /// Step 4: the row cleared (Taken); on a page that keeps its row, the row still exactly the
-    /// bet (Sent). `wait` is a plain wait: no click follows, so the look runs to its verdict.
+    /// bet (Sent). A row still exactly the bet after kTakenWithinMs on a page that clears its row
+    /// is a refusal; anything else then is an answer not seen (`unknown`). A wait cut short by the
+    /// hot key ends the look unknown as well.
     [[nodiscard]] BetLook afterBetButton(const Wait& wait);
-
     /// The digits this entry clicked that still show selected, by a fresh capture of the row:
     /// those it may click again to clear the page. From here on the row is expected as this
     /// capture shows it; none when it shows a button not as calibrated or moved (no click is

@@ -53,6 +53,25 @@ window::Form1::BetByHand ByHand(const Text& feed, const Text& issue, bool dry)
     return {drawdata::IssueKey{feed, issue}, dry};
 }
 
+/// The bet entry for the running issue. A bet whose page answer could not be seen is the
+/// restart's case: the user is asked whether the page took it, and only a Yes books it, as an
+/// unchecked bet; either answer is marked in the journal, so a restart does not ask again.
+automation::EntryEnd EnterAndAsk(window::App& app)
+{
+    automation::EntryEnd end = automation::EnterBet(app, [&app] { return drawdata::RunningIssueId(app); });
+    if (!end.unanswered || !ResolveUnansweredBets(app, {*end.unanswered}).empty())
+        return end;
+    window::Form1& f = app.form;
+    window::Form1::ClickedBet bet = safety::ClickedBetOf(*end.unanswered);
+    bet.page = pagecheck::PageSeen::Unchecked;
+    f.betPlaced = true;
+    f.betIssue = end.unanswered->issue;
+    f.betDry = false;
+    end.betEntered = true;
+    end.bet = std::move(bet);
+    return end;
+}
+
 } // namespace
 
 void EnterBetOnce(window::App& app)
@@ -89,8 +108,7 @@ void EnterBetOnce(window::App& app)
         WriteStopLine(app, safety::kJournalHeldNote, false);
         return;
     }
-    const automation::EntryEnd end =
-        automation::EnterBet(app, [&app] { return drawdata::RunningIssueId(app); });
+    const automation::EntryEnd end = EnterAndAsk(app);
     if (end.bet)
         OpenBetSettlement(app, app.form.betIssue, *end.bet);
     if (!end.stopReason.empty())
@@ -104,8 +122,7 @@ void EnterBetByHand(window::App& app)
         SafetyStop(app, safety::JournalUnreadableReason(app));
         return;
     }
-    const automation::EntryEnd end =
-        automation::EnterBet(app, [&app] { return drawdata::RunningIssueId(app); });
+    const automation::EntryEnd end = EnterAndAsk(app);
     if (end.bet) {
         window::Form1& f = app.form;
         f.betsByHand.push_back(ByHand(f.feedName, f.betIssue, end.bet->dry));

@@ -226,5 +226,46 @@ INSTANTIATE_TEST_SUITE_P(Faults, BrowserPageCheck,
                                                      "投注页面核对未通过"}),
                          [](const auto& c) { return std::string(c.param.name); });
 
+// Two ways a clean page still ends with the page's record and the hand-over apart.
+class BrowserPageCheckAlso : public BrowserPageCheck
+{};
+
+// A digit the user left selected in another row than the bet's goes out with the bet button:
+// the page records it, so a bet handed over must be the page's whole bet.
+TEST_P(BrowserPageCheckAlso, DISABLED_ADigitSelectedInAnotherRowIsNoPartOfABetBookedOtherwise)
+{
+    const Json layout = WaitForLayout("none");
+    const pagecheck::Point stray = PointOf(layout["points"]["r1d7"]);
+    input_->moveTo(stray.x, stray.y);
+    input_->leftClick();
+    std::this_thread::sleep_for(300ms);
+    const automation::EntryEnd end = automation::EnterBet(*app_, kIssue);
+    const std::vector<Json> bets = PageBets();
+    ASSERT_EQ(bets.size(), end.bet ? 1u : 0u) << ToUtf8(end.stopReason) << sandbox_.get("/bet/record").body;
+    if (end.bet) {
+        EXPECT_EQ(bets[0]["rows"].dump(), "[[1,3,5],[],[],[],[]]")
+            << "the page took more numbers than the bet handed to the settlement";
+    }
+}
+
+// A page that takes the bet 3.5 s after the bet button, half a second past the entry's bound:
+// the page holds the bet, so it is handed over or at least not marked not taken.
+TEST_P(BrowserPageCheckAlso, ABetThePageTakesPastTheBoundIsNotLeftUnbooked)
+{
+    ASSERT_TRUE(sandbox_.post("/control/page-fault?kind=slow-bet&amount=" + std::to_string(3000 + 500)).ok());
+    ASSERT_TRUE(WaitForLayout("slow-bet").is_object());
+    const automation::EntryEnd end = automation::EnterBet(*app_, kIssue);
+    std::this_thread::sleep_for(2s);
+    const std::vector<Json> bets = PageBets();
+    ASSERT_EQ(bets.size(), 1u) << ToUtf8(end.stopReason) << sandbox_.get("/bet/record").body;
+    EXPECT_EQ(bets[0]["rows"].dump(), "[[1,3,5],[],[],[],[]]") << sandbox_.get("/bet/record").body;
+    EXPECT_NE(Mark(), safety::PageMark::NotTaken)
+        << "the journal says the page did not take the bet it holds";
+    EXPECT_TRUE(end.bet) << "a bet on the page that nobody books: " << ToUtf8(end.stopReason);
+}
+INSTANTIATE_TEST_SUITE_P(Clean, BrowserPageCheckAlso,
+                         ::testing::Values(FaultCase{"clean", "none", -1, true, ""}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
 } // namespace
 } // namespace tessaly::e2e

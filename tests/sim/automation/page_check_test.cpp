@@ -9,6 +9,7 @@
 #include "automation/page_references.h"
 #include "cycle/cycle_loop.h"
 #include "cycle/operator_safety.h"
+#include "drawdata/issue_clock.h"
 #include "platform/sim/sim_betting_page.h"
 #include "safety/bet_journal.h"
 #include "safety/window_guard.h"
@@ -183,7 +184,7 @@ TEST_F(PageCheck, ARefusedBetIsClearedFromThePageByClickingItsDigitsAgain)
     EXPECT_FALSE(f.pagePartlyEntered);
     EXPECT_EQ(Mark(), PageMark::NotTaken);
     // The stop line names the step, the row and the picture kept beside the trace.
-    const Text picture = u"/sim/trace/pagecheck-20240315-120106.ppm";
+    const Text picture = u"/sim/trace/pagecheck-20240315-120112.ppm";
     EXPECT_EQ(end.stopReason, Text(kLookFailedLead) +
                                   u"第4步(点击投注后),百位:所选号码仍在,页面没有接受投注,截图 " + picture +
                                   Text(kLookNotTakenEnd));
@@ -430,6 +431,138 @@ TEST_F(PageCheck, AutomaticModeStopsWithTheLineAndANotice)
     EXPECT_NE(f.Text2.text().find(u"第1步"), Text::npos);
     ASSERT_FALSE(t.sim.notifier.sent.empty());
     EXPECT_NE(t.sim.notifier.sent.back().body.find(u"第1步"), Text::npos);
+}
+
+// A page that takes the bet and with its answer lays a notice ("投注成功") over the rows, or
+// pushes its content by a banner: the row does not show unselected where it was calibrated, yet
+// nothing says the bet was refused. Whether the page took it cannot be seen: automatic mode stops
+// with a line that says so, the user is asked, and their answer is booked and marked in the
+// journal, so a restart does not ask again.
+class TakenWith : public PageCheck, public ::testing::WithParamInterface<std::pair<PageFault, int>>
+{
+protected:
+    /// Automatic mode's entry for the running issue, the user answering `yes`.
+    void EnterAnswering(bool yes)
+    {
+        t.sim.dialogs.yesNoAnswers.push_back(yes);
+        cycle::Cmdzidong_Click(t.app);
+        ASSERT_TRUE(f.automaticMode());
+        cycle::EnterBetOnce(t.app);
+        t.sim.clock.advance(5000);
+    }
+    std::optional<PageMark> RunningMark()
+    {
+        const auto lines = safety::ReadJournal(t.app, drawdata::RunningIssueId(t.app));
+        if (lines.empty())
+            return std::nullopt;
+        return safety::PageMarkOf(t.app, f.feedName, lines.back().issue, lines.back().time);
+    }
+};
+
+TEST_P(TakenWith, ABetThePageTookIsNotMarkedNotTaken)
+{
+    const auto [fault, amount] = GetParam();
+    // The page answers half a second after the bet button, and the fault comes with the answer.
+    page.setFault(PageFault::SlowBet, 500);
+    page.setFaultAt(start + 3700 + 500, fault, amount);
+    EnterAnswering(true);
+    ASSERT_EQ(page.bets().size(), 1u);
+    EXPECT_EQ(page.bets()[0].rows[2], (std::vector<int>{1, 3, 5}));
+    ASSERT_EQ(t.sim.dialogs.questions.size(), 1u) << "a bet on the page that nobody asked about";
+    EXPECT_FALSE(f.automaticMode());
+    EXPECT_NE(f.Text2.text().find(kAnswerNotSeenEnd), Text::npos) << ToUtf8(f.Text2.text());
+    EXPECT_EQ(RunningMark(), PageMark::Unchecked);
+    ASSERT_EQ(f.openSettlements.size(), 1u) << "the user said the page took it, and nothing books it";
+    ASSERT_EQ(f.openSettlements[0].bets.size(), 1u);
+    EXPECT_EQ(KeepDigits(f.openSettlements[0].bets[0].digits), u"135");
+    EXPECT_EQ(f.openSettlements[0].bets[0].page, PageSeen::Unchecked);
+}
+INSTANTIATE_TEST_SUITE_P(Answer, TakenWith,
+                         ::testing::Values(std::pair{PageFault::Overlay, -1}, std::pair{PageFault::Scroll, 3},
+                                           std::pair{PageFault::Scroll, 30}),
+                         [](const auto& i) {
+                             return std::string(i.param.first == PageFault::Overlay ? "notice" : "banner") +
+                                    std::to_string(std::max(i.param.second, 0));
+                         });
+
+// The user's No books nothing and clicks nothing more into the page; the mark says not taken.
+TEST_F(TakenWith, NoToTheQuestionBooksNothing)
+{
+    page.setFault(PageFault::SlowBet, 500);
+    page.setFaultAt(start + 3700 + 500, PageFault::Overlay, -1);
+    EnterAnswering(false);
+    ASSERT_EQ(t.sim.dialogs.questions.size(), 1u);
+    EXPECT_EQ(RunningMark(), PageMark::NotTaken);
+    EXPECT_TRUE(f.openSettlements.empty());
+    EXPECT_EQ(page.bets().size(), 1u) << "the page's record is the page's, whatever the user says";
+}
+
+// A page slower than the old bound of 3 s: the row still shows the bet 3 s after the bet button,
+// and the page takes it half a second later. The entry waits for it and hands it over taken.
+TEST_F(PageCheck, ABetThePageTakesPastTheBoundIsNotLeftUnbooked)
+{
+    page.setFault(PageFault::SlowBet, 3000 + 500);
+    const EntryEnd end = EnterBet(t.app, kIssue);
+    t.sim.clock.advance(5000);
+    ASSERT_EQ(page.bets().size(), 1u);
+    EXPECT_EQ(page.bets()[0].rows[2], (std::vector<int>{1, 3, 5}));
+    EXPECT_EQ(Mark(), PageMark::Taken);
+    ASSERT_TRUE(end.bet) << "a bet on the page that nobody books: " << ToUtf8(end.stopReason);
+    EXPECT_EQ(end.bet->page, PageSeen::Taken);
+}
+
+// A button selected on the page outside the digits the entry looks at goes out with the next bet
+// button: a digit of another row, or the row's own "10" button. The page would charge for it
+// and the ledger would not, so the entry must not hand over a bet that differs from the page's.
+class StraySelection : public PageCheck, public ::testing::WithParamInterface<std::pair<int, int>>
+{};
+
+TEST_P(StraySelection, DISABLED_GoesOutWithNoBetTheLedgerBooksOtherwise)
+{
+    const auto [row, digit] = GetParam();
+    const pagecheck::Point p = page.digitPoint(row, digit);
+    t.sim.input.moveTo(p.x, p.y);
+    t.sim.input.leftClick();
+    ASSERT_TRUE(page.selected(row, digit));
+    const EntryEnd end = EnterBet(t.app, kIssue);
+    t.sim.clock.advance(5000);
+    if (!end.bet) {
+        EXPECT_TRUE(page.bets().empty());
+        return;
+    }
+    ASSERT_EQ(page.bets().size(), 1u);
+    platform::sim::PageBet booked;
+    booked.rows[2] = {1, 3, 5};
+    EXPECT_EQ(page.bets()[0].rows, booked.rows) << "the page took more numbers than the ledger books";
+}
+INSTANTIATE_TEST_SUITE_P(Cases, StraySelection,
+                         ::testing::Values(std::pair{1, 7}, std::pair{4, 0}, std::pair{2, 10}),
+                         [](const auto& i) {
+                             return "row" + std::to_string(i.param.first) + "_button" +
+                                    std::to_string(i.param.second);
+                         });
+
+// A run that starts checked stays checked: a point box changed by hand after 自动 (here digit 3
+// put beside its button) leaves that point without references, and the entry must not go on
+// unchecked, without the user's choice, clicking where no button is and handing over a bet the
+// page never got.
+TEST_F(PageCheck, DISABLED_APointChangedAfterACheckedStartIsNotBetUnchecked)
+{
+    ASSERT_FALSE(f.betUnchecked);
+    pagecheck::Point off = page.digitPoint(0, 3);
+    off.y += 18; // between the rows
+    f.Tww[3].setText(PointText(off));
+    automation::DropStaleReferences(f);
+    const EntryEnd end = EnterBet(t.app, kIssue);
+    t.sim.clock.advance(5000);
+    if (end.bet) {
+        ASSERT_EQ(page.bets().size(), 1u);
+        EXPECT_EQ(page.bets()[0].rows[2], (std::vector<int>{1, 3, 5}))
+            << "the ledger books 1 3 5, the page took another bet; the entry went unchecked: "
+            << (end.bet->page == PageSeen::Unchecked);
+    } else {
+        EXPECT_TRUE(page.bets().empty());
+    }
 }
 
 } // namespace
