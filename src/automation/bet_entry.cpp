@@ -267,6 +267,24 @@ bool ClearOwnDigits(window::App& app, SafeSteps& steps, PageLook& look)
     return look.rowClear();
 }
 
+/// The digits of the newest bet of the window's lottery in the journal of `issue`'s day, when the
+/// page marked it sent on the window's row; none otherwise.
+std::vector<int> LastSentDigits(window::App& app, TextView issue)
+{
+    const window::Form1& f = app.form;
+    const std::vector<safety::JournalEntry> day = safety::ReadJournal(app, issue);
+    const auto newest = std::find_if(day.rbegin(), day.rend(), [&](const safety::JournalEntry& e) {
+        return e.lottery == f.feedName && !e.dry;
+    });
+    std::vector<int> digits;
+    if (newest == day.rend() || newest->position != f.Combo1.listIndex() ||
+        safety::PageMarkOf(app, newest->lottery, newest->issue, newest->time) != safety::PageMark::Sent)
+        return digits;
+    for (const char16_t c : DigitsToClick(newest->digits))
+        digits.push_back(c - u'0');
+    return digits;
+}
+
 /// The stop line of a failed look: its step, its point and what it saw, the picture kept of it.
 Text LookStopReason(const LookFailure& failure, const Text& picture, bool betClicked)
 {
@@ -449,7 +467,18 @@ EntryEnd EnterBet(window::App& app, const std::function<Text()>& issueNow)
         return EntryEnd{false, std::move(reason), std::nullopt, std::nullopt};
     };
     if (look) {
-        if (std::optional<LookFailure> failure = look->beforeFirstClick())
+        std::optional<LookFailure> failure = look->beforeFirstClick();
+        // A page that keeps its row still shows the last bet sent into it: the entry clicks those
+        // digits off first, each click looked at, and then looks at the clean row again.
+        if (failure && f.pageReferences->kind == pagecheck::PageKind::KeepsRow) {
+            if (const std::vector<int> kept = LastSentDigits(app, issueNow());
+                !kept.empty() && look->adoptKeptRow(kept)) {
+                if (!ClearOwnDigits(app, steps, *look))
+                    return steps.stopped() ? stopped() : lookFailed(*failure, nullptr);
+                failure = look->beforeFirstClick();
+            }
+        }
+        if (failure)
             return lookFailed(*failure, nullptr);
     }
 

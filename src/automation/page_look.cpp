@@ -136,6 +136,10 @@ std::optional<LookFailure> PageLook::beforeFirstClick()
 {
     if (buttons_.empty())
         return LookFailure{kLookBeforeFirstClick, points_.rowName, u"没有参照", {}};
+    for (Button& b : buttons_) {
+        b.expected = Look::Unselected;
+        b.clicked = false;
+    }
     RowShot shot = readRow();
     std::optional<LookFailure> failure = judge(shot, kLookBeforeFirstClick, -1);
     // Selected digits that are not this entry's would go out with its bet.
@@ -243,6 +247,30 @@ PageLook::BetLook PageLook::afterBetButton(const Wait& wait)
         failure->what += u",看不到投注页面的回应";
         return {std::nullopt, std::move(failure), true};
     }
+}
+
+bool PageLook::adoptKeptRow(const std::vector<int>& digits)
+{
+    const RowShot shot = readRow();
+    if (!shot.readings || buttons_.empty())
+        return false;
+    for (std::size_t i = 0; i < buttons_.size(); ++i) {
+        const ButtonReading& r = (*shot.readings)[i];
+        const bool ours = std::find(digits.begin(), digits.end(), buttons_[i].digit) != digits.end();
+        if (r.shift != Shift{} || r.look != (ours ? Look::Selected : Look::Unselected))
+            return false;
+    }
+    // Every digit of the bet must be one the row looks at: one without references could not be
+    // seen cleared.
+    for (const int d : digits) {
+        if (button(d) == nullptr)
+            return false;
+    }
+    for (Button& b : buttons_) {
+        b.clicked = std::find(digits.begin(), digits.end(), b.digit) != digits.end();
+        b.expected = b.clicked ? Look::Selected : Look::Unselected;
+    }
+    return true;
 }
 
 std::vector<int> PageLook::stillSelected()

@@ -97,7 +97,8 @@ public:
     PageLook(platform::ScreenCapture& screen, const pagecheck::PageReferences& references, int row,
              LookPoints points);
 
-    /// Step 1: every button of the row unselected where it was calibrated.
+    /// Step 1: every button of the row unselected where it was calibrated; from here on the row is
+    /// expected so.
     [[nodiscard]] std::optional<LookFailure> beforeFirstClick();
     /// Before the click of `digit`: the row as the entry left it, that button unselected.
     [[nodiscard]] std::optional<LookFailure> beforeDigit(int digit);
@@ -115,6 +116,10 @@ public:
     /// is a refusal; anything else then is an answer not seen (`unknown`). A wait cut short by the
     /// hot key ends the look unknown as well.
     [[nodiscard]] BetLook afterBetButton(const Wait& wait);
+    /// On a page that keeps its row: true when the row shows exactly `digits` selected, unmoved,
+    /// the rest unselected; those digits are then this entry's to click off (stillSelected).
+    [[nodiscard]] bool adoptKeptRow(const std::vector<int>& digits);
+
     /// The digits this entry clicked that still show selected, by a fresh capture of the row:
     /// those it may click again to clear the page. From here on the row is expected as this
     /// capture shows it; none when it shows a button not as calibrated or moved (no click is

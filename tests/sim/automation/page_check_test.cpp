@@ -565,5 +565,22 @@ TEST_F(PageCheck, DISABLED_APointChangedAfterACheckedStartIsNotBetUnchecked)
     }
 }
 
+// A page that keeps its row after a bet still shows the last bet's digits when the next entry
+// begins: they are the program's own bet, not digits someone else left, and automatic mode on
+// such a page must bet the next period too instead of stopping at the first look.
+TEST_F(PageCheck, APageThatKeepsItsRowTakesTheNextBetToo)
+{
+    f.pageReferences->kind = pagecheck::PageKind::KeepsRow;
+    page.setFault(PageFault::Refuse); // the sim's page keeps the row only when it refuses
+    const EntryEnd first = EnterBet(t.app, kIssue);
+    ASSERT_TRUE(first.bet);
+    ASSERT_EQ(first.bet->page, PageSeen::Sent);
+    ASSERT_TRUE(RowSelected());
+    t.sim.clock.advance(60'000);
+    const EntryEnd next = EnterBet(t.app, u"20240315-0722");
+    EXPECT_EQ(next.stopReason.find(kLookBeforeFirstClick), Text::npos) << ToUtf8(next.stopReason);
+    EXPECT_TRUE(next.bet) << "a page that keeps its row gets one bet per run";
+}
+
 } // namespace
 } // namespace tessaly::automation
