@@ -30,8 +30,11 @@ constexpr std::uint8_t kVersion = 1;
 // No reference is near this size (25 x 21 pixels); a larger one is a damaged file.
 constexpr int kMaxImageSide = 512;
 
-// The waits of the taking: the page redraws a button within a frame or two after its click.
-constexpr int kAfterClickMs = 150;
+// The waits of the taking: the page redraws a button within a frame or two after its click, but a
+// loaded machine or a slow browser may take longer, so the look is polled until it turns, within
+// a bound, and taken a poll later, once the redraw has settled.
+constexpr int kLookPollMs = 50;
+constexpr int kLookWithinMs = 2000;
 
 std::uint32_t Checksum(std::string_view bytes)
 {
@@ -183,6 +186,26 @@ bool UnderOwnWindow(window::App& app, Point p)
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
 
+/// The look at `p` once it has turned from `before` (`changed`) or back to it (not `changed`),
+/// polled within kLookWithinMs and taken one poll later; the last look when it never did. `waited`
+/// goes false when the hot key or the corner cut a wait short.
+std::optional<Image> LookOnceTurned(window::App& app, Point p, const Image& before, bool changed,
+                                    bool& waited)
+{
+    std::optional<Image> look;
+    for (int ms = 0; ms < kLookWithinMs; ms += kLookPollMs) {
+        waited = safety::EntryWait(app, kLookPollMs).empty();
+        if (!waited)
+            return look;
+        look = LookAt(app, p);
+        if (look && pagecheck::Changed(before, *look) == changed) {
+            waited = safety::EntryWait(app, kLookPollMs).empty();
+            return waited ? LookAt(app, p) : look;
+        }
+    }
+    return look;
+}
+
 /// Clicks the button twice, with a look before, between and after: the page toggles a digit at
 /// each click, so it is left as it was found.
 ButtonTaking TakeButton(window::App& app, Point p)
@@ -200,8 +223,8 @@ ButtonTaking TakeButton(window::App& app, Point p)
         return out;
     }
     detail::ClickAt(app, window::ScreenPoint{p.x, p.y});
-    const bool waited = safety::EntryWait(app, kAfterClickMs).empty();
-    const std::optional<Image> selected = LookAt(app, p);
+    bool waited = true;
+    const std::optional<Image> selected = LookOnceTurned(app, p, *before, true, waited);
     // The second click comes whatever the first showed: a selection the page made but the
     // screen did not show must not stay on the page.
     if (!safety::StopBeforeStep(app).empty() || !waited) {
@@ -209,11 +232,11 @@ ButtonTaking TakeButton(window::App& app, Point p)
         return out;
     }
     detail::ClickAt(app, window::ScreenPoint{p.x, p.y});
-    if (!safety::EntryWait(app, kAfterClickMs).empty()) {
+    const std::optional<Image> after = LookOnceTurned(app, p, *before, false, waited);
+    if (!waited) {
         out.taken = Taken::Stopped;
         return out;
     }
-    const std::optional<Image> after = LookAt(app, p);
     if (!selected || !after)
         out.taken = Taken::NoCapture;
     else if (pagecheck::Changed(*before, *after))
