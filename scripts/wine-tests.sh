@@ -245,12 +245,14 @@ desktop_lane() { # N
     return $rc
 }
 
-# --- Zephrin.exe end to end: one clean one-minute period, then one period for each fault of the
-# betting window (each must stop at its check and book nothing, or book the bet the window took),
-# the longest lane, started first. Its own command, not ctest (here a missing tool, its exit 77,
-# fails the run).
+# --- Zephrin.exe end to end: one clean one-minute period, then a period for each of two faults of
+# the betting window, one caught before the first click (overlay) and one after the bet button
+# (refuse): each must stop at its check and book nothing. The longest lane, started first. All six
+# faults walk with TESSALY_E2E_FAULTS="overlay scroll zoom disabled refuse slow-bet" (seven
+# minutes); the phase stays under five. Its own command, not ctest (here a missing tool, its exit
+# 77, fails the run).
 TESSALY_E2E_PERIODS=${TESSALY_E2E_PERIODS:-1} \
-    TESSALY_E2E_FAULTS=${TESSALY_E2E_FAULTS-overlay scroll zoom disabled refuse slow-bet} \
+    TESSALY_E2E_FAULTS=${TESSALY_E2E_FAULTS-overlay refuse} \
     lane e2e bash "$root/tests/wine/zephrin_e2e.sh" "$root/build/windows"
 
 # --- The prefixes and their servers -------------------------------------------------------------
