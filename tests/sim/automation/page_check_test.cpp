@@ -546,7 +546,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StraySelection,
 // put beside its button) leaves that point without references, and the entry must not go on
 // unchecked, without the user's choice, clicking where no button is and handing over a bet the
 // page never got.
-TEST_F(PageCheck, DISABLED_APointChangedAfterACheckedStartIsNotBetUnchecked)
+TEST_F(PageCheck, APointChangedAfterACheckedStartIsNotBetUnchecked)
 {
     ASSERT_FALSE(f.betUnchecked);
     pagecheck::Point off = page.digitPoint(0, 3);
@@ -580,6 +580,23 @@ TEST_F(PageCheck, APageThatKeepsItsRowTakesTheNextBetToo)
     const EntryEnd next = EnterBet(t.app, u"20240315-0722");
     EXPECT_EQ(next.stopReason.find(kLookBeforeFirstClick), Text::npos) << ToUtf8(next.stopReason);
     EXPECT_TRUE(next.bet) << "a page that keeps its row gets one bet per run";
+}
+
+// Automatic mode started checked that meets no references at all (another lottery's, without a
+// file, switched to meanwhile) stops with the line that asks for 试点 and enters nothing; the
+// manual entry before any 试点 still enters unchecked (Unchecked/no_references).
+TEST_F(PageCheck, AutomaticModeStartedCheckedStopsWhenItsReferencesAreGone)
+{
+    cycle::Cmdzidong_Click(t.app);
+    ASSERT_TRUE(f.automaticMode());
+    ASSERT_FALSE(f.betUnchecked);
+    f.pageReferences.reset();
+    cycle::EnterBetOnce(t.app);
+    t.sim.clock.advance(5000);
+    EXPECT_TRUE(page.bets().empty());
+    EXPECT_FALSE(page.selected(2, 1));
+    EXPECT_FALSE(f.automaticMode());
+    EXPECT_NE(f.Text2.text().find(u"请重新试点"), Text::npos) << ToUtf8(f.Text2.text());
 }
 
 } // namespace
