@@ -214,6 +214,14 @@ std::optional<PageLook> LookFor(window::App& app, bool dry)
     points.field = asPoint(ParseScreenPoint(f.Tbt.text()).value_or(window::ScreenPoint{}));
     points.betButton = asPoint(ParseScreenPoint(f.Tok.text()).value_or(window::ScreenPoint{}));
     points.rowName = RowName(f);
+    for (int r = 0; r < pagecheck::PageReferences::kRows; ++r) {
+        const auto row = static_cast<std::size_t>(r);
+        points.rowNames[row] = Text(kPageRowNames[row]);
+        for (int d = 0; d < 10; ++d) {
+            if (const auto p = detail::OwnClickPoint(ResolveNumberPointInRow(f, d, r)))
+                points.rows[row][static_cast<std::size_t>(d)] = asPoint(*p);
+        }
+    }
     return std::optional<PageLook>(std::in_place, app.os.screen, *f.pageReferences, f.Combo1.listIndex(),
                                    std::move(points));
 }

@@ -517,7 +517,7 @@ TEST_F(PageCheck, ABetThePageTakesPastTheBoundIsNotLeftUnbooked)
 class StraySelection : public PageCheck, public ::testing::WithParamInterface<std::pair<int, int>>
 {};
 
-TEST_P(StraySelection, DISABLED_GoesOutWithNoBetTheLedgerBooksOtherwise)
+TEST_P(StraySelection, GoesOutWithNoBetTheLedgerBooksOtherwise)
 {
     const auto [row, digit] = GetParam();
     const pagecheck::Point p = page.digitPoint(row, digit);
@@ -535,12 +535,14 @@ TEST_P(StraySelection, DISABLED_GoesOutWithNoBetTheLedgerBooksOtherwise)
     booked.rows[2] = {1, 3, 5};
     EXPECT_EQ(page.bets()[0].rows, booked.rows) << "the page took more numbers than the ledger books";
 }
-INSTANTIATE_TEST_SUITE_P(Cases, StraySelection,
-                         ::testing::Values(std::pair{1, 7}, std::pair{4, 0}, std::pair{2, 10}),
-                         [](const auto& i) {
-                             return "row" + std::to_string(i.param.first) + "_button" +
-                                    std::to_string(i.param.second);
-                         });
+const auto kStrayName = [](const auto& i) {
+    return "row" + std::to_string(i.param.first) + "_button" + std::to_string(i.param.second);
+};
+INSTANTIATE_TEST_SUITE_P(Cases, StraySelection, ::testing::Values(std::pair{1, 7}, std::pair{4, 0}),
+                         kStrayName);
+// The row's "10" button has no point in the window, so 试点 takes no references of it and no
+// look can tell it selected: this case stays open until the calibration has a point for it.
+INSTANTIATE_TEST_SUITE_P(DISABLED_Ten, StraySelection, ::testing::Values(std::pair{2, 10}), kStrayName);
 
 // A run that starts checked stays checked: a point box changed by hand after 自动 (here digit 3
 // put beside its button) leaves that point without references, and the entry must not go on
