@@ -186,6 +186,17 @@ bool MayClick(window::App& app, SafeSteps& steps, const std::optional<window::Sc
     return true;
 }
 
+/// An entry that would check the page and cannot: the references held no longer fit the points,
+/// or automatic mode, started checked, finds none at all. Only a run the user chose to bet
+/// unchecked, a screen that cannot capture, or a manual entry before any 试点 goes unchecked.
+bool ReferencesNoLongerFit(window::App& app, bool dry)
+{
+    const window::Form1& f = app.form;
+    if (dry || f.betUnchecked || !app.os.screen.available() || PageReferencesUsable(f))
+        return false;
+    return f.pageReferences.has_value() || f.automaticMode();
+}
+
 /// The look of the page for an entry that checks it: not a dry run, not one the user chose to
 /// enter unchecked, on a screen that can capture, with references taken at every point the
 /// entry uses. None otherwise: the bet is entered unchecked.
@@ -203,6 +214,14 @@ std::optional<PageLook> LookFor(window::App& app, bool dry)
     points.field = asPoint(ParseScreenPoint(f.Tbt.text()).value_or(window::ScreenPoint{}));
     points.betButton = asPoint(ParseScreenPoint(f.Tok.text()).value_or(window::ScreenPoint{}));
     points.rowName = RowName(f);
+    for (int r = 0; r < pagecheck::PageReferences::kRows; ++r) {
+        const auto row = static_cast<std::size_t>(r);
+        points.rowNames[row] = Text(kPageRowNames[row]);
+        for (int d = 0; d < 10; ++d) {
+            if (const auto p = detail::OwnClickPoint(ResolveNumberPointInRow(f, d, r)))
+                points.rows[row][static_cast<std::size_t>(d)] = asPoint(*p);
+        }
+    }
     return std::optional<PageLook>(std::in_place, app.os.screen, *f.pageReferences, f.Combo1.listIndex(),
                                    std::move(points));
 }
@@ -450,6 +469,8 @@ EntryEnd EnterBet(window::App& app, const std::function<Text()>& issueNow)
     if (Text reason = safety::CheckWindowGuard(app, betButton); !reason.empty())
         return EntryEnd{false, std::move(reason), std::nullopt, std::nullopt};
 
+    if (ReferencesNoLongerFit(app, steps.dry()))
+        return EntryEnd{false, Text(kReferencesStaleReason), std::nullopt, std::nullopt};
     std::optional<PageLook> look = LookFor(app, steps.dry());
     const PageLook::Wait wait = [&steps](int ms) { return steps.wait(ms); };
     // A failed look books nothing: the page is cleaned of this entry's digits as far as that is

@@ -41,6 +41,10 @@ inline constexpr TextView kPointElevenReason =
 /// The stop of an entry whose multiplier field (Tbt) or bet button (Tok) has no point: the
 /// multiple would be typed elsewhere, or the bet never sent, while the digits stay selected.
 inline constexpr TextView kNoFieldPointReason = u" 倍数框的点未设置或在屏幕左上角,未投注,已停止自动投注 ";
+/// An entry that would look at the page finds references that no longer fit the points (a point
+/// box changed, a lottery switched, a row without them since the start): it enters nothing.
+inline constexpr TextView kReferencesStaleReason =
+    u" 投注页面的参照与现在的坐标点不符(坐标点、位置或彩种已改变),未投注,已停止自动投注,请重新试点 ";
 inline constexpr TextView kNoBetButtonPointReason =
     u" 投注按钮的点未设置或在屏幕左上角,未投注,已停止自动投注 ";
 inline constexpr TextView kPartlyEnteredNote =

@@ -63,6 +63,24 @@ PageLook::PageLook(platform::ScreenCapture& screen, const pagecheck::PageReferen
         rowLooks_.push_back(ref.looks);
     }
     span_ = pagecheck::SearchSpan(rowPoints_);
+    for (int r = 0; r < pagecheck::PageReferences::kRows; ++r) {
+        if (r == row)
+            continue;
+        for (int d = 0; d < pagecheck::PageReferences::kDigits; ++d) {
+            const pagecheck::DigitReference& ref =
+                references.digits[static_cast<std::size_t>(r)][static_cast<std::size_t>(d)];
+            const std::optional<Point>& at =
+                points_.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(d)];
+            if (!at || *at != ref.at || ref.looks.unselected.empty() || ref.looks.selected.empty())
+                continue;
+            otherButtons_.emplace_back(r, d);
+            otherPoints_.push_back(*at);
+            otherLooks_.push_back(ref.looks);
+        }
+    }
+    std::vector<Point> all = rowPoints_;
+    all.insert(all.end(), otherPoints_.begin(), otherPoints_.end());
+    pageSpan_ = pagecheck::SearchSpan(all);
 }
 
 Text DigitPointName(TextView rowName, int digit)
@@ -140,14 +158,29 @@ std::optional<LookFailure> PageLook::beforeFirstClick()
         b.expected = Look::Unselected;
         b.clicked = false;
     }
-    RowShot shot = readRow();
+    // One capture of every row: the bet's row is judged as before each click, the others only
+    // for a selected button, which the bet button would send along with the bet.
+    RowShot shot;
+    std::optional<std::vector<ButtonReading>> others;
+    if (std::optional<Image> capture = screen_.capture(pageSpan_)) {
+        shot.readings = pagecheck::ReadRow(rowLooks_, rowPoints_, *capture, pageSpan_);
+        others = pagecheck::ReadRow(otherLooks_, otherPoints_, *capture, pageSpan_);
+        shot.shot = std::move(*capture);
+    }
+    const auto selected = [](const ButtonReading& r) { return r.look == Look::Selected; };
     std::optional<LookFailure> failure = judge(shot, kLookBeforeFirstClick, -1);
     // Selected digits that are not this entry's would go out with its bet.
-    if (failure && shot.readings &&
-        std::any_of(shot.readings->begin(), shot.readings->end(),
-                    [](const ButtonReading& r) { return r.look == Look::Selected; }))
+    if (failure && shot.readings && std::any_of(shot.readings->begin(), shot.readings->end(), selected))
         failure->what += u",页面上已有选中的号码,请先清除";
-    return failure;
+    if (failure || !others)
+        return failure;
+    const auto stray = std::find_if(others->begin(), others->end(), selected);
+    if (stray == others->end())
+        return std::nullopt;
+    const auto [row, digit] = otherButtons_[static_cast<std::size_t>(stray - others->begin())];
+    return LookFailure{kLookBeforeFirstClick,
+                       DigitPointName(points_.rowNames[static_cast<std::size_t>(row)], digit),
+                       u"应为未选,却显示为已选,页面上已有选中的号码,请先清除", std::move(shot.shot)};
 }
 
 std::optional<LookFailure> PageLook::beforeDigit(int digit)

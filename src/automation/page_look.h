@@ -16,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tessaly::window {
@@ -68,6 +69,11 @@ struct LookPoints
     pagecheck::Point betButton;
     /// The row's name in the window ("万位").
     Text rowName;
+    /// The digit buttons 0 .. 9 of every row, for step 1's look at the whole page: a button left
+    /// selected in another row would go out with the bet.
+    std::array<std::array<std::optional<pagecheck::Point>, 10>, pagecheck::PageReferences::kRows> rows;
+    /// The rows' names, for the stop line of a button selected in another row.
+    std::array<Text, pagecheck::PageReferences::kRows> rowNames;
 };
 
 class PageLook
@@ -97,7 +103,8 @@ public:
     PageLook(platform::ScreenCapture& screen, const pagecheck::PageReferences& references, int row,
              LookPoints points);
 
-    /// Step 1: every button of the row unselected where it was calibrated; from here on the row is
+    /// Step 1: every button of the row unselected where it was calibrated, and no button of
+    /// another row selected, by one capture of the span of all rows; from here on the row is
     /// expected so.
     [[nodiscard]] std::optional<LookFailure> beforeFirstClick();
     /// Before the click of `digit`: the row as the entry left it, that button unselected.
@@ -163,6 +170,11 @@ private:
     std::vector<pagecheck::Point> rowPoints_;
     std::vector<pagecheck::ButtonReferences> rowLooks_;
     pagecheck::Rect span_;
+    /// The buttons of the other rows whose references were taken at their point now.
+    std::vector<std::pair<int, int>> otherButtons_; ///< row, digit
+    std::vector<pagecheck::Point> otherPoints_;
+    std::vector<pagecheck::ButtonReferences> otherLooks_;
+    pagecheck::Rect pageSpan_;
     pagecheck::Image fieldSelected_;
 };
 

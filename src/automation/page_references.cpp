@@ -142,11 +142,9 @@ bool HasLooks(const DigitReference& d)
     return !d.looks.unselected.empty() && !d.looks.selected.empty();
 }
 
-constexpr TextView kRowNames[] = {u"万位", u"千位", u"百位", u"十位", u"个位"};
-
 Text DigitName(int row, int digit)
 {
-    return DigitPointName(kRowNames[row], digit);
+    return DigitPointName(kPageRowNames[static_cast<std::size_t>(row)], digit);
 }
 
 Text TellTitle(const window::Form1& form)

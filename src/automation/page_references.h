@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "pagecheck/references.h"
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -19,6 +20,10 @@ class Form1;
 } // namespace tessaly::window
 
 namespace tessaly::automation {
+
+/// The page's rows by name, as the stop lines and the report of the references name their buttons.
+inline constexpr std::array<TextView, pagecheck::PageReferences::kRows> kPageRowNames = {
+    u"万位", u"千位", u"百位", u"十位", u"个位"};
 
 /// The state folder's file of a lottery's references: "page-HN60.ref" for the feed "/HN60.json".
 /// None for a feed whose name (without its "/" and ".json") holds anything but A-Z, a-z, 0-9,

@@ -52,6 +52,7 @@ void EndCapture(window::App& app)
     app.form.pointCapture.takeKeyHeld = false;
     app.form.pointCapture.cancelKeyHeld = false;
     app.form.pointCapture.oldTexts.clear();
+    app.form.pointCapture.oldReferences.reset();
     app.form.Timer4.setEnabled(false);
     app.os.captureKeys.release();
     app.os.pointGuide.hide();
@@ -214,6 +215,7 @@ void Cmdqudian_Click(window::App& app)
     f.pointCapture.oldTexts.clear();
     for (window::TextBox* box : CaptureBoxes(f))
         f.pointCapture.oldTexts.push_back(box->text());
+    f.pointCapture.oldReferences = f.pageReferences;
     f.pointCapture.step = 0;
     f.pointCapture.rest = PointerNow(app);
     f.pointCapture.restSinceMs = ToEpochMs(app.os.clock.now());
@@ -233,12 +235,17 @@ void CancelPointCapture(window::App& app)
     if (f.pointCapture.step < 0)
         return;
     const std::vector<Text> old = f.pointCapture.oldTexts;
+    std::optional<pagecheck::PageReferences> oldReferences = std::move(f.pointCapture.oldReferences);
+    f.pointCapture.oldReferences.reset();
     const std::vector<window::TextBox*> boxes = CaptureBoxes(f);
     EndCapture(app);
     for (std::size_t i = 0; i < boxes.size() && i < old.size(); ++i) {
         if (boxes[i]->text() != old[i])
             boxes[i]->setText(old[i]);
     }
+    // The boxes stand as they did when the capture began, so the references taken at them hold
+    // again; they are what the state folder's file still holds.
+    f.pageReferences = std::move(oldReferences);
 }
 
 void Cmdshidian_Click(window::App& app)

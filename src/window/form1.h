@@ -380,7 +380,10 @@ public:
     {
         int step = -1;              // the point being captured; -1 while no capture runs
         std::vector<Text> oldTexts; // the boxes before the capture, put back by Esc
-        ScreenPoint rest;           // where the pointer last came to rest
+        /// The page references held when the capture began, put back with the texts by Esc:
+        /// each step's Change drops its point's references, which Esc's restore cannot rebuild.
+        std::optional<pagecheck::PageReferences> oldReferences;
+        ScreenPoint rest; // where the pointer last came to rest
         std::int64_t restSinceMs = 0;
         bool movedSinceTake = false; // a point is taken by resting only after the pointer moved
         int testStep = -1;           // the point the point test shows; -1 while none runs

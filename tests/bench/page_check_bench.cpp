@@ -9,12 +9,13 @@
 //   BM_PageCheckReadRow/row:R         a row read with one capture per button (R 0) or one of
 //                                     the whole row, cropped (R 1)
 //   BM_PageCheck/digits:N/row:R       every check of one bet of N digits
-//   BM_PageCheckEntry/digits:N        the looks the bet entry takes of one bet of N digits
+//   BM_PageCheckEntry/digits:N/rows:R the looks the bet entry takes of one bet of N digits
 //                                     (automation::PageLook, one capture of the row each): the
 //                                     row before every click and after each digit, the field
 //                                     and the bet button before their clicks, the field after
-//                                     the multiple, the row after the bet button. The page is
-//                                     redrawn between the looks outside the timing.
+//                                     the multiple, the row after the bet button; R rows have
+//                                     references, and step 1 captures the span of them all.
+//                                     The page is redrawn between the looks outside the timing.
 
 #include "automation/page_look.h"
 #include "e2e/x_session.h"
@@ -215,15 +216,18 @@ void BM_PageCheckEntry(benchmark::State& state)
         input.moveTo(p.x, p.y);
         input.leftClick();
     };
+    const auto rows = static_cast<int>(state.range(1));
     pc::PageReferences refs;
-    for (int d = 0; d < 10; ++d) {
-        const pc::Point at = page.digitPoint(0, d);
-        auto& ref = refs.digits[0][static_cast<std::size_t>(d)];
-        ref.at = at;
-        ref.looks.unselected = page.capture(pc::ReferenceRect(at)).value();
-        click(at);
-        ref.looks.selected = page.capture(pc::ReferenceRect(at)).value();
-        click(at);
+    for (int r = 0; r < rows; ++r) {
+        for (int d = 0; d < 10; ++d) {
+            const pc::Point at = page.digitPoint(r, d);
+            auto& ref = refs.digits[static_cast<std::size_t>(r)][static_cast<std::size_t>(d)];
+            ref.at = at;
+            ref.looks.unselected = page.capture(pc::ReferenceRect(at)).value();
+            click(at);
+            ref.looks.selected = page.capture(pc::ReferenceRect(at)).value();
+            click(at);
+        }
     }
     refs.multiplier = {page.multiplierPoint(),
                        page.capture(pc::ReferenceRect(page.multiplierPoint())).value()};
@@ -231,6 +235,10 @@ void BM_PageCheckEntry(benchmark::State& state)
     tessaly::automation::LookPoints points;
     for (int d = 0; d < 10; ++d)
         points.digits[static_cast<std::size_t>(d)] = page.digitPoint(0, d);
+    for (int r = 0; r < rows; ++r) {
+        for (int d = 0; d < 10; ++d)
+            points.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(d)] = page.digitPoint(r, d);
+    }
     points.field = page.multiplierPoint();
     points.betButton = page.betPoint();
     points.rowName = u"万位";
@@ -274,6 +282,12 @@ void BM_PageCheckEntry(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_PageCheckEntry)->ArgName("digits")->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageCheckEntry)
+    ->ArgNames({"digits", "rows"})
+    ->Args({5, 1})
+    ->Args({10, 1})
+    ->Args({5, 5})
+    ->Args({10, 5})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -232,7 +232,7 @@ class BrowserPageCheckAlso : public BrowserPageCheck
 
 // A digit the user left selected in another row than the bet's goes out with the bet button:
 // the page records it, so a bet handed over must be the page's whole bet.
-TEST_P(BrowserPageCheckAlso, DISABLED_ADigitSelectedInAnotherRowIsNoPartOfABetBookedOtherwise)
+TEST_P(BrowserPageCheckAlso, ADigitSelectedInAnotherRowIsNoPartOfABetBookedOtherwise)
 {
     const Json layout = WaitForLayout("none");
     const pagecheck::Point stray = PointOf(layout["points"]["r1d7"]);

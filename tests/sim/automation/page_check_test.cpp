@@ -517,7 +517,7 @@ TEST_F(PageCheck, ABetThePageTakesPastTheBoundIsNotLeftUnbooked)
 class StraySelection : public PageCheck, public ::testing::WithParamInterface<std::pair<int, int>>
 {};
 
-TEST_P(StraySelection, DISABLED_GoesOutWithNoBetTheLedgerBooksOtherwise)
+TEST_P(StraySelection, GoesOutWithNoBetTheLedgerBooksOtherwise)
 {
     const auto [row, digit] = GetParam();
     const pagecheck::Point p = page.digitPoint(row, digit);
@@ -535,18 +535,20 @@ TEST_P(StraySelection, DISABLED_GoesOutWithNoBetTheLedgerBooksOtherwise)
     booked.rows[2] = {1, 3, 5};
     EXPECT_EQ(page.bets()[0].rows, booked.rows) << "the page took more numbers than the ledger books";
 }
-INSTANTIATE_TEST_SUITE_P(Cases, StraySelection,
-                         ::testing::Values(std::pair{1, 7}, std::pair{4, 0}, std::pair{2, 10}),
-                         [](const auto& i) {
-                             return "row" + std::to_string(i.param.first) + "_button" +
-                                    std::to_string(i.param.second);
-                         });
+const auto kStrayName = [](const auto& i) {
+    return "row" + std::to_string(i.param.first) + "_button" + std::to_string(i.param.second);
+};
+INSTANTIATE_TEST_SUITE_P(Cases, StraySelection, ::testing::Values(std::pair{1, 7}, std::pair{4, 0}),
+                         kStrayName);
+// The row's "10" button has no point in the window, so 试点 takes no references of it and no
+// look can tell it selected: this case stays open until the calibration has a point for it.
+INSTANTIATE_TEST_SUITE_P(DISABLED_Ten, StraySelection, ::testing::Values(std::pair{2, 10}), kStrayName);
 
 // A run that starts checked stays checked: a point box changed by hand after 自动 (here digit 3
 // put beside its button) leaves that point without references, and the entry must not go on
 // unchecked, without the user's choice, clicking where no button is and handing over a bet the
 // page never got.
-TEST_F(PageCheck, DISABLED_APointChangedAfterACheckedStartIsNotBetUnchecked)
+TEST_F(PageCheck, APointChangedAfterACheckedStartIsNotBetUnchecked)
 {
     ASSERT_FALSE(f.betUnchecked);
     pagecheck::Point off = page.digitPoint(0, 3);
@@ -580,6 +582,23 @@ TEST_F(PageCheck, APageThatKeepsItsRowTakesTheNextBetToo)
     const EntryEnd next = EnterBet(t.app, u"20240315-0722");
     EXPECT_EQ(next.stopReason.find(kLookBeforeFirstClick), Text::npos) << ToUtf8(next.stopReason);
     EXPECT_TRUE(next.bet) << "a page that keeps its row gets one bet per run";
+}
+
+// Automatic mode started checked that meets no references at all (another lottery's, without a
+// file, switched to meanwhile) stops with the line that asks for 试点 and enters nothing; the
+// manual entry before any 试点 still enters unchecked (Unchecked/no_references).
+TEST_F(PageCheck, AutomaticModeStartedCheckedStopsWhenItsReferencesAreGone)
+{
+    cycle::Cmdzidong_Click(t.app);
+    ASSERT_TRUE(f.automaticMode());
+    ASSERT_FALSE(f.betUnchecked);
+    f.pageReferences.reset();
+    cycle::EnterBetOnce(t.app);
+    t.sim.clock.advance(5000);
+    EXPECT_TRUE(page.bets().empty());
+    EXPECT_FALSE(page.selected(2, 1));
+    EXPECT_FALSE(f.automaticMode());
+    EXPECT_NE(f.Text2.text().find(u"请重新试点"), Text::npos) << ToUtf8(f.Text2.text());
 }
 
 } // namespace

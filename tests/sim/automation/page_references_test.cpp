@@ -290,6 +290,26 @@ TEST_F(PageReferences, APointThatChangesDropsItsReferences)
     EXPECT_FALSE(automation::PageReferencesUsable(f));
 }
 
+// A point capture cancelled by Esc puts every box back as it was: the references taken at those
+// points still hold, as though the capture had never begun. Only a point that keeps its new
+// text makes its references stale.
+TEST_F(PageReferences, APointCaptureCancelledByEscKeepsTheReferences)
+{
+    shidian();
+    ASSERT_TRUE(usableInEveryRow());
+    f.Cmdqudian.click();
+    const pagecheck::Point p = page.digitPoint(0, 0);
+    t.sim.input.setPointer(p.x + 1, p.y); // the user rests a pixel beside the first point
+    t.sim.captureKeys.press(platform::CaptureKey::Take);
+    t.sim.loop.runFor(100);
+    ASSERT_NE(f.Tww[0].text(), PointText(p));
+    t.sim.captureKeys.press(platform::CaptureKey::Cancel);
+    t.sim.loop.runFor(100);
+    ASSERT_EQ(f.Tww[0].text(), PointText(p));
+    EXPECT_TRUE(automation::PageReferencesUsable(f))
+        << "the references of a point Esc put back were dropped: 自动 asks for a recalibration";
+}
+
 // Each lottery has its own references, loaded at the switch; a file saved for other points
 // (the settings edited since) loads as stale.
 TEST_F(PageReferences, ALotterySwitchLoadsItsOwnAndDropsStaleOnes)
