@@ -86,6 +86,12 @@ void SimBettingPage::setFaultAt(std::int64_t atMs, PageFault fault, int amount)
                      [](const Scheduled& a, const Scheduled& b) { return a.atMs < b.atMs; });
 }
 
+void SimBettingPage::setFaultAfterClicks(int clicks, PageFault fault, int amount)
+{
+    catchUp();
+    afterClicks_ = AfterClicks{clicks, fault, amount < 0 ? DefaultAmount(fault) : amount};
+}
+
 Point SimBettingPage::digitPoint(int row, int digit) const
 {
     const Point c = Centre(ButtonRect(row, digit));
@@ -160,6 +166,11 @@ void SimBettingPage::catchUp()
                 // held by a popup or another client's grab: the page never sees it
             } else if (e.kind == InputEvent::Kind::Click) {
                 click({e.x, e.y}, e.atMs);
+                if (afterClicks_ && --afterClicks_->clicksLeft <= 0) {
+                    fault_ = afterClicks_->fault;
+                    amount_ = afterClicks_->amount;
+                    afterClicks_.reset();
+                }
             } else if (e.kind == InputEvent::Kind::KeyDown || e.kind == InputEvent::Kind::KeyUp) {
                 key(e.key, e.kind == InputEvent::Kind::KeyDown);
             }

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,9 @@ public:
     void setFault(PageFault fault, int amount = -1) { setFaultAt(clock_.nowMs(), fault, amount); }
     /// The fault from `atMs` on: input recorded before that moment meets the page without it.
     void setFaultAt(std::int64_t atMs, PageFault fault, int amount = -1);
+    /// The fault from just after the page's `clicks`-th click from now on, whenever that comes:
+    /// a test can spoil a run at a step of it without knowing the run's pace.
+    void setFaultAfterClicks(int clicks, PageFault fault, int amount = -1);
 
     /// Where a calibration would read the points (centres, in screen pixels, unfaulted).
     pagecheck::Point digitPoint(int row, int digit) const;
@@ -88,6 +92,13 @@ private:
     pagecheck::Point screen_;
     std::size_t taken_ = 0; ///< input events already taken
     std::vector<Scheduled> faults_;
+    struct AfterClicks
+    {
+        int clicksLeft;
+        PageFault fault;
+        int amount;
+    };
+    std::optional<AfterClicks> afterClicks_;
     PageFault fault_ = PageFault::None;
     int amount_ = 0;
 

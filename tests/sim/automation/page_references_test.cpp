@@ -233,8 +233,8 @@ TEST_F(PageReferences, APointUnderTheOwnWindowIsNotClicked)
 // clicked, and a covered one has none.
 TEST_F(PageReferences, ARowUnlikeTheFirstSharesNothing)
 {
-    // The overlay comes once the first row's twenty clicks are done (300 ms a digit).
-    page.setFaultAt(t.sim.clock.nowMs() + 2900, PageFault::Overlay);
+    // The overlay comes once the first row's twenty clicks are done.
+    page.setFaultAfterClicks(20, PageFault::Overlay);
     shidian();
     EXPECT_GT(clicks(), 20 + 4 * 2);
     EXPECT_TRUE(f.pageReferences.value().digits[2][3].looks.selected.empty());
