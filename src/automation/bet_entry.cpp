@@ -165,10 +165,12 @@ private:
     Text reason_;
 };
 
-/// The bet's row by its name in the window ("万位"), as the stop lines name its buttons.
+/// The bet's row by its name ("万位"), as the stop lines name its buttons: from the row's index,
+/// not from the text Combo1 shows. An entry runs only with a row of 0 .. 4 selected.
 Text RowName(const window::Form1& f)
 {
-    return Left(f.Combo1.text(), 2);
+    const int row = std::clamp(f.Combo1.listIndex(), 0, pagecheck::PageReferences::kRows - 1);
+    return Text(kPageRowNames[static_cast<std::size_t>(row)]);
 }
 
 /// Before every click: the window guard at its point, so that a window laid over the page
